@@ -1,0 +1,168 @@
+/*
+ * VantorAPIEx: access to fingerprint modules over a serial port, USB or UDisk.
+ *
+ * Every module function takes the handle of an open link and the module's 32-bit address
+ * (FFFFFFFF by default) and returns a result code: 0 success, -1 to -9 the library's own
+ * failures, 1 to 31 and 240 to 246 the module's confirmation codes. PSErr2Str turns any code
+ * into a text. Calls on one handle must not overlap; the library takes no locks.
+ *
+ * Images are 256 x 288 grey pixels, top row first. A USB or UDisk upload delivers one byte per
+ * pixel (73,728 bytes); a serial upload two 4-bit pixels per byte (36,864 bytes).
+ */
+#ifndef VANTOR_API_EX_H
+#define VANTOR_API_EX_H
+
+#if defined(_WIN32)
+#define PS_API __declspec(dllexport)
+#else
+#define PS_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Opaque handle of one open link, from PSOpenDeviceEx to PSCloseDeviceEx. */
+typedef void *DeviceHandle;
+
+/* Link kinds for PSOpenDeviceEx's deviceType. */
+#define PS_DEVICE_USB 0
+#define PS_DEVICE_SERIAL 1
+#define PS_DEVICE_UDISK 2
+
+/* ---- Devices ---------------------------------------------------------------------------- */
+
+/* Opens a module: deviceType 0 USB, 1 serial, 2 UDisk; portNumber the COM number 1..16 and
+ * portParameter the baud rate / 9600 (serial only); packetSizeCode 0..3 = 32/64/128/256 bytes
+ * per data packet (others 128); deviceIndex the 0-based USB/UDisk module. 0 and *handle set on
+ * success, non-zero otherwise. */
+PS_API int PSOpenDeviceEx(DeviceHandle *handle, int deviceType, int portNumber, int portParameter,
+                          int packetSizeCode, int deviceIndex);
+/* Closes every channel of the link and frees the handle. */
+PS_API int PSCloseDeviceEx(DeviceHandle handle);
+/* Stores the number of USB modules present in *count. */
+PS_API int PSGetUSBDevNum(int *count);
+/* Stores the number of UDisk modules present in *count. */
+PS_API int PSGetUDiskNum(int *count);
+
+/* ---- Single-packet commands ------------------------------------------------------------- */
+
+/* Captures an image into the module's image buffer; 2 = no finger on the sensor. */
+PS_API int PSGetImage(DeviceHandle h, unsigned int addr);
+/* Captures an image for enrollment; results as PSGetImage. */
+PS_API int PSGetImage_Enroll(DeviceHandle h, unsigned int addr);
+/* Extracts the features of the image buffer into character buffer bufferId. */
+PS_API int PSGenChar(DeviceHandle h, unsigned int addr, int bufferId);
+/* Compares character buffers 1 and 2; *score (may be NULL) gets the match score. */
+PS_API int PSMatch(DeviceHandle h, unsigned int addr, int *score);
+/* Searches the library from startPage over pageCount pages for buffer bufferId (1..3);
+ * *pageId and *score get the best page and its score. */
+PS_API int PSSearch(DeviceHandle h, unsigned int addr, int bufferId, int startPage, int pageCount,
+                    int *pageId, int *score);
+/* As PSSearch, with the module's high-speed search. */
+PS_API int PSHighSpeedSearch(DeviceHandle h, unsigned int addr, int bufferId, int startPage,
+                             int pageCount, int *pageId, int *score);
+/* Merges the character buffers into one template (left in buffer 1). */
+PS_API int PSRegModule(DeviceHandle h, unsigned int addr);
+/* Stores character buffer bufferId (1..3) at library page pageId (0..65535). */
+PS_API int PSStoreChar(DeviceHandle h, unsigned int addr, int bufferId, int pageId);
+/* Loads library page pageId (0..65535) into character buffer bufferId (1..3). */
+PS_API int PSLoadChar(DeviceHandle h, unsigned int addr, int bufferId, int pageId);
+/* Deletes count (>= 1) templates from startPage (0..65535) on. */
+PS_API int PSDelChar(DeviceHandle h, unsigned int addr, int startPage, int count);
+/* Deletes every template of the library. */
+PS_API int PSEmpty(DeviceHandle h, unsigned int addr);
+/* Writes value into module register reg (4 baud multiple, 5 security level, 6 packet-size code). */
+PS_API int PSWriteReg(DeviceHandle h, unsigned int addr, int reg, int value);
+/* Sets the module's baud rate to baudMultiple x 9600 (register 4). */
+PS_API int PSSetBaud(DeviceHandle h, unsigned int addr, int baudMultiple);
+/* Sets the module's security level 1..5 (register 5). */
+PS_API int PSSetSecurLevel(DeviceHandle h, unsigned int addr, int level);
+/* Sets the module's packet-size code 0..3 (register 6); on success the handle uses that size. */
+PS_API int PSSetPacketSize(DeviceHandle h, unsigned int addr, int packetSizeCode);
+/* Reads the module's 16-byte parameter table into table16 (written only on success). */
+PS_API int PSReadParTable(DeviceHandle h, unsigned int addr, unsigned char *table16);
+/* Runs the module's own enrollment; *pageId gets the page it stored. */
+PS_API int PSEnroll(DeviceHandle h, unsigned int addr, int *pageId);
+/* Runs the module's own identification; *pageId gets the page found. */
+PS_API int PSIdentify(DeviceHandle h, unsigned int addr, int *pageId);
+/* Sets the module password to the 4 bytes password4, sent in array order. */
+PS_API int PSSetPwd(DeviceHandle h, unsigned int addr, const unsigned char *password4);
+/* Checks the module password (4 bytes in array order); 0 when it matches. */
+PS_API int PSVfyPwd(DeviceHandle h, unsigned int addr, const unsigned char *password4);
+/* Reads a 4-byte random number into random4 (written only on success). */
+PS_API int PSGetRandomData(DeviceHandle h, unsigned int addr, unsigned char *random4);
+/* Gives the module the new address newAddress4 (array order); addr is still the old one. */
+PS_API int PSSetChipAddr(DeviceHandle h, unsigned int addr, const unsigned char *newAddress4);
+/* Sends the port-control command with one value byte. */
+PS_API int PSPortControl(DeviceHandle h, unsigned int addr, int value);
+/* Asks the module to make a binary image of the image buffer (value selects the kind). */
+PS_API int PSGenBinImage(DeviceHandle h, unsigned int addr, int value);
+/* Stores the number of templates in the library in *count. */
+PS_API int PSTemplateNum(DeviceHandle h, unsigned int addr, int *count);
+/* Reads index page `page` into table32: bit j of byte i set = page page*256 + i*8 + j is used. */
+PS_API int PSReadIndexTable(DeviceHandle h, unsigned int addr, int page, unsigned char *table32);
+/* Stores the template length used by USB/UDisk template transfers (512 at load) in *length. */
+PS_API int PSGetCharLen(int *length);
+/* Sets the template length used by USB/UDisk template transfers (512 or 1024). */
+PS_API int PSSetCharLen(int length);
+
+/* ---- Transfers -------------------------------------------------------------------------- */
+
+/* Uploads character buffer bufferId (1..3) into data (room for 2048 bytes); *length = bytes. */
+PS_API int PSUpChar(DeviceHandle h, unsigned int addr, int bufferId, unsigned char *data,
+                    int *length);
+/* Downloads length (>= 1, at most 2048) template bytes into character buffer bufferId. */
+PS_API int PSDownChar(DeviceHandle h, unsigned int addr, int bufferId, const unsigned char *data,
+                      int length);
+/* Uploads character buffer bufferId into the file at path (raw bytes). */
+PS_API int PSUpChar2File(DeviceHandle h, unsigned int addr, int bufferId, const char *path);
+/* Downloads the template file at path (raw bytes, at most 2048) into buffer bufferId. */
+PS_API int PSDownCharFromFile(DeviceHandle h, unsigned int addr, int bufferId, const char *path);
+/* Uploads the image buffer into image (room for 73,728 bytes); *length = bytes received. */
+PS_API int PSUpImage(DeviceHandle h, unsigned int addr, unsigned char *image, int *length);
+/* Downloads an image into the module's image buffer (layout as PSGetImgDataFromBMP gives). */
+PS_API int PSDownImage(DeviceHandle h, unsigned int addr, const unsigned char *image, int length);
+/* Reads the module's 512-byte information page into page512. */
+PS_API int PSReadInfPage(DeviceHandle h, unsigned int addr, unsigned char *page512);
+/* Writes 32 bytes into notepad page `page` (0..15). */
+PS_API int PSWriteInfo(DeviceHandle h, unsigned int addr, int page, const unsigned char *data32);
+/* Reads notepad page `page` (0..15) into data32. */
+PS_API int PSReadInfo(DeviceHandle h, unsigned int addr, int page, unsigned char *data32);
+
+/* ---- Images ----------------------------------------------------------------------------- */
+
+/* Writes an uploaded image as a 256 x 288 8-bit grey BMP file; the layout (packed or full) is
+ * that of the link kind most recently opened. -6 when the file cannot be created. */
+PS_API int PSImgData2BMP(const unsigned char *image, const char *path);
+/* Reads the pixels of a BMP file (at least 74,806 bytes) into image for download on h's link. */
+PS_API int PSGetImgDataFromBMP(DeviceHandle h, const char *path, unsigned char *image,
+                               int *length);
+/* Builds the 74,806-byte BMP of a full image in bmp; with image or bmp NULL stores the buffer
+ * size to provide (75,258) in *length. */
+PS_API int PSFingerData2BMPData(const unsigned char *image, unsigned char *bmp, int *length);
+/* Draws a full image 1:1 at the top-left of the X11 window whose id `window` holds; 21 when it
+ * cannot draw. */
+PS_API int PSShowFingerData(void *window, const unsigned char *image);
+
+/* ---- Texts ------------------------------------------------------------------------------ */
+
+/* Text of a result code in the system language (Chinese for zh_CN, else English), UTF-8.
+ * The pointer stays valid until the next call. */
+PS_API const char *PSErr2Str(int code);
+
+/* ---- Firmware --------------------------------------------------------------------------- */
+
+/* Burns a code image (bytes swapped in pairs in place) into the module; mode is passed on. */
+PS_API int PSBurnCode(DeviceHandle h, unsigned int addr, int mode, unsigned char *code,
+                      int length);
+/* Starts the online update: PSBurnCode with mode 1. */
+PS_API int PSUpdatOnline(DeviceHandle h, unsigned int addr, unsigned char *code, int length);
+/* Sends the user-defined instruction with its two parameter bytes. */
+PS_API int PSDoUserDefine(DeviceHandle h, unsigned int addr, int first, int second);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VANTOR_API_EX_H */

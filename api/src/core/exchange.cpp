@@ -1,0 +1,167 @@
+#include "core/exchange.h"
+
+#include "core/trace.h"
+#include "links/block_io.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace vantor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Expired(Clock::time_point start, int timeoutMs) {
+    return Clock::now() - start > std::chrono::milliseconds(timeoutMs);
+}
+
+bool SendSerial(Link &link, const uint8_t *frame, int length) {
+    link.serial->purgeInput();
+    if (!link.serial->clearErrors())
+        return false;
+    return link.serial->write(frame, static_cast<size_t>(length));
+}
+
+bool SendBlock(Link &link, const uint8_t *frame, int length) {
+    if (!link.outChannelOpen)
+        return false;
+    if (UsbControlStep(link, 0, static_cast<uint32_t>(length), 2000) != 0) {
+        link.outChannelOpen = false;
+        return false;
+    }
+    return UsbBulkWrite(link, frame, length) == kBulkOk;
+}
+
+// Serial receive: a 9-byte window slides over the byte stream until it starts with EF 01; it
+// then holds header, address, identifier and length. Each phase has the full time limit.
+bool ReceiveSerial(Link &link, Body &body, int timeoutMs) {
+    SerialPort &port = *link.serial;
+    if (!port.clearErrors())
+        return false;
+    uint8_t frame[kMaxFrame] = {};
+    uint8_t *window = frame;
+    auto fail = [&] {
+        port.clearErrors();
+        return false;
+    };
+
+    auto start = Clock::now();
+    for (;;) {
+        uint8_t byte;
+        if (port.readByte(&byte)) {
+            std::memmove(window, window + 1, 8);
+            window[8] = byte;
+            if (window[0] == 0xEF && window[1] == 0x01)
+                break;
+        } else if (!port.clearErrors()) {
+            return false; // the port is gone
+        }
+        if (Expired(start, timeoutMs))
+            return fail();
+    }
+
+    const int length = frame[7] << 8 | frame[8];
+    const int total = 9 + length;
+    if (total > kMaxFrame)
+        return fail(); // over-long: never stored past the buffer
+    int have = 9;
+    start = Clock::now();
+    while (length == 0 || have < total) {
+        uint8_t byte;
+        if (port.readByte(&byte)) {
+            if (have < total)
+                frame[have++] = byte;
+        } else if (!port.clearErrors()) {
+            return false;
+        }
+        if (Expired(start, timeoutMs))
+            return fail();
+    }
+
+    if (length < 2)
+        return fail(); // no room for a checksum: not a frame
+    const uint16_t sum = Checksum(frame + 6, length + 1);
+    const uint16_t carried = static_cast<uint16_t>(frame[total - 2] << 8 | frame[total - 1]);
+    TraceFrame(TraceDirection::Received, link, frame, total);
+    if (sum != carried)
+        return false;
+    std::memcpy(body.bytes, frame + 6, static_cast<size_t>(length + 1));
+    return true;
+}
+
+// Block receive: one read of readLength bytes holding the frame at its start.
+bool ReceiveBlock(Link &link, Body &body, int readLength, int timeoutMs) {
+    uint8_t block[kNotepadReadLength] = {};
+    if (readLength <= 0 || readLength > static_cast<int>(sizeof block))
+        return false;
+    if (UsbControlStep(link, 1, static_cast<uint32_t>(readLength),
+                       ControlWaitForTimeout(timeoutMs)) != 0)
+        return false;
+    int received = 0;
+    if (UsbBulkRead(link, block, readLength, &received) != kBulkOk)
+        return false;
+    if (received < 9 || block[0] != 0xEF || block[1] != 0x01)
+        return false;
+    const int length = block[7] << 8 | block[8];
+    // The body (identifier, length, payload) must lie within the bytes read and the buffer.
+    if (length < 2 || 7 + length > received || length + 1 > kBodyBufferSize)
+        return false;
+    TraceFrame(TraceDirection::Received, link, block, received < 9 + length ? received : 9 + length);
+    std::memcpy(body.bytes, block + 6, static_cast<size_t>(length + 1));
+    return true;
+}
+
+} // namespace
+
+int ControlWaitForTimeout(int timeoutMs) {
+    if (timeoutMs == 0)
+        return 2000;
+    if (timeoutMs == kCaptureTimeoutMs)
+        return 1;
+    return timeoutMs;
+}
+
+bool SendPacket(Link &link, uint32_t address, const Body &body) {
+    uint8_t frame[kMaxFrame];
+    int length = 0;
+    if (!EncodeFrame(address, body, frame, &length))
+        return false;
+    TraceFrame(TraceDirection::Sent, link, frame, length);
+    if (link.isSerial())
+        return link.serial && SendSerial(link, frame, length);
+    return link.block && SendBlock(link, frame, length);
+}
+
+bool ReceivePacket(Link &link, Body &body, int readLength, int timeoutMs) {
+    if (link.isSerial())
+        return link.serial && ReceiveSerial(link, body, timeoutMs);
+    return link.block && ReceiveBlock(link, body, readLength, timeoutMs);
+}
+
+int CheckAnswer(uint8_t expectedId, const Body &body) {
+    if (body.id() != expectedId)
+        return -3;
+    return expectedId == kIdAnswer ? body.bytes[3] : 0;
+}
+
+int ExecuteCommand(Link &link, uint32_t address, uint8_t instruction, const uint8_t *params,
+                   int paramCount, Body &answer, int readLength, int timeoutMs) {
+    Body command;
+    command.clear();
+    answer.clear();
+    uint8_t payload[kMaxPayload];
+    if (paramCount < 0 || paramCount + 1 > kMaxPayload)
+        return -1;
+    payload[0] = instruction;
+    if (paramCount > 0)
+        std::memcpy(payload + 1, params, static_cast<size_t>(paramCount));
+    if (!MakeBody(kIdCommand, payload, paramCount + 1, command))
+        return -1;
+    if (!SendPacket(link, address, command))
+        return -1;
+    if (!ReceivePacket(link, answer, readLength, timeoutMs))
+        return -2;
+    return CheckAnswer(kIdAnswer, answer);
+}
+
+} // namespace vantor

@@ -1,0 +1,99 @@
+// Burning a code image into the module's flash, the online update and the user-defined
+// command.
+#include "commands/command_helpers.h"
+#include "links/block_io.h"
+#include "transfers/streams.h"
+#include "transfers/transfer_bounds.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+
+using namespace vantor;
+
+namespace {
+
+constexpr int kSerialCodeBytes = 64 * 1024 + 256; // what a serial burn always streams
+constexpr auto kBurnWait = std::chrono::milliseconds(5000);
+
+// The module expects the image in 16-bit words with the other byte first.
+void SwapBytePairs(unsigned char *code, int length) {
+    for (int i = 0; i + 1 < length; i += 2) {
+        unsigned char first = code[i];
+        code[i] = code[i + 1];
+        code[i + 1] = first;
+    }
+}
+
+int BurnOverUsb(Link &link, const unsigned char *code, int length) {
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kImageBytes]());
+    if (!block)
+        return -9;
+    std::memcpy(block.get(), code, static_cast<size_t>(length));
+    if (UsbControlStep(link, 1, kImageBytes, 2000) != 0)
+        return -4;
+    for (int quarter = 0; quarter < 3; ++quarter)
+        if (UsbBulkWrite(link, block.get() + quarter * kImageQuarterBytes, kImageQuarterBytes) !=
+            kBulkOk)
+            return -1;
+    int r = UsbBulkWrite(link, block.get() + 3 * kImageQuarterBytes, kImageQuarterBytes);
+    std::this_thread::sleep_for(kBurnWait);
+    return r;
+}
+
+int BurnOverSerial(Link &link, uint32_t address, const unsigned char *code, int length) {
+    Body answer;
+    answer.clear();
+    if (!ReceivePacket(link, answer, kAnswerReadLength, kDefaultTimeoutMs))
+        return -2;
+    int r = CheckAnswer(kIdAnswer, answer);
+    if (r != 0 && r != 0xF0)
+        return r;
+    // The stream is always 65,792 bytes; a shorter image is followed by zeros instead of
+    // whatever lies behind the caller's buffer.
+    std::unique_ptr<uint8_t[]> stream(new (std::nothrow) uint8_t[kSerialCodeBytes]());
+    if (!stream)
+        return -9;
+    std::memcpy(stream.get(), code, static_cast<size_t>(std::min(length, kSerialCodeBytes)));
+    if (SendDownloadStream(link, address, stream.get(), kSerialCodeBytes) != 0)
+        return -1;
+    std::this_thread::sleep_for(kBurnWait);
+    answer.clear();
+    if (!ReceivePacket(link, answer, kAnswerReadLength, kDefaultTimeoutMs))
+        return -2;
+    return CheckAnswer(kIdAnswer, answer);
+}
+
+} // namespace
+
+int PSBurnCode(DeviceHandle h, unsigned int addr, int mode, unsigned char *code, int length) {
+    if (code == nullptr)
+        return -2;
+    Link *link = LinkOf(h);
+    if (link == nullptr)
+        return -1;
+    if (length < 0 || (!link->isSerial() && length > kImageBytes))
+        return -4; // a USB burn carries the image in one 73,728-byte block
+    Body command;
+    command.clear();
+    const uint8_t payload[] = {0x1A, Low(mode)};
+    if (!MakeBody(kIdCommand, payload, sizeof payload, command) ||
+        !SendPacket(*link, addr, command))
+        return -1;
+    SwapBytePairs(code, length);
+    if (link->isSerial())
+        return BurnOverSerial(*link, addr, code, length);
+    return BurnOverUsb(*link, code, length);
+}
+
+int PSUpdatOnline(DeviceHandle h, unsigned int addr, unsigned char *code, int length) {
+    return PSBurnCode(h, addr, 1, code, length);
+}
+
+int PSDoUserDefine(DeviceHandle h, unsigned int addr, int first, int second) {
+    Body answer;
+    return RunCommand(h, addr, 0x1E, {Low(first), Low(second)}, answer);
+}

@@ -1,0 +1,80 @@
+#include "images/atomic_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantor {
+namespace {
+
+std::atomic<unsigned> tempCounter{0};
+
+// Creates a file of a fresh name beside target; the kernel applies the umask to its mode as it
+// would for any new file.
+int CreateTempBeside(const std::string &target, std::string *tempPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *tempPath = target + "." + std::to_string(getpid()) + "-" +
+                    std::to_string(tempCounter.fetch_add(1)) + ".tmp";
+        int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool WriteAll(int fd, const uint8_t *data, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const char *path, const uint8_t *data, size_t size) {
+    if (path == nullptr || *path == '\0')
+        return false;
+
+    std::string target = path;
+    struct stat existing {};
+    bool exists = stat(path, &existing) == 0;
+    if (exists) {
+        // Devices, pipes and folders are never replaced; a read-only file stays read-only.
+        if (!S_ISREG(existing.st_mode) || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0)
+            return false;
+        // Replace the file a symbolic link points to, not the link itself.
+        char *resolved = realpath(path, nullptr);
+        if (resolved == nullptr)
+            return false;
+        target = resolved;
+        std::free(resolved);
+    }
+
+    std::string tempPath;
+    int fd = CreateTempBeside(target, &tempPath);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, data, size);
+    if (ok && exists)
+        ok = fchmod(fd, existing.st_mode & 07777) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && std::rename(tempPath.c_str(), target.c_str()) == 0;
+    if (!ok)
+        unlink(tempPath.c_str());
+    return ok;
+}
+
+} // namespace vantor

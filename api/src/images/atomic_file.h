@@ -1,0 +1,15 @@
+// Writing a whole file so that readers see either the old contents or all of the new ones.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vantor {
+
+// Writes data to a new file beside path and renames it over path. An existing regular file is
+// replaced (its permission bits kept; through a symbolic link, the file it points to). Fails,
+// leaving path and the folder as they were, when the folder cannot take the file, when path is
+// an existing non-regular file or one the caller may not write, or when any write fails.
+bool WriteFileAtomically(const char *path, const uint8_t *data, size_t size);
+
+} // namespace vantor

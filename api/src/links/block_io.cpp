@@ -1,0 +1,49 @@
+#include "links/block_io.h"
+
+#include <chrono>
+
+namespace vantor {
+
+int UsbControlStep(Link &link, int flag, uint32_t length, int waitMs) {
+    if (!link.block)
+        return -4;
+    return link.block->controlStep(flag, length, waitMs) == 0 ? 0 : -4;
+}
+
+int UsbBulkWrite(Link &link, const uint8_t *data, int length) {
+    if (!link.block || !link.outChannelOpen)
+        return kBulkNotOpen;
+    if (length <= 0 || length > kMaxBulkLength)
+        return kBulkBadLength;
+    using Clock = std::chrono::steady_clock;
+    if (link.block->writeOnce(data, static_cast<size_t>(length)))
+        return kBulkOk;
+    const auto firstFailure = Clock::now();
+    while (Clock::now() - firstFailure < std::chrono::milliseconds(100)) {
+        if (!link.block->alive())
+            break;
+        if (link.block->writeOnce(data, static_cast<size_t>(length)))
+            return kBulkOk;
+    }
+    return kBulkWriteFailed;
+}
+
+int UsbBulkRead(Link &link, uint8_t *data, int length, int *received) {
+    if (!link.block || !link.inChannelOpen)
+        return kBulkNotOpen;
+    if (length <= 0 || length > kMaxBulkLength)
+        return kBulkBadLength;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        size_t got = 0;
+        if (link.block->readOnce(data, static_cast<size_t>(length), &got)) {
+            if (received)
+                *received = static_cast<int>(got);
+            return kBulkOk;
+        }
+        if (!link.block->alive())
+            break;
+    }
+    return kBulkReadFailed;
+}
+
+} // namespace vantor

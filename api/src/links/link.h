@@ -1,0 +1,66 @@
+// The link interface: what the protocol core needs from a serial port or a block link.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace vantor {
+
+enum class LinkKind : int { Usb = 0, Serial = 1, UDisk = 2 };
+
+// A byte stream with a per-byte read limit of about 100 ms.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    // Reads one byte; false when none arrived within the per-byte limit or the port failed.
+    virtual bool readByte(uint8_t *byte) = 0;
+    // Writes bytes; false when any of them could not be written.
+    virtual bool write(const uint8_t *data, size_t length) = 0;
+    // Drops every byte waiting in the input queue (output already written is kept).
+    virtual void purgeInput() = 0;
+    // Clears a pending error state; false when the port is gone.
+    virtual bool clearErrors() = 0;
+};
+
+// Bulk channel statuses.
+enum BulkStatus : int {
+    kBulkOk = 0,
+    kBulkNotOpen = 1,
+    kBulkWriteFailed = 4,
+    kBulkBadLength = 7,
+    kBulkReadFailed = 16,
+};
+
+// One attempt-level transport of frames and data blocks (USB or UDisk). The retry rules and
+// the length checks live in block_io.cpp, above this interface.
+class BlockChannel {
+public:
+    virtual ~BlockChannel() = default;
+    // The control step announcing the next transfer: flag 0 before a command frame, 1 before
+    // anything else. Returns 0, or -4 when it did not complete within waitMs.
+    virtual int controlStep(int flag, uint32_t length, int waitMs) = 0;
+    // One bulk write attempt of the whole buffer.
+    virtual bool writeOnce(const uint8_t *data, size_t length) = 0;
+    // One bulk read attempt of up to `length` bytes; *received gets the count.
+    virtual bool readOnce(uint8_t *data, size_t length, size_t *received) = 0;
+    // True while the peer is reachable; a vanished peer fails every later attempt at once.
+    virtual bool alive() const = 0;
+};
+
+// One open link: the record a DeviceHandle points to.
+struct Link {
+    LinkKind kind = LinkKind::Usb;
+    int packetSize = 128;
+    std::unique_ptr<SerialPort> serial;  // kind Serial
+    std::unique_ptr<BlockChannel> block; // kind Usb or UDisk
+    bool outChannelOpen = true;          // closed after a failed control step before a command
+    bool inChannelOpen = true;
+
+    bool isSerial() const { return kind == LinkKind::Serial; }
+};
+
+// Packet size of a packet-size code: 0 -> 32, 1 -> 64, 3 -> 256, anything else -> 128.
+int PacketSizeOfCode(int code);
+
+} // namespace vantor

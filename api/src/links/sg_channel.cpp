@@ -1,0 +1,116 @@
+#include "links/sg_channel.h"
+
+#include "links/sg_commands.h"
+#include "links/sg_io.h"
+#include "links/sg_probe.h"
+#include "links/udisk_vendors.h"
+
+#include <fcntl.h>
+#include <scsi/sg.h>
+#include <sys/file.h>
+
+#include <array>
+
+namespace vantor {
+
+namespace {
+
+constexpr const char *kSgPrefix = "/dev/sg";
+constexpr unsigned kTransferTimeoutMs = 8000;
+constexpr size_t kMaxBlockLength = 65536;
+
+class SgChannel final : public BlockChannel {
+  public:
+    explicit SgChannel(SgDeviceFd fd) : fd_(std::move(fd)) {}
+    ~SgChannel() override { flock(fd_.get(), LOCK_UN); }
+
+    // UDisk modules take frames without an announcing control step.
+    int controlStep(int, uint32_t, int) override { return alive_ ? 0 : -4; }
+
+    bool writeOnce(const uint8_t *data, size_t length) override {
+        if (!alive_ || data == nullptr || length == 0 || length > kMaxBlockLength)
+            return false;
+        const auto outcome =
+            transfer(UdiskDirection::Write, SG_DXFER_TO_DEV, const_cast<uint8_t *>(data), length);
+        return outcome.ok && outcome.transferred == length;
+    }
+
+    bool readOnce(uint8_t *data, size_t length, size_t *received) override {
+        if (received != nullptr)
+            *received = 0;
+        if (!alive_ || data == nullptr || received == nullptr || length == 0 ||
+            length > kMaxBlockLength)
+            return false;
+        const auto outcome = transfer(UdiskDirection::Read, SG_DXFER_FROM_DEV, data, length);
+        if (!outcome.ok)
+            return false;
+        *received = outcome.transferred;
+        return true;
+    }
+
+    bool alive() const override { return alive_; }
+
+  private:
+    // For a write the kernel only reads `data`.
+    SgOutcome transfer(UdiskDirection direction, int dxferDirection, uint8_t *data, size_t length) {
+        const auto cdb = BuildUdiskTransferCdb(direction, static_cast<uint32_t>(length));
+        const SgOutcome outcome = RunSgCommand(fd_.get(), cdb.data(), cdb.size(), dxferDirection,
+                                               data, length, kTransferTimeoutMs);
+        if (outcome.deviceGone)
+            alive_ = false;
+        return outcome;
+    }
+
+    SgDeviceFd fd_;
+    bool alive_ = true;
+};
+
+// Takes the probed node for good: exclusive lock (another handle on it makes the open fail)
+// and blocking I/O from here on.
+std::unique_ptr<BlockChannel> Hold(SgDeviceFd fd) {
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return nullptr;
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return nullptr; // closing the descriptor drops the lock
+    return std::make_unique<SgChannel>(std::move(fd));
+}
+
+} // namespace
+
+int CountSgModulesIn(const std::string &prefix, const std::vector<std::string> &vendors) {
+    if (vendors.empty())
+        return 0;
+    int count = 0;
+    for (const std::string &path : SgNodePaths(prefix)) {
+        if (ProbeSgNode(path, vendors).valid())
+            ++count;
+    }
+    return count;
+}
+
+std::unique_ptr<BlockChannel> OpenSgModuleIn(const std::string &prefix,
+                                             const std::vector<std::string> &vendors, int index) {
+    if (index < 0 || vendors.empty())
+        return nullptr;
+    int position = 0;
+    for (const std::string &path : SgNodePaths(prefix)) {
+        SgDeviceFd fd = ProbeSgNode(path, vendors);
+        if (!fd.valid())
+            continue;
+        if (position == index)
+            return Hold(std::move(fd));
+        ++position;
+    }
+    return nullptr;
+}
+
+int CountSgModules() {
+    return CountSgModulesIn(kSgPrefix, ConfiguredUdiskVendors());
+}
+
+std::unique_ptr<BlockChannel> OpenSgModule(int index) {
+    return OpenSgModuleIn(kSgPrefix, ConfiguredUdiskVendors(), index);
+}
+
+} // namespace vantor

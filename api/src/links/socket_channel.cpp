@@ -1,0 +1,174 @@
+#include "links/socket_channel.h"
+
+#include "links/usb_control_block.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace vantor {
+namespace {
+
+constexpr int kMinRoundTripMs = 200; // a real round trip can never meet a 1 ms limit
+constexpr int kWriteAnswerMs = 8000;
+constexpr int kReadAnswerMs = 8000;
+
+class SocketChannel final : public BlockChannel {
+public:
+    SocketChannel(int fd, bool sendsControlStep) : fd_(fd), control_(sendsControlStep) {}
+    ~SocketChannel() override { drop(); }
+
+    int controlStep(int flag, uint32_t length, int waitMs) override {
+        if (!control_)
+            return alive() ? 0 : -4;
+        const UsbControlBlock block = BuildUsbControlBlock(flag, length);
+        uint8_t status = 1;
+        if (!request('C', block.data(), block.size()) ||
+            !awaitReply('c', &status, 1, std::max(waitMs, kMinRoundTripMs)))
+            return -4;
+        return status == 0 ? 0 : -4;
+    }
+
+    bool writeOnce(const uint8_t *data, size_t length) override {
+        uint8_t status = 1;
+        return request('W', data, length) &&
+               awaitReply('w', &status, 1, kWriteAnswerMs) && status == 0;
+    }
+
+    bool readOnce(uint8_t *data, size_t length, size_t *received) override {
+        uint8_t wanted[4];
+        for (int i = 0; i < 4; ++i)
+            wanted[i] = static_cast<uint8_t>(length >> (8 * i));
+        *received = 0;
+        if (!request('R', wanted, sizeof wanted))
+            return false;
+        uint8_t status = 1;
+        return awaitReply('r', &status, 1, kReadAnswerMs, data, length, received) &&
+               status == 0;
+    }
+
+    bool alive() const override { return fd_ >= 0; }
+
+private:
+    bool request(char type, const uint8_t *payload, size_t length) {
+        uint8_t head[5] = {static_cast<uint8_t>(type), static_cast<uint8_t>(length),
+                           static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length >> 16),
+                           static_cast<uint8_t>(length >> 24)};
+        return sendAll(head, sizeof head) && sendAll(payload, length);
+    }
+
+    // Reads one reply: type, length, then `statusLength` status bytes and the rest as data.
+    // Anything unexpected (wrong type, too much data, silence) leaves the stream in an unknown
+    // state, so the connection is dropped and every later call fails at once.
+    bool awaitReply(char type, uint8_t *status, size_t statusLength, int waitMs,
+                    uint8_t *data = nullptr, size_t capacity = 0, size_t *received = nullptr) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        uint8_t head[5];
+        if (!receiveAll(head, sizeof head, deadline))
+            return drop();
+        const size_t length = head[1] | head[2] << 8 | head[3] << 16 | size_t(head[4]) << 24;
+        if (head[0] != static_cast<uint8_t>(type) || length < statusLength ||
+            length - statusLength > capacity)
+            return drop();
+        if (!receiveAll(status, statusLength, deadline))
+            return drop();
+        const size_t dataLength = length - statusLength;
+        if (dataLength > 0 && !receiveAll(data, dataLength, deadline))
+            return drop();
+        if (received)
+            *received = dataLength;
+        return true;
+    }
+
+    bool sendAll(const uint8_t *bytes, size_t length) {
+        while (fd_ >= 0 && length > 0) {
+            ssize_t n = ::send(fd_, bytes, length, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return drop();
+            bytes += n;
+            length -= static_cast<size_t>(n);
+        }
+        return fd_ >= 0;
+    }
+
+    bool receiveAll(uint8_t *bytes, size_t length,
+                    std::chrono::steady_clock::time_point deadline) {
+        while (fd_ >= 0 && length > 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+            if (left <= 0)
+                return false;
+            pollfd p{fd_, POLLIN, 0};
+            int ready = ::poll(&p, 1, static_cast<int>(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                return false;
+            ssize_t n = ::recv(fd_, bytes, length, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            bytes += n;
+            length -= static_cast<size_t>(n);
+        }
+        return fd_ >= 0;
+    }
+
+    bool drop() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+
+    int fd_;
+    bool control_;
+};
+
+} // namespace
+
+std::vector<std::string> VirtualModulePaths(const char *variable) {
+    std::vector<std::string> paths;
+    const char *value = std::getenv(variable);
+    if (value == nullptr)
+        return paths;
+    std::string list = value;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start)
+            paths.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return paths;
+}
+
+std::unique_ptr<BlockChannel> OpenSocketChannel(const std::string &path, bool sendsControlStep) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return nullptr;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<SocketChannel>(fd, sendsControlStep);
+}
+
+} // namespace vantor

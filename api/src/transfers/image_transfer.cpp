@@ -1,0 +1,65 @@
+// Fingerprint images between the module's image buffer and the PC.
+#include "commands/command_helpers.h"
+#include "links/block_io.h"
+#include "transfers/streams.h"
+#include "transfers/transfer_bounds.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+using namespace vantor;
+
+int PSUpImage(DeviceHandle h, unsigned int addr, unsigned char *image, int *length) {
+    if (image == nullptr)
+        return -1;
+    Link *link = LinkOf(h);
+    if (link == nullptr)
+        return -1;
+    int r = StartTransfer(*link, addr, 0x0A, nullptr, 0);
+    if (r != 0)
+        return r;
+    if (!link->isSerial()) {
+        if (length)
+            *length = kImageBytes;
+        if (UsbControlStep(*link, 1, kImageBytes, 2000) != 0)
+            return -4;
+        if (UsbBulkRead(*link, image, kImageHalfBytes) != kBulkOk)
+            return -1;
+        return UsbBulkRead(*link, image + kImageHalfBytes, kImageHalfBytes);
+    }
+    int total = -1; // stays -1 unless the stream ran to its last packet
+    r = ReceiveUploadStream(*link, image, kImageBytes, {-2, false}, &total);
+    if (total >= 0 && length)
+        *length = total;
+    return r;
+}
+
+int PSDownImage(DeviceHandle h, unsigned int addr, const unsigned char *image, int length) {
+    if (image == nullptr)
+        return -2;
+    Link *link = LinkOf(h);
+    if (link == nullptr)
+        return -1;
+    if (link->isSerial() && (length < 1 || length > kImageBytes))
+        return -4; // the stream carries exactly `length` bytes of the caller's image
+    int r = StartTransfer(*link, addr, 0x0B, nullptr, 0);
+    if (r != 0)
+        return r;
+    if (link->isSerial())
+        return SendDownloadStream(*link, addr, image, length);
+
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kImageBytes]);
+    if (!block)
+        return -9;
+    for (int row = 0; row < kImageRows; ++row)
+        std::memcpy(block.get() + row * kImageColumns,
+                    image + (kImageRows - 1 - row) * kImageColumns, kImageColumns);
+    if (UsbControlStep(*link, 1, kImageBytes, 2000) != 0)
+        return -4;
+    for (int quarter = 0; quarter < 3; ++quarter)
+        if (UsbBulkWrite(*link, block.get() + quarter * kImageQuarterBytes,
+                         kImageQuarterBytes) != kBulkOk)
+            return -1;
+    return UsbBulkWrite(*link, block.get() + 3 * kImageQuarterBytes, kImageQuarterBytes);
+}

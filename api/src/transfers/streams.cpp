@@ -1,0 +1,74 @@
+#include "transfers/streams.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace vantor {
+
+int StartTransfer(Link &link, uint32_t address, uint8_t instruction, const uint8_t *params,
+                  int paramCount) {
+    uint8_t payload[kMaxPayload];
+    if (paramCount < 0 || paramCount + 1 > kMaxPayload)
+        return -1;
+    payload[0] = instruction;
+    if (paramCount > 0)
+        std::memcpy(payload + 1, params, static_cast<size_t>(paramCount));
+    Body command;
+    command.clear();
+    if (!MakeBody(kIdCommand, payload, paramCount + 1, command) ||
+        !SendPacket(link, address, command))
+        return -1;
+    if (!link.isSerial())
+        return 0;
+    Body answer;
+    answer.clear();
+    if (!ReceivePacket(link, answer, kAnswerReadLength, kDefaultTimeoutMs))
+        return -2;
+    return CheckAnswer(kIdAnswer, answer);
+}
+
+int ReceiveUploadStream(Link &link, uint8_t *dest, int capacity, const UploadRules &rules,
+                        int *total) {
+    using Clock = std::chrono::steady_clock;
+    int result = 0;
+    int received = 0;
+    const auto start = Clock::now();
+    Body packet;
+    for (;;) {
+        packet.clear();
+        if (!ReceivePacket(link, packet, kAnswerReadLength, kDefaultTimeoutMs))
+            return -2;
+        const int n = packet.payloadLength();
+        if (packet.id() == kIdAnswer && packet.bytes[3] != 0)
+            result = rules.answerInStreamCode;
+        if (n > capacity - received)
+            return -2; // longer than the object it carries
+        std::memcpy(dest + received, packet.payload(), static_cast<size_t>(n));
+        received += n;
+        if (rules.wholeStreamBudget && Clock::now() - start > std::chrono::milliseconds(8000))
+            return -2;
+        if (packet.id() == kIdLastData)
+            break;
+    }
+    *total = received;
+    return result;
+}
+
+int SendDownloadStream(Link &link, uint32_t address, const uint8_t *data, int length) {
+    const int size = link.packetSize;
+    Body packet;
+    int sent = 0;
+    while (length - sent > size) {
+        packet.clear();
+        if (!MakeBody(kIdData, data + sent, size, packet) || !SendPacket(link, address, packet))
+            return -1;
+        sent += size;
+    }
+    packet.clear();
+    if (!MakeBody(kIdLastData, data + sent, length - sent, packet) ||
+        !SendPacket(link, address, packet))
+        return -1;
+    return 0;
+}
+
+} // namespace vantor

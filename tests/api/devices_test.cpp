@@ -1,0 +1,108 @@
+// Opening, closing and counting modules.
+#include "fixtures.h"
+
+#include "core/library_state.h"
+
+#include <termios.h>
+
+namespace {
+
+TEST(SerialOpen, PortNumbersOutsideOneToSixteenFail) {
+    peers::PtyPeer peer0(0), peer17(17);
+    DeviceHandle h = nullptr;
+    EXPECT_NE(PSOpenDeviceEx(&h, PS_DEVICE_SERIAL, 0, 6, 2, 0), 0);
+    EXPECT_NE(PSOpenDeviceEx(&h, PS_DEVICE_SERIAL, 17, 6, 2, 0), 0);
+    EXPECT_EQ(h, nullptr);
+}
+
+TEST(SerialOpen, LineRunsAtTheBaudWithEightDataBitsTwoStopBitsNoParity) {
+    peers::PtyPeer peer(10);
+    DeviceHandle h = nullptr;
+    ASSERT_EQ(PSOpenDeviceEx(&h, PS_DEVICE_SERIAL, 10, 12, 2, 0), 0);
+    termios line = peer.slaveSettings();
+    EXPECT_EQ(cfgetospeed(&line), B115200);
+    EXPECT_EQ(cfgetispeed(&line), B115200);
+    EXPECT_EQ(line.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_TRUE(line.c_cflag & CSTOPB);
+    EXPECT_FALSE(line.c_cflag & PARENB);
+    EXPECT_FALSE(line.c_lflag & (ICANON | ECHO)); // raw bytes, no line editing
+    PSCloseDeviceEx(h);
+}
+
+TEST(SerialOpen, PortIsHeldExclusivelyUntilClosed) {
+    peers::PtyPeer peer(4);
+    DeviceHandle first = nullptr, second = nullptr;
+    ASSERT_EQ(PSOpenDeviceEx(&first, PS_DEVICE_SERIAL, 4, 6, 2, 0), 0);
+    EXPECT_NE(PSOpenDeviceEx(&second, PS_DEVICE_SERIAL, 4, 6, 2, 0), 0);
+    PSCloseDeviceEx(first);
+    ASSERT_EQ(PSOpenDeviceEx(&second, PS_DEVICE_SERIAL, 4, 6, 2, 0), 0);
+    PSCloseDeviceEx(second);
+}
+
+TEST(SerialOpen, MissingPortAndUnknownKindFail) {
+    ::setenv("VANTOR_COM5", "/nonexistent/tty", 1);
+    DeviceHandle h = nullptr;
+    EXPECT_NE(PSOpenDeviceEx(&h, PS_DEVICE_SERIAL, 5, 6, 2, 0), 0);
+    EXPECT_NE(PSOpenDeviceEx(&h, 3, 1, 6, 2, 0), 0);
+    EXPECT_NE(PSOpenDeviceEx(nullptr, PS_DEVICE_SERIAL, 5, 6, 2, 0), 0);
+    ::unsetenv("VANTOR_COM5");
+    EXPECT_EQ(h, nullptr);
+}
+
+TEST(SerialOpen, PacketSizeCodeSetsTheHandlesPacketSize) {
+    peers::PtyPeer peer(6);
+    const std::pair<int, int> cases[] = {{2, 128}, {7, 128}, {-1, 128}, {0, 32}, {1, 64}, {3, 256}};
+    for (auto [code, size] : cases) {
+        DeviceHandle h = nullptr;
+        ASSERT_EQ(PSOpenDeviceEx(&h, PS_DEVICE_SERIAL, 6, 6, code, 0), 0);
+        EXPECT_EQ(vantor::LinkOf(h)->packetSize, size) << code;
+        PSCloseDeviceEx(h);
+    }
+}
+
+TEST(UsbOpen, CountsAndIndexes) {
+    ::unsetenv("VANTOR_VIRTUAL_USB");
+    ::unsetenv("VANTOR_USB_IDS");
+    int count = -1;
+    EXPECT_EQ(PSGetUSBDevNum(&count), 0);
+    EXPECT_EQ(count, 0);
+    DeviceHandle h = nullptr;
+    EXPECT_NE(PSOpenDeviceEx(&h, PS_DEVICE_USB, 1, 6, 2, 0), 0);
+
+    peers::SocketPeer peer;
+    EXPECT_EQ(PSGetUSBDevNum(&count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_NE(PSOpenDeviceEx(&h, PS_DEVICE_USB, 1, 6, 2, 1), 0);
+    ASSERT_EQ(PSOpenDeviceEx(&h, PS_DEVICE_USB, 1, 6, 2, 0), 0);
+    PSCloseDeviceEx(h);
+
+    ::setenv("VANTOR_VIRTUAL_USB", (peer.path() + "::/nowhere/else.sock").c_str(), 1);
+    EXPECT_EQ(PSGetUSBDevNum(&count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_NE(PSOpenDeviceEx(&h, PS_DEVICE_USB, 1, 6, 2, 1), 0); // nothing listens there
+}
+
+TEST(UDiskOpen, CountsItsOwnModules) {
+    peers::SocketPeer usb(false), udisk(true);
+    int count = -1;
+    EXPECT_EQ(PSGetUDiskNum(&count), 0);
+    EXPECT_EQ(count, 1);
+    DeviceHandle h = nullptr;
+    ASSERT_EQ(PSOpenDeviceEx(&h, PS_DEVICE_UDISK, 1, 6, 2, 0), 0);
+    EXPECT_EQ(vantor::LinkOf(h)->kind, vantor::LinkKind::UDisk);
+    PSCloseDeviceEx(h);
+    EXPECT_EQ(PSGetUDiskNum(nullptr), -4);
+}
+
+TEST(LastOpenedKind, FollowsEveryOpenWhateverItsOutcome) {
+    DeviceHandle h = nullptr;
+    ::unsetenv("VANTOR_VIRTUAL_USB");
+    PSOpenDeviceEx(&h, PS_DEVICE_SERIAL, 0, 6, 2, 0);
+    EXPECT_EQ(vantor::LastOpenedKind(), vantor::LinkKind::Serial);
+    PSOpenDeviceEx(&h, PS_DEVICE_USB, 1, 6, 2, 0);
+    EXPECT_EQ(vantor::LastOpenedKind(), vantor::LinkKind::Usb);
+    PSOpenDeviceEx(&h, PS_DEVICE_UDISK, 1, 6, 2, 0);
+    EXPECT_EQ(vantor::LastOpenedKind(), vantor::LinkKind::UDisk);
+}
+
+} // namespace
