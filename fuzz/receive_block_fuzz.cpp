@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         link.block = std::make_unique<fuzzing::ScriptedBlocks>(data, size);
         vantor::Body body;
         body.clear();
-        if (vantor::ReceivePacket(link, body, readLength, 8000) &&
-            body.size() > readLength - 6)
+        if (vantor::ReceivePacket(link, body, readLength, 8000) && body.size() > readLength - 6)
             std::abort();
     }
     return 0;

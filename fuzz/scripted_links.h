@@ -10,7 +10,7 @@
 namespace fuzzing {
 
 class ScriptedSerial final : public vantor::SerialPort {
-public:
+  public:
     ScriptedSerial(const uint8_t *data, size_t size) : data_(data), size_(size) {}
     bool readByte(uint8_t *byte) override {
         if (at_ >= size_)
@@ -22,14 +22,14 @@ public:
     void purgeInput() override {}
     bool clearErrors() override { return at_ < size_; }
 
-private:
+  private:
     const uint8_t *data_;
     size_t size_, at_ = 0;
 };
 
 // Each read attempt hands out the next `chunk` bytes (the first two input bytes pick it).
 class ScriptedBlocks final : public vantor::BlockChannel {
-public:
+  public:
     ScriptedBlocks(const uint8_t *data, size_t size) : data_(data), size_(size) {}
     int controlStep(int, uint32_t, int) override { return 0; }
     bool writeOnce(const uint8_t *, size_t) override { return true; }
@@ -44,7 +44,7 @@ public:
     }
     bool alive() const override { return at_ < size_; }
 
-private:
+  private:
     const uint8_t *data_;
     size_t size_, at_ = 0;
 };

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class CharacterFiles : public SerialModule {
-protected:
+  protected:
     void SetUp() override {
         SerialModule::SetUp();
         folder = fs::temp_directory_path() / ("vantor-files-" + std::to_string(::getpid()));
@@ -72,7 +72,8 @@ TEST_F(CharacterFiles, DownloadSendsTheFile) {
 
 TEST_F(CharacterFiles, DownloadRefusesBadFilesBeforeAnyTraffic) {
     answerAll(Answer(0));
-    const fs::path empty = folder / "empty.dat", big = folder / "big.dat", full = folder / "2048.dat";
+    const fs::path empty = folder / "empty.dat", big = folder / "big.dat",
+                   full = folder / "2048.dat";
     writeFile(empty, {});
     writeFile(big, Pattern(2049));
     writeFile(full, Pattern(2048));

@@ -14,7 +14,7 @@ constexpr unsigned int kAnyAddress = 0xFFFFFFFF;
 constexpr int kTestCom = 3;
 
 class SerialModule : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         peer = std::make_unique<peers::PtyPeer>(kTestCom);
         ASSERT_EQ(PSOpenDeviceEx(&handle, PS_DEVICE_SERIAL, kTestCom, 6, packetSizeCode, 0), 0);
@@ -26,9 +26,8 @@ protected:
     }
     // Answers every command frame with the same bytes; data packets get no answer.
     void answerAll(peers::Bytes reply) {
-        peer->setHandler([reply](const peers::ParsedFrame &f) {
-            return f.id == 0x01 ? reply : peers::Bytes{};
-        });
+        peer->setHandler(
+            [reply](const peers::ParsedFrame &f) { return f.id == 0x01 ? reply : peers::Bytes{}; });
     }
     std::vector<peers::ParsedFrame> frames() { return peer->received(); }
 
@@ -38,7 +37,7 @@ protected:
 };
 
 class UsbModule : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         peer = std::make_unique<peers::SocketPeer>(udisk);
         ASSERT_EQ(PSOpenDeviceEx(&handle, udisk ? PS_DEVICE_UDISK : PS_DEVICE_USB, 1, 6, 2, 0), 0);

@@ -9,7 +9,7 @@
 namespace {
 
 class LocaleScope {
-public:
+  public:
     explicit LocaleScope(const char *lang) {
         ::unsetenv("LC_ALL");
         ::unsetenv("LC_MESSAGES");
@@ -18,7 +18,9 @@ public:
     ~LocaleScope() { ::setenv("LANG", "C", 1); }
 };
 
-std::string Text(int code) { return PSErr2Str(code); }
+std::string Text(int code) {
+    return PSErr2Str(code);
+}
 
 TEST(ResultTexts, BothLanguagesWordForWord) {
     struct Case {
@@ -40,7 +42,8 @@ TEST(ResultTexts, BothLanguagesWordForWord) {
          "Have packet instruction later，make a response by 0xf0 after receive correctlly"},
         {241, "有后续数据包的指令，命令包用0xf1应答",
          "Have packet instruction later,make a response by 0xf1 "},
-        {246, "表示烧写内部FLASH时，烧写FLASH失败", "Burn flash failed when burning internal flash"},
+        {246, "表示烧写内部FLASH时，烧写FLASH失败",
+         "Burn flash failed when burning internal flash"},
         {33, "未知错误", "Unknown error"},
         {239, "未知错误", "Unknown error"},
         {247, "未知错误", "Unknown error"},

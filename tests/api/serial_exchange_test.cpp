@@ -21,10 +21,12 @@ TEST_F(SerialExchange, CommandsGoOutByteForByte) {
     EXPECT_EQ(PSMatch(handle, 0x00000001, nullptr), 0);
     auto sent = frames();
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0].raw, (Bytes{0xEF, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x03, 0x01, 0x00, 0x05}));
+    EXPECT_EQ(sent[0].raw,
+              (Bytes{0xEF, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x03, 0x01, 0x00, 0x05}));
     EXPECT_EQ(sent[1].raw, (Bytes{0xEF, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x08, 0x04, 0x01,
                                   0x00, 0x00, 0x03, 0xE8, 0x00, 0xF9}));
-    EXPECT_EQ(sent[2].raw, (Bytes{0xEF, 0x01, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x03, 0x03, 0x00, 0x07}));
+    EXPECT_EQ(sent[2].raw,
+              (Bytes{0xEF, 0x01, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x03, 0x03, 0x00, 0x07}));
 }
 
 TEST_F(SerialExchange, AnswerIsFoundInNoise) {
@@ -39,11 +41,13 @@ TEST_F(SerialExchange, AnswerIsFoundInNoise) {
         {"lone EF before the header", Concat({{0xEF, 0x02, 0xEF, 0xEF}, success}), 0},
         {"header in the middle of noise", Concat({Bytes(40, 0xA5), success, Bytes(5, 0x5A)}), 0},
         {"another module's address", Answer(0, {}, 0x12345678), 0},
-        {"checksum off by one", [] {
+        {"checksum off by one",
+         [] {
              Bytes b = Answer(0);
              b.back() ^= 1;
              return b;
-         }(), -2},
+         }(),
+         -2},
         {"identifier 02 instead of 07", peers::Frame(0x02, {0x00}), -3},
         {"confirmation code passed through", Answer(0x13), 0x13},
     };
@@ -81,7 +85,8 @@ TEST_F(SerialExchange, SilenceAndZeroLengthRunIntoTheTimeLimit) {
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(PSVfyPwd(handle, kAnyAddress, password), -2);
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start).count();
+                      std::chrono::steady_clock::now() - start)
+                      .count();
         EXPECT_GE(ms, 1000);
         EXPECT_LE(ms, 1100 + 100); // the limit, one per-byte wait and scheduling slack
     }

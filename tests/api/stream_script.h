@@ -8,7 +8,8 @@ inline peers::Bytes UploadStream(const peers::Bytes &content, size_t packetSize)
     peers::Bytes all = peers::Answer(0);
     size_t at = 0;
     while (content.size() - at > packetSize) {
-        auto piece = peers::Bytes(content.begin() + long(at), content.begin() + long(at + packetSize));
+        auto piece =
+            peers::Bytes(content.begin() + long(at), content.begin() + long(at + packetSize));
         all = peers::Concat({all, peers::Frame(0x02, piece)});
         at += packetSize;
     }

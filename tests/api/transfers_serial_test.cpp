@@ -94,7 +94,8 @@ TEST_F(SerialTransfers, UploadEdgeCases) {
     EXPECT_EQ(PSUpChar(handle, kAnyAddress, 1, buffer, &length), -2);
 
     // An answer packet with a non-zero code inside the stream.
-    Bytes inStream = Concat({Answer(0), Frame(0x02, Pattern(128)), Answer(1), Frame(0x08, Pattern(10))});
+    Bytes inStream =
+        Concat({Answer(0), Frame(0x02, Pattern(128)), Answer(1), Frame(0x08, Pattern(10))});
     answerAll(inStream);
     EXPECT_EQ(PSUpChar(handle, kAnyAddress, 1, buffer, &length), -3);
     EXPECT_EQ(length, 128 + 1 + 10); // the answer's payload counts as well
@@ -129,7 +130,7 @@ TEST_F(SerialTransfers, UploadEdgeCases) {
 // The stream's packets come at 0, 4.5 and 8.5 s: each within its own 8 s limit, the whole
 // stream beyond 8 s.
 class SlowStream : public SerialModule {
-protected:
+  protected:
     void SetUp() override {
         SerialModule::SetUp();
         peer->setHandler([this](const peers::ParsedFrame &f) -> Bytes {

@@ -9,7 +9,9 @@ namespace {
 
 using UsbTransfers = UsbModule;
 
-uint32_t ControlLength(const Bytes &block) { return block[2] | block[3] << 8; }
+uint32_t ControlLength(const Bytes &block) {
+    return block[2] | block[3] << 8;
+}
 
 TEST_F(UsbTransfers, ImageUploadReadsTwoHalvesAfterOneControlStep) {
     Bytes first = Pattern(36864, 1), second = Pattern(36864, 2);
@@ -30,8 +32,8 @@ TEST_F(UsbTransfers, ImageUploadReadsTwoHalvesAfterOneControlStep) {
 TEST_F(UsbTransfers, ImageDownloadSendsRowsReversedInFourQuarters) {
     answerAll({});
     std::vector<unsigned char> image(73728, 0x80);
-    std::fill(image.begin(), image.begin() + 256, 0x00);    // top row
-    std::fill(image.end() - 256, image.end(), 0xFF);        // bottom row
+    std::fill(image.begin(), image.begin() + 256, 0x00); // top row
+    std::fill(image.end() - 256, image.end(), 0xFF);     // bottom row
     EXPECT_EQ(PSDownImage(handle, kAnyAddress, image.data(), 1), 0);
     auto writes = peer->writes();
     ASSERT_EQ(writes.size(), 5u);

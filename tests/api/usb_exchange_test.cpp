@@ -104,7 +104,7 @@ TEST_F(UsbExchange, VanishedSocketGivesResultCodesAndHandleStillCloses) {
 }
 
 class UDiskExchange : public UsbModule {
-protected:
+  protected:
     UDiskExchange() { udisk = true; }
 };
 

@@ -11,10 +11,9 @@ int Search(uint8_t instruction, DeviceHandle h, unsigned int addr, int bufferId,
         score == nullptr)
         return -4;
     Body answer;
-    int r = RunCommand(h, addr, instruction,
-                       {Low(bufferId), High(startPage), Low(startPage), High(pageCount),
-                        Low(pageCount)},
-                       answer);
+    int r = RunCommand(
+        h, addr, instruction,
+        {Low(bufferId), High(startPage), Low(startPage), High(pageCount), Low(pageCount)}, answer);
     if (AnswerArrived(r)) {
         *pageId = ReturnValue16(answer, 0);
         *score = ReturnValue16(answer, 2);
@@ -63,8 +62,8 @@ int PSSearch(DeviceHandle h, unsigned int addr, int bufferId, int startPage, int
     return Search(0x04, h, addr, bufferId, startPage, pageCount, pageId, score);
 }
 
-int PSHighSpeedSearch(DeviceHandle h, unsigned int addr, int bufferId, int startPage,
-                      int pageCount, int *pageId, int *score) {
+int PSHighSpeedSearch(DeviceHandle h, unsigned int addr, int bufferId, int startPage, int pageCount,
+                      int *pageId, int *score) {
     return Search(0x1B, h, addr, bufferId, startPage, pageCount, pageId, score);
 }
 

@@ -22,20 +22,30 @@ inline int RunCommand(DeviceHandle handle, unsigned int address, uint8_t instruc
 }
 
 // An answer frame arrived (whatever its code or identifier): return values may be read.
-inline bool AnswerArrived(int result) { return result != -1 && result != -2; }
+inline bool AnswerArrived(int result) {
+    return result != -1 && result != -2;
+}
 
 // Return value bytes begin after the confirmation code (body byte 4).
-inline const uint8_t *ReturnValues(const Body &answer) { return answer.bytes + 4; }
+inline const uint8_t *ReturnValues(const Body &answer) {
+    return answer.bytes + 4;
+}
 inline int ReturnValue16(const Body &answer, int offset) {
     const uint8_t *v = ReturnValues(answer) + offset;
     return v[0] << 8 | v[1];
 }
 
-inline uint8_t High(int value) { return static_cast<uint8_t>(value >> 8); }
-inline uint8_t Low(int value) { return static_cast<uint8_t>(value); }
+inline uint8_t High(int value) {
+    return static_cast<uint8_t>(value >> 8);
+}
+inline uint8_t Low(int value) {
+    return static_cast<uint8_t>(value);
+}
 
 constexpr int kMaxPageId = 65535;
 
-inline bool ValidBuffer(int bufferId) { return bufferId >= 1 && bufferId <= 3; }
+inline bool ValidBuffer(int bufferId) {
+    return bufferId >= 1 && bufferId <= 3;
+}
 
 } // namespace vantor

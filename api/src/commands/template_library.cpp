@@ -8,7 +8,9 @@ using namespace vantor;
 namespace {
 
 // A page id above 65535 would wrap to another page in its two bytes.
-bool ValidPage(int pageId) { return pageId >= 0 && pageId <= kMaxPageId; }
+bool ValidPage(int pageId) {
+    return pageId >= 0 && pageId <= kMaxPageId;
+}
 
 int BufferPageCommand(uint8_t instruction, DeviceHandle h, unsigned int addr, int bufferId,
                       int pageId) {

@@ -106,7 +106,8 @@ bool ReceiveBlock(Link &link, Body &body, int readLength, int timeoutMs) {
     // The body (identifier, length, payload) must lie within the bytes read and the buffer.
     if (length < 2 || 7 + length > received || length + 1 > kBodyBufferSize)
         return false;
-    TraceFrame(TraceDirection::Received, link, block, received < 9 + length ? received : 9 + length);
+    TraceFrame(TraceDirection::Received, link, block,
+               received < 9 + length ? received : 9 + length);
     std::memcpy(body.bytes, block + 6, static_cast<size_t>(length + 1));
     return true;
 }

@@ -4,7 +4,9 @@
 
 namespace vantor {
 
-void Body::clear() { std::memset(bytes, 0, sizeof bytes); }
+void Body::clear() {
+    std::memset(bytes, 0, sizeof bytes);
+}
 
 bool MakeBody(uint8_t id, const uint8_t *payload, int length, Body &body) {
     if (id != kIdCommand && id != kIdData && id != kIdLastData)

@@ -39,7 +39,6 @@ uint16_t Checksum(const uint8_t *bytes, int count);
 
 // Writes the frame of `body` for `address` into `frame`; false (nothing usable) when the frame
 // would be longer than 350 bytes.
-bool EncodeFrame(uint32_t address, const Body &body, uint8_t (&frame)[kMaxFrame],
-                 int *frameLength);
+bool EncodeFrame(uint32_t address, const Body &body, uint8_t (&frame)[kMaxFrame], int *frameLength);
 
 } // namespace vantor

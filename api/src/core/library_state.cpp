@@ -13,10 +13,16 @@ LinkKind LastOpenedKind() {
     return kind == 1 ? LinkKind::Serial : kind == 2 ? LinkKind::UDisk : LinkKind::Usb;
 }
 
-void SetLastOpenedKind(int deviceType) { lastOpenedKind.store(deviceType); }
+void SetLastOpenedKind(int deviceType) {
+    lastOpenedKind.store(deviceType);
+}
 
-int TemplateLength() { return templateLength.load(); }
-void SetTemplateLength(int length) { templateLength.store(length); }
+int TemplateLength() {
+    return templateLength.load();
+}
+void SetTemplateLength(int length) {
+    templateLength.store(length);
+}
 
 int PacketSizeOfCode(int code) {
     switch (code) {

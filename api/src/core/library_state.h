@@ -17,9 +17,13 @@ int TemplateLength();
 void SetTemplateLength(int length);
 
 // The link record behind a handle; nullptr for a null handle.
-inline Link *LinkOf(DeviceHandle handle) { return static_cast<Link *>(handle); }
+inline Link *LinkOf(DeviceHandle handle) {
+    return static_cast<Link *>(handle);
+}
 
 // True when images on this link kind travel packed, two 4-bit pixels per byte (serial only).
-inline bool UsesPackedImages(LinkKind kind) { return kind == LinkKind::Serial; }
+inline bool UsesPackedImages(LinkKind kind) {
+    return kind == LinkKind::Serial;
+}
 
 } // namespace vantor

@@ -68,8 +68,7 @@ int PSOpenDeviceEx(DeviceHandle *handle, int deviceType, int portNumber, int por
         if (!link->serial)
             return -1;
         break;
-    default:
-        return -1;
+    default: return -1;
     }
     *handle = link.release();
     return 0;

@@ -20,7 +20,7 @@ constexpr int kWriteAnswerMs = 8000;
 constexpr int kReadAnswerMs = 8000;
 
 class SocketChannel final : public BlockChannel {
-public:
+  public:
     SocketChannel(int fd, bool sendsControlStep) : fd_(fd), control_(sendsControlStep) {}
     ~SocketChannel() override { drop(); }
 
@@ -37,8 +37,8 @@ public:
 
     bool writeOnce(const uint8_t *data, size_t length) override {
         uint8_t status = 1;
-        return request('W', data, length) &&
-               awaitReply('w', &status, 1, kWriteAnswerMs) && status == 0;
+        return request('W', data, length) && awaitReply('w', &status, 1, kWriteAnswerMs) &&
+               status == 0;
     }
 
     bool readOnce(uint8_t *data, size_t length, size_t *received) override {
@@ -49,13 +49,12 @@ public:
         if (!request('R', wanted, sizeof wanted))
             return false;
         uint8_t status = 1;
-        return awaitReply('r', &status, 1, kReadAnswerMs, data, length, received) &&
-               status == 0;
+        return awaitReply('r', &status, 1, kReadAnswerMs, data, length, received) && status == 0;
     }
 
     bool alive() const override { return fd_ >= 0; }
 
-private:
+  private:
     bool request(char type, const uint8_t *payload, size_t length) {
         uint8_t head[5] = {static_cast<uint8_t>(type), static_cast<uint8_t>(length),
                            static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length >> 16),
@@ -99,8 +98,7 @@ private:
         return fd_ >= 0;
     }
 
-    bool receiveAll(uint8_t *bytes, size_t length,
-                    std::chrono::steady_clock::time_point deadline) {
+    bool receiveAll(uint8_t *bytes, size_t length, std::chrono::steady_clock::time_point deadline) {
         while (fd_ >= 0 && length > 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                             deadline - std::chrono::steady_clock::now())

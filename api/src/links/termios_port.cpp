@@ -29,7 +29,7 @@ bool SpeedOfBaud(int baud, speed_t *speed) {
 }
 
 class TermiosPort final : public SerialPort {
-public:
+  public:
     explicit TermiosPort(int fd) : fd_(fd) {}
     ~TermiosPort() override {
         ::ioctl(fd_, TIOCNXCL); // the flag outlives close() on a pseudo-terminal
@@ -70,7 +70,7 @@ public:
 
     bool clearErrors() override { return !gone_; }
 
-private:
+  private:
     // Waits up to the per-byte limit and takes every byte already waiting.
     bool fill() {
         next_ = end_ = 0;

@@ -58,8 +58,8 @@ int PSDownImage(DeviceHandle h, unsigned int addr, const unsigned char *image, i
     if (UsbControlStep(*link, 1, kImageBytes, 2000) != 0)
         return -4;
     for (int quarter = 0; quarter < 3; ++quarter)
-        if (UsbBulkWrite(*link, block.get() + quarter * kImageQuarterBytes,
-                         kImageQuarterBytes) != kBulkOk)
+        if (UsbBulkWrite(*link, block.get() + quarter * kImageQuarterBytes, kImageQuarterBytes) !=
+            kBulkOk)
             return -1;
     return UsbBulkWrite(*link, block.get() + 3 * kImageQuarterBytes, kImageQuarterBytes);
 }

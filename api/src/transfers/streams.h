@@ -19,8 +19,9 @@ struct UploadRules {
 };
 
 // Receives an upload stream into dest (at most capacity bytes). Returns the stream result
-// (0, or answerInStreamCode) and the byte count in *total (left untouched on failure), or -2 when a packet is missing, the
-// budget runs out, or the stream runs past capacity (nothing is written past it).
+// (0, or answerInStreamCode) and the byte count in *total (left untouched on failure), or -2 when a
+// packet is missing, the budget runs out, or the stream runs past capacity (nothing is written past
+// it).
 int ReceiveUploadStream(Link &link, uint8_t *dest, int capacity, const UploadRules &rules,
                         int *total);
 

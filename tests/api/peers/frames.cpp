@@ -3,7 +3,11 @@
 namespace peers {
 
 Bytes Frame(uint8_t id, const Bytes &payload, uint32_t address) {
-    Bytes f = {0xEF, 0x01, uint8_t(address >> 24), uint8_t(address >> 16), uint8_t(address >> 8),
+    Bytes f = {0xEF,
+               0x01,
+               uint8_t(address >> 24),
+               uint8_t(address >> 16),
+               uint8_t(address >> 8),
                uint8_t(address)};
     const size_t length = payload.size() + 2;
     f.push_back(id);
@@ -50,6 +54,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-Bytes Repeat(uint8_t value, size_t count) { return Bytes(count, value); }
+Bytes Repeat(uint8_t value, size_t count) {
+    return Bytes(count, value);
+}
 
 } // namespace peers

@@ -95,7 +95,8 @@ void PtyPeer::run() {
         // Take every complete frame; drop bytes before a header.
         for (;;) {
             size_t start = 0;
-            while (start + 1 < pending.size() && !(pending[start] == 0xEF && pending[start + 1] == 0x01))
+            while (start + 1 < pending.size() &&
+                   !(pending[start] == 0xEF && pending[start + 1] == 0x01))
                 ++start;
             pending.erase(pending.begin(), pending.begin() + long(start));
             auto frame = Parse(pending);

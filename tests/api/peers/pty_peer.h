@@ -15,7 +15,7 @@
 namespace peers {
 
 class PtyPeer {
-public:
+  public:
     // Bytes to send back for one frame the host sent (empty: send nothing).
     using Handler = std::function<Bytes(const ParsedFrame &)>;
 
@@ -35,7 +35,7 @@ public:
     void hangUp();
     const std::string &slavePath() const { return slavePath_; }
 
-private:
+  private:
     void run();
 
     int master_ = -1;

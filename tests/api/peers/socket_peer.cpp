@@ -112,8 +112,7 @@ bool SocketPeer::serve(int client) {
     if (dropAt_ == type)
         return false;
     switch (type) {
-    case 'C':
-        return SendMessage(client, 'c', {controlStatus_.load()});
+    case 'C': return SendMessage(client, 'c', {controlStatus_.load()});
     case 'W': {
         std::vector<Bytes> blocks = handler ? handler(payload) : std::vector<Bytes>{};
         {
@@ -140,8 +139,7 @@ bool SocketPeer::serve(int client) {
         }
         return SendMessage(client, 'r', reply);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -20,7 +20,7 @@ struct BulkEvent {
 };
 
 class SocketPeer {
-public:
+  public:
     // Called for every bulk write; returns the blocks the next reads hand out, in order.
     using WriteHandler = std::function<std::vector<Bytes>(const Bytes &written)>;
 
@@ -36,7 +36,7 @@ public:
     std::vector<Bytes> writes(); // the 'W' payloads only
     const std::string &path() const { return path_; }
 
-private:
+  private:
     void run();
     bool serve(int client);
 

@@ -1,0 +1,123 @@
+#include "vmodule_process.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+std::string VModuleProcess::binary;
+
+VModuleProcess::VModuleProcess(const Config &config) {
+    char folder[] = "/tmp/vantor-e2e-XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+        throw std::runtime_error("no temporary folder");
+    folder_ = folder;
+    serialPath_ = folder_ + "/com";
+    usbPath_ = folder_ + "/usb.sock";
+    controlPath_ = folder_ + "/control.sock";
+
+    std::vector<std::string> args = {binary, "--control", controlPath_};
+    if (config.serial)
+        args.insert(args.end(), {"--serial", serialPath_});
+    if (config.usb)
+        args.insert(args.end(), {"--usb", usbPath_});
+    if (!config.stateFile.empty())
+        args.insert(args.end(), {"--state", config.stateFile});
+    args.insert(args.end(), config.extraArguments.begin(), config.extraArguments.end());
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (::pipe(out) != 0)
+        throw std::runtime_error("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    int failed = ::posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (failed != 0) {
+        ::close(out[0]);
+        pid_ = -1;
+        throw std::runtime_error("cannot start " + binary);
+    }
+    // Wait for the ready line (at most 10 s).
+    std::string seen;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.find("ready") == std::string::npos) {
+        pollfd p{out[0], POLLIN, 0};
+        if (std::chrono::steady_clock::now() > deadline || ::poll(&p, 1, 100) < 0)
+            break;
+        char chunk[256];
+        if (p.revents & (POLLIN | POLLHUP)) {
+            ssize_t n = ::read(out[0], chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            seen.append(chunk, size_t(n));
+        }
+    }
+    ::close(out[0]);
+    if (seen.find("ready") == std::string::npos) {
+        stop(true);
+        throw std::runtime_error("vmodule did not get ready: " + seen);
+    }
+}
+
+VModuleProcess::~VModuleProcess() {
+    stop();
+    std::string command = "rm -rf '" + folder_ + "'";
+    if (std::system(command.c_str()) != 0)
+        return;
+}
+
+void VModuleProcess::exportTo(int comNumber) const {
+    ::setenv(("VANTOR_COM" + std::to_string(comNumber)).c_str(), serialPath_.c_str(), 1);
+    ::setenv("VANTOR_VIRTUAL_USB", usbPath_.c_str(), 1);
+}
+
+std::string VModuleProcess::control(const std::string &command) const {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, controlPath_.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return "error no control socket";
+    }
+    std::string line = command + "\n";
+    if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) < 0) {
+        ::close(fd);
+        return "error send";
+    }
+    std::string reply;
+    char c;
+    while (reply.size() < 4096) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0 || ::read(fd, &c, 1) != 1 || c == '\n')
+            break;
+        reply.push_back(c);
+    }
+    ::close(fd);
+    return reply;
+}
+
+void VModuleProcess::stop(bool kill) {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, kill ? SIGKILL : SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}

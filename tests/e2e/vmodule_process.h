@@ -1,0 +1,39 @@
+// A virtual module running as its own process, with its serial, USB and control endpoints in
+// a fresh folder, and a client for its control socket.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class VModuleProcess {
+  public:
+    struct Config {
+        bool serial = true;
+        bool usb = true;
+        std::vector<std::string> extraArguments;
+        std::string stateFile; // empty: no state file
+    };
+
+    explicit VModuleProcess(const Config &config);
+    ~VModuleProcess();
+
+    // Points COM n and the first virtual USB module of this process at this module.
+    void exportTo(int comNumber) const;
+    // One control command; returns the reply line ("ok ..." or "error ...").
+    std::string control(const std::string &command) const;
+    // Ends the module: SIGTERM and wait, or SIGKILL at once.
+    void stop(bool kill = false);
+    bool running() const { return pid_ > 0; }
+
+    const std::string &folder() const { return folder_; }
+    const std::string &serialPath() const { return serialPath_; }
+    const std::string &usbPath() const { return usbPath_; }
+
+    // Path of the vmodule binary, set from the test's command line.
+    static std::string binary;
+
+  private:
+    std::string folder_, serialPath_, usbPath_, controlPath_;
+    pid_t pid_ = -1;
+};
