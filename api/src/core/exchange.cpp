@@ -145,20 +145,24 @@ int CheckAnswer(uint8_t expectedId, const Body &body) {
     return expectedId == kIdAnswer ? body.bytes[3] : 0;
 }
 
-int ExecuteCommand(Link &link, uint32_t address, uint8_t instruction, const uint8_t *params,
-                   int paramCount, Body &answer, int readLength, int timeoutMs) {
-    Body command;
-    command.clear();
-    answer.clear();
-    uint8_t payload[kMaxPayload];
+bool SendCommand(Link &link, uint32_t address, uint8_t instruction, const uint8_t *params,
+                 int paramCount) {
     if (paramCount < 0 || paramCount + 1 > kMaxPayload)
-        return -1;
+        return false;
+    uint8_t payload[kMaxPayload];
     payload[0] = instruction;
     if (paramCount > 0)
         std::memcpy(payload + 1, params, static_cast<size_t>(paramCount));
-    if (!MakeBody(kIdCommand, payload, paramCount + 1, command))
-        return -1;
-    if (!SendPacket(link, address, command))
+    Body command;
+    command.clear();
+    return MakeBody(kIdCommand, payload, paramCount + 1, command) &&
+           SendPacket(link, address, command);
+}
+
+int ExecuteCommand(Link &link, uint32_t address, uint8_t instruction, const uint8_t *params,
+                   int paramCount, Body &answer, int readLength, int timeoutMs) {
+    answer.clear();
+    if (!SendCommand(link, address, instruction, params, paramCount))
         return -1;
     if (!ReceivePacket(link, answer, readLength, timeoutMs))
         return -2;

@@ -28,6 +28,10 @@ bool ReceivePacket(Link &link, Body &body, int readLength, int timeoutMs);
 // code; otherwise 0.
 int CheckAnswer(uint8_t expectedId, const Body &body);
 
+// Builds and sends one command packet: the instruction followed by its parameters.
+bool SendCommand(Link &link, uint32_t address, uint8_t instruction, const uint8_t *params,
+                 int paramCount);
+
 // One command exchange: -1 send failed, -2 no valid answer, -3 not an answer, else the
 // confirmation code. Return values stay in `answer` (payload byte 1 onward).
 int ExecuteCommand(Link &link, uint32_t address, uint8_t instruction, const uint8_t *params,

@@ -77,11 +77,8 @@ int PSBurnCode(DeviceHandle h, unsigned int addr, int mode, unsigned char *code,
         return -1;
     if (length < 0 || (!link->isSerial() && length > kImageBytes))
         return -4; // a USB burn carries the image in one 73,728-byte block
-    Body command;
-    command.clear();
-    const uint8_t payload[] = {0x1A, Low(mode)};
-    if (!MakeBody(kIdCommand, payload, sizeof payload, command) ||
-        !SendPacket(*link, addr, command))
+    const uint8_t modeByte = Low(mode);
+    if (!SendCommand(*link, addr, 0x1A, &modeByte, 1))
         return -1;
     SwapBytePairs(code, length);
     if (link->isSerial())

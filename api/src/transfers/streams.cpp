@@ -7,16 +7,7 @@ namespace vantor {
 
 int StartTransfer(Link &link, uint32_t address, uint8_t instruction, const uint8_t *params,
                   int paramCount) {
-    uint8_t payload[kMaxPayload];
-    if (paramCount < 0 || paramCount + 1 > kMaxPayload)
-        return -1;
-    payload[0] = instruction;
-    if (paramCount > 0)
-        std::memcpy(payload + 1, params, static_cast<size_t>(paramCount));
-    Body command;
-    command.clear();
-    if (!MakeBody(kIdCommand, payload, paramCount + 1, command) ||
-        !SendPacket(link, address, command))
+    if (!SendCommand(link, address, instruction, params, paramCount))
         return -1;
     if (!link.isSerial())
         return 0;
