@@ -2,6 +2,10 @@
 #include "fixtures.h"
 #include "stream_script.h"
 
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
 using peers::Answer;
 using peers::Bytes;
 
@@ -43,6 +47,26 @@ TEST_F(UsbTransfers, ImageDownloadSendsRowsReversedInFourQuarters) {
     EXPECT_EQ(Bytes(writes[1].begin(), writes[1].begin() + 256), Bytes(256, 0xFF));
     EXPECT_EQ(Bytes(writes[4].end() - 256, writes[4].end()), Bytes(256, 0x00));
     EXPECT_EQ(ControlLength(controlBlocks()[1]), 8192u);
+}
+
+TEST_F(UsbTransfers, ImageLoadedFromABmpGoesOutTopRowFirst) {
+    answerAll({});
+    std::vector<unsigned char> image(73728);
+    for (int row = 0; row < 288; ++row)
+        std::fill(image.begin() + row * 256, image.begin() + (row + 1) * 256, row % 251);
+    const std::string path = "/tmp/vantor-usb-" + std::to_string(::getpid()) + ".bmp";
+    ASSERT_EQ(PSImgData2BMP(image.data(), path.c_str()), 0); // a USB link was opened last
+    std::vector<unsigned char> loaded(73728);
+    int length = -1;
+    ASSERT_EQ(PSGetImgDataFromBMP(handle, path.c_str(), loaded.data(), &length), 0);
+    std::remove(path.c_str());
+    EXPECT_EQ(loaded[0], 287 % 251); // file order: bottom row first
+    ASSERT_EQ(PSDownImage(handle, kAnyAddress, loaded.data(), 73728), 0);
+    Bytes block;
+    for (const Bytes &w : peer->writes())
+        if (w.size() == 18432)
+            block = peers::Concat({block, w});
+    EXPECT_EQ(block, Bytes(image.begin(), image.end()));
 }
 
 TEST_F(UsbTransfers, TemplatesUseTheTemplateLength) {

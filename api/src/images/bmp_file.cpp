@@ -1,6 +1,6 @@
 // PSImgData2BMP and PSGetImgDataFromBMP: images to and from BMP files.
 #include "core/library_state.h"
-#include "images/atomic_file.h"
+#include "files/atomic_file.h"
 #include "images/bmp_format.h"
 #include "images/image_results.h"
 

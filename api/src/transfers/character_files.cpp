@@ -1,6 +1,6 @@
 // Templates to and from character files: the raw template bytes, no header.
 #include "commands/command_helpers.h"
-#include "images/atomic_file.h"
+#include "files/atomic_file.h"
 #include "transfers/transfer_bounds.h"
 
 #include <cstdio>

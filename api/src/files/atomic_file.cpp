@@ -1,4 +1,4 @@
-#include "images/atomic_file.h"
+#include "files/atomic_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -67,8 +67,12 @@ bool WriteFileAtomically(const char *path, const uint8_t *data, size_t size) {
     if (fd < 0)
         return false;
     bool ok = WriteAll(fd, data, size);
-    if (ok && exists)
+    if (ok && exists) {
+        // Keep the owner where the caller may (root replacing a user's file); failing that the
+        // caller owns the new file, as after any other write of a new file.
+        [[maybe_unused]] int ownerKept = fchown(fd, existing.st_uid, existing.st_gid);
         ok = fchmod(fd, existing.st_mode & 07777) == 0;
+    }
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && std::rename(tempPath.c_str(), target.c_str()) == 0;
