@@ -1,0 +1,35 @@
+#include "faults.h"
+
+namespace vmodule {
+
+std::optional<uint8_t> Faults::TakeFailure(uint8_t instruction) {
+    auto it = failures_.find(instruction);
+    if (it == failures_.end())
+        return std::nullopt;
+    uint8_t code = it->second.code;
+    if (--it->second.count <= 0)
+        failures_.erase(it);
+    return code;
+}
+
+AnswerFault Faults::TakeAnswerFault() {
+    AnswerFault fault = answer_;
+    answer_ = AnswerFault::None;
+    return fault;
+}
+
+std::optional<int> Faults::TakeStall() {
+    std::optional<int> stall = stall_;
+    stall_.reset();
+    return stall;
+}
+
+std::string Faults::Describe() const {
+    static const char *const kNames[] = {"none", "noise", "checksum", "identifier", "drop"};
+    std::string out = std::string("fault=") + kNames[static_cast<int>(answer_)];
+    out += " stall=" + (stall_ ? std::to_string(*stall_) : std::string("none"));
+    out += " failures=" + std::to_string(failures_.size());
+    return out;
+}
+
+} // namespace vmodule

@@ -1,0 +1,112 @@
+// Each minutia's nearest neighbours in its own frame: distances and angles that do not change
+// when the finger moves or turns on the sensor.
+#include "extraction.h"
+
+#include "angles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fingers {
+
+namespace {
+
+constexpr float kMinNeighbourDistance = 6;
+constexpr int kDistanceBins = 8; // of 5 pixels from the least distance; the last takes the rest
+constexpr float kDistanceBin = 5;
+constexpr int kBearingBins = 32;
+
+// Bin (distance d, bearing b) is bit b of row d; rows d and d + 1 share a word of the four.
+void SetRow(std::array<uint64_t, 4> &bins, int d, uint32_t row) {
+    bins[size_t(d >> 1)] |= uint64_t(row) << ((d & 1) * 32);
+}
+
+uint32_t RotateRow(uint32_t row, int by) {
+    return (row << by) | (row >> (32 - by));
+}
+
+} // namespace
+
+void DeriveNeighbourhoods(Features &f) {
+    f.count = std::clamp(f.count, 0, kMaxMinutiae);
+    constexpr float kMinSquared = kMinNeighbourDistance * kMinNeighbourDistance;
+    // Minutiae in order of height: the search for the nearest ones walks up and down from
+    // each and stops where the height difference alone is too large.
+    std::array<uint8_t, kMaxMinutiae> order;
+    std::array<float, kMaxMinutiae> xs, ys; // in that order
+    for (int j = 0; j < f.count; ++j)
+        order[size_t(j)] = uint8_t(j);
+    std::sort(order.begin(), order.begin() + f.count, [&](uint8_t p, uint8_t q) {
+        return f.minutiae[p].y != f.minutiae[q].y ? f.minutiae[p].y < f.minutiae[q].y : p < q;
+    });
+    for (int k = 0; k < f.count; ++k) {
+        xs[size_t(k)] = f.minutiae[order[size_t(k)]].x;
+        ys[size_t(k)] = f.minutiae[order[size_t(k)]].y;
+    }
+    for (int s = 0; s < f.count; ++s) {
+        const int i = order[size_t(s)];
+        const Minutia &m = f.minutiae[size_t(i)];
+        const float mx = xs[size_t(s)], my = ys[size_t(s)];
+        // The nearest kNeighbours, kept sorted by insertion.
+        std::array<float, kNeighbours> nearD2;
+        std::array<int, kNeighbours> nearIndex;
+        int n = 0;
+        float worst = 1e30f;
+        auto consider = [&](int k) {
+            float dx = xs[size_t(k)] - mx, dy = ys[size_t(k)] - my;
+            const float d2 = dx * dx + dy * dy;
+            if (d2 < kMinSquared || d2 >= worst)
+                return;
+            int at = n < kNeighbours ? n++ : kNeighbours - 1;
+            while (at > 0 && nearD2[size_t(at - 1)] > d2) {
+                nearD2[size_t(at)] = nearD2[size_t(at - 1)];
+                nearIndex[size_t(at)] = nearIndex[size_t(at - 1)];
+                --at;
+            }
+            nearD2[size_t(at)] = d2;
+            nearIndex[size_t(at)] = order[size_t(k)];
+            if (n == kNeighbours)
+                worst = nearD2[kNeighbours - 1];
+        };
+        for (int up = s - 1, down = s + 1; up >= 0 || down < f.count;) {
+            bool any = false;
+            if (up >= 0) {
+                float dy = my - ys[size_t(up)];
+                if (dy * dy < worst)
+                    consider(up--), any = true;
+                else
+                    up = -1;
+            }
+            if (down < f.count) {
+                float dy = ys[size_t(down)] - my;
+                if (dy * dy < worst)
+                    consider(down++), any = true;
+                else
+                    down = f.count;
+            }
+            if (!any)
+                break;
+        }
+        Neighbourhood &h = f.neighbours[size_t(i)];
+        h = Neighbourhood{};
+        h.count = n;
+        for (int k = 0; k < n; ++k) {
+            const Minutia &o = f.minutiae[size_t(nearIndex[size_t(k)])];
+            h.distance[size_t(k)] = std::sqrt(nearD2[size_t(k)]);
+            h.bearing[size_t(k)] = uint8_t(StepsOf(float(o.x - m.x), float(o.y - m.y)) - m.angle);
+            h.turn[size_t(k)] = uint8_t(o.angle - m.angle);
+            int dBin =
+                std::min(kDistanceBins - 1,
+                         int((h.distance[size_t(k)] - kMinNeighbourDistance) / kDistanceBin));
+            const uint32_t bit = uint32_t(1) << (h.bearing[size_t(k)] * kBearingBins / 256);
+            const uint32_t spread = bit | RotateRow(bit, 1) | RotateRow(bit, kBearingBins - 1);
+            SetRow(h.shape, dBin, bit);
+            for (int d = std::max(0, dBin - 1); d <= std::min(kDistanceBins - 1, dBin + 1); ++d)
+                SetRow(h.near, d, spread);
+        }
+    }
+    for (int i = f.count; i < kMaxMinutiae; ++i)
+        f.neighbours[size_t(i)] = Neighbourhood{};
+}
+
+} // namespace fingers

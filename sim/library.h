@@ -1,0 +1,54 @@
+// The flash template library: one template per page, with the decoded features of each page
+// kept beside it so that a search over the whole library does not decode anything.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "fingers.h"
+
+namespace vmodule {
+
+struct SearchHit {
+    uint32_t page = 0;
+    int score = 0;
+};
+
+class Library {
+  public:
+    explicit Library(uint32_t capacity) : capacity_(capacity) {}
+
+    uint32_t Capacity() const { return capacity_; }
+    size_t Count() const { return pages_.size(); }
+    bool Holds(uint32_t page) const { return pages_.count(page) != 0; }
+    const fingers::Template *Find(uint32_t page) const;
+    std::optional<uint32_t> FirstFree() const;
+
+    void Put(uint32_t page, const fingers::Template &bytes);
+    void Erase(uint32_t page) { pages_.erase(page); }
+    void Clear() { pages_.clear(); }
+
+    // Replaces everything with the given pages (from the state file).
+    void Assign(const std::map<uint32_t, fingers::Template> &pages);
+    std::map<uint32_t, fingers::Template> Pages() const;
+
+    // Best score among pages [start, start + count) that reaches `threshold`, lowest page on
+    // a tie; nothing when none does.
+    std::optional<SearchHit> Search(const fingers::Features &probe, uint32_t start, uint32_t count,
+                                    int threshold) const;
+
+    // 32 bytes, bit j of byte i = page index_page * 256 + i * 8 + j, least significant first.
+    void IndexPage(uint32_t index_page, uint8_t out[32]) const;
+
+  private:
+    struct Entry {
+        fingers::Template bytes{};
+        std::unique_ptr<fingers::Features> features; // null when the bytes are no template
+    };
+    uint32_t capacity_;
+    std::map<uint32_t, Entry> pages_;
+};
+
+} // namespace vmodule

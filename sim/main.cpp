@@ -1,0 +1,164 @@
+// vmodule: a virtual fingerprint module on a pseudo-terminal and virtual USB/UDisk sockets.
+// Exit codes: 0 stopped by SIGTERM/SIGINT, 2 bad command line, 3 state file cannot be loaded
+// or written, 4 a link or the image folder cannot be set up.
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <memory>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "control.h"
+#include "options.h"
+#include "serial_link.h"
+#include "socket_link.h"
+#include "state_file.h"
+
+using namespace vmodule;
+
+namespace {
+
+constexpr int kExitUsage = 2, kExitState = 3, kExitSetup = 4;
+
+// Removes temporary files that a killed module left beside its state file ("<name>.<pid>.tmp").
+void RemoveStaleTemporaries(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR *dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (dirent *entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() <= base.size() + 5 || name.compare(0, base.size() + 1, base + ".") != 0 ||
+            !name.ends_with(".tmp"))
+            continue;
+        const std::string pid = name.substr(base.size() + 1, name.size() - base.size() - 5);
+        if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos)
+            unlink((slash == std::string::npos ? name : folder + name).c_str());
+    }
+    closedir(dir);
+}
+
+bool PrepareState(const Options &o, PersistentState &state) {
+    state = o.factory;
+    if (o.state.empty())
+        return true;
+    RemoveStaleTemporaries(o.state);
+    struct stat st {};
+    std::string error;
+    if (stat(o.state.c_str(), &st) == 0)
+        error = LoadState(o.state, o.capacity, state);
+    else
+        error = SaveState(o.state, state);
+    if (!error.empty()) {
+        std::fprintf(stderr, "vmodule: state file: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int SignalDescriptor() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    return signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::string message;
+    int exit_code = 0;
+    std::optional<Options> options = ParseOptions(argc, argv, message, exit_code);
+    if (!options) {
+        std::fputs(message.c_str(), exit_code == 0 ? stdout : stderr);
+        return exit_code;
+    }
+    const Options &o = *options;
+
+    PersistentState state;
+    if (!PrepareState(o, state))
+        return kExitState;
+
+    Sensor sensor;
+    if (!o.images.empty()) {
+        std::string error = sensor.LoadImages(o.images);
+        if (!error.empty()) {
+            std::fprintf(stderr, "vmodule: %s\n", error.c_str());
+            return kExitSetup;
+        }
+    }
+    Persist persist;
+    if (!o.state.empty()) {
+        persist = [path = o.state](const PersistentState &s) {
+            std::string error = SaveState(path, s);
+            if (!error.empty())
+                std::fprintf(stderr, "vmodule: flash write failed: %s\n", error.c_str());
+            return error.empty();
+        };
+    }
+    Module module(o.capacity, state, sensor, persist);
+    Faults faults;
+    Exchange exchange(module, faults);
+
+    const int signals = SignalDescriptor();
+    std::unique_ptr<SerialLink> serial;
+    std::unique_ptr<SocketLink> usb, udisk;
+    std::unique_ptr<ControlServer> control;
+    std::string error;
+    if (!o.serial.empty()) {
+        serial = std::make_unique<SerialLink>(o.serial, exchange, o.realtime);
+        error = serial->Open();
+    }
+    if (error.empty() && !o.usb.empty()) {
+        usb = std::make_unique<SocketLink>(o.usb, LinkKind::Usb, exchange);
+        error = usb->Open();
+    }
+    if (error.empty() && !o.udisk.empty()) {
+        udisk = std::make_unique<SocketLink>(o.udisk, LinkKind::UDisk, exchange);
+        error = udisk->Open();
+    }
+    if (error.empty() && !o.control.empty()) {
+        control = std::make_unique<ControlServer>(o.control, sensor, faults, module);
+        error = control->Open();
+    }
+    if (!error.empty() || signals < 0) {
+        std::fprintf(stderr, "vmodule: %s\n", error.empty() ? "signalfd failed" : error.c_str());
+        return kExitSetup;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    Poller poller;
+    for (;;) {
+        poller.Clear();
+        const size_t signal_slot = poller.Add(signals, POLLIN);
+        if (serial)
+            serial->Arm(poller);
+        if (usb)
+            usb->Arm(poller);
+        if (udisk)
+            udisk->Arm(poller);
+        if (control)
+            control->Arm(poller);
+        poller.Wait();
+        if (poller.Events(signal_slot) & POLLIN)
+            break;
+        const auto now = Clock::now();
+        if (serial)
+            serial->Handle(poller, now);
+        if (usb)
+            usb->Handle(poller, now);
+        if (udisk)
+            udisk->Handle(poller, now);
+        if (control)
+            control->Handle(poller);
+    }
+    // Destructors close the links and remove the symbolic link and the sockets.
+    return 0;
+}

@@ -1,0 +1,23 @@
+// The command line of vmodule.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "module_state.h"
+
+namespace vmodule {
+
+struct Options {
+    std::string serial, usb, udisk, state, control, images;
+    uint32_t capacity = 1000;
+    bool realtime = false;
+    // Factory settings: used for a new module; a state file that exists keeps its own.
+    PersistentState factory;
+};
+
+// Parses argv. Returns nothing and sets `message` for --help (message is the usage text and
+// `exit_code` 0) or for a mistake (message says what is wrong, `exit_code` 2).
+std::optional<Options> ParseOptions(int argc, char **argv, std::string &message, int &exit_code);
+
+} // namespace vmodule

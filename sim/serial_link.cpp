@@ -1,0 +1,351 @@
+#include "serial_link.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "codes.h"
+
+namespace vmodule {
+
+namespace {
+
+// A frame whose bytes stop for this long is forgotten.
+constexpr auto kFrameGap = std::chrono::milliseconds(500);
+// A download stream that stops for this long is abandoned.
+constexpr auto kDownloadGap = std::chrono::seconds(10);
+// After a hang-up the terminal is looked at again this much later.
+constexpr auto kHangupPause = std::chrono::milliseconds(100);
+// A terminal buffers far more than a wire holds: the module keeps at most this many bytes
+// unread by the host, so that a purge by the host or the module really empties the line.
+constexpr size_t kMaxAhead = 1024;
+// While the host has not read them, the module looks again this often.
+constexpr auto kDrainCheck = std::chrono::milliseconds(1);
+// After an unfinished stream, the answer to the next command waits this long.
+constexpr auto kSettle = std::chrono::milliseconds(20);
+// Output that nobody reads for this long is dropped.
+constexpr auto kUnreadLimit = std::chrono::seconds(2);
+// Paced output goes out in slices of this length.
+constexpr auto kPaceSlice = std::chrono::milliseconds(5);
+
+speed_t SpeedOf(int baud_multiple) {
+    switch (baud_multiple) {
+    case 1: return B9600;
+    case 2: return B19200;
+    case 4: return B38400;
+    case 6: return B57600;
+    case 12: return B115200;
+    default: return B0;
+    }
+}
+
+std::string Errno(const std::string &what) {
+    return what + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+std::string SerialLink::CreateTerminal() {
+    // The new terminal is set up and linked before the old one (if any) closes, so that a host
+    // that sees its line hang up always finds the path leading to the new one.
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master < 0)
+        return Errno("posix_openpt");
+    int slave = -1;
+    char name[PATH_MAX];
+    std::string error;
+    termios t{};
+    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0)
+        error = Errno("cannot unlock the pseudo-terminal");
+    else if ((slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0)
+        error = Errno(std::string("cannot open ") + name);
+    else if (tcgetattr(slave, &t) != 0)
+        error = Errno("tcgetattr");
+    if (error.empty()) {
+        // Raw 8N2 at the module's speed until a host sets its own.
+        cfmakeraw(&t);
+        t.c_cflag |= CSTOPB | CLOCAL | CREAD;
+        cfsetspeed(&t, SpeedOf(exchange_.module().Regs().baud_multiple));
+        if (tcsetattr(slave, TCSANOW, &t) != 0)
+            error = Errno("tcsetattr");
+    }
+    const std::string temp = path_ + ".new";
+    if (error.empty()) {
+        unlink(temp.c_str());
+        if (symlink(name, temp.c_str()) != 0)
+            error = Errno("cannot create the link " + temp);
+        else if (rename(temp.c_str(), path_.c_str()) != 0)
+            error = Errno("cannot create the link " + path_);
+    }
+    if (!error.empty()) {
+        unlink(temp.c_str());
+        if (slave >= 0)
+            close(slave);
+        close(master);
+        return error;
+    }
+    CloseTerminal();
+    master_ = master;
+    slave_ = slave;
+    slave_name_ = name;
+    return {};
+}
+
+std::string SerialLink::Open() {
+    struct stat st {};
+    if (lstat(path_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+        return path_ + " exists and is not a symbolic link";
+    return CreateTerminal();
+}
+
+void SerialLink::CloseTerminal() {
+    if (slave_ >= 0)
+        close(slave_);
+    if (master_ >= 0)
+        close(master_);
+    slave_ = master_ = -1;
+}
+
+void SerialLink::Close() {
+    if (slave_name_.empty())
+        return;
+    char target[PATH_MAX];
+    ssize_t n = readlink(path_.c_str(), target, sizeof target - 1);
+    if (n >= 0) {
+        target[n] = 0;
+        if (slave_name_ == target)
+            unlink(path_.c_str());
+    }
+    CloseTerminal();
+}
+
+bool SerialLink::SpeedMatches() const {
+    // On Linux the master reports the line settings that the host made on the slave.
+    termios t{};
+    if (tcgetattr(master_, &t) != 0)
+        return false;
+    const speed_t want = SpeedOf(exchange_.module().Regs().baud_multiple);
+    const speed_t in = cfgetispeed(&t);
+    return cfgetospeed(&t) == want && (in == want || in == B0);
+}
+
+void SerialLink::Arm(Poller &poller) {
+    slot_ = kNoSlot;
+    if (master_ < 0)
+        return;
+    const auto now = Clock::now();
+    if (now < quiet_until_) {
+        poller.WakeAt(quiet_until_);
+        return;
+    }
+    short events = POLLIN;
+    if (!output_.empty()) {
+        if (now < settle_until_)
+            poller.WakeAt(settle_until_);
+        else if (realtime_ && now < next_send_)
+            poller.WakeAt(next_send_);
+        else if (Room() == 0)
+            poller.WakeAt(now + kDrainCheck);
+        else
+            events |= POLLOUT;
+    }
+    slot_ = poller.Add(master_, events);
+    if (scanner_.Partial())
+        poller.WakeAt(last_byte_ + kFrameGap);
+    if (download_.Active())
+        poller.WakeAt(download_.last + kDownloadGap);
+}
+
+void SerialLink::Handle(const Poller &poller, Clock::time_point now) {
+    if (master_ < 0)
+        return;
+    const short events = poller.Events(slot_);
+    if (events & POLLIN)
+        ReadInput(now);
+    else if (events & (POLLHUP | POLLERR))
+        quiet_until_ = now + kHangupPause;
+    if (master_ >= 0 && (events & POLLOUT))
+        WriteOutput(now);
+    if (!output_.empty() && now - last_progress_ >= kUnreadLimit) {
+        // Nobody reads the line: what a real module would have sent into the void is gone.
+        output_.clear();
+        output_offset_ = 0;
+    }
+    if (scanner_.Partial() && now - last_byte_ >= kFrameGap)
+        scanner_.Reset();
+    if (download_.Active() && now - download_.last >= kDownloadGap) {
+        std::fprintf(stderr, "vmodule: serial download abandoned after a pause\n");
+        download_ = {};
+    }
+}
+
+void SerialLink::ReadInput(Clock::time_point now) {
+    uint8_t buffer[4096];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n < 0) {
+        if (errno == EIO)
+            quiet_until_ = now + kHangupPause;
+        return;
+    }
+    if (n == 0)
+        return;
+    if (!SpeedMatches()) {
+        // At another speed the bytes would be garbage on a real line: nothing is understood.
+        scanner_.Reset();
+        return;
+    }
+    last_byte_ = now;
+    scanner_.Feed(std::span(buffer, static_cast<size_t>(n)));
+    Packet packet;
+    ParseStatus status;
+    while (master_ >= 0 && scanner_.Next(packet, status))
+        OnFrame(packet, status, now);
+}
+
+void SerialLink::OnFrame(const Packet &packet, ParseStatus status, Clock::time_point now) {
+    if (download_.Active() && packet.address == exchange_.module().Address()) {
+        if (packet.id != kCommand) {
+            OnDownloadPacket(packet, status, now);
+            return;
+        }
+        if (status == ParseStatus::Ok) {
+            std::fprintf(stderr, "vmodule: serial download abandoned for a new command\n");
+            download_ = {};
+        }
+    }
+    Reply reply = exchange_.OnPacket(packet, status, LinkKind::Serial, now);
+    if (reply.bytes.empty() && !reply.drop && reply.download == Transfer::None)
+        return;
+    // A new command ends whatever the module was still sending. The host purged its input
+    // before it sent the command, but an unfinished stream may have refilled the terminal
+    // since. Those bytes are dropped through our own slave descriptor, once now and once more
+    // after a short settle time (the terminal moves bytes to the reading side asynchronously),
+    // so that no stale data packet precedes the answer.
+    if (!output_.empty()) {
+        output_.clear();
+        output_offset_ = 0;
+        tcflush(slave_, TCIFLUSH);
+        settle_until_ = now + kSettle;
+    }
+    Send(reply);
+    if (reply.download != Transfer::None) {
+        download_ = {};
+        download_.kind = reply.download;
+        download_.buffer = reply.download_buffer;
+        download_.limit = reply.download_size;
+        download_.last = now;
+    }
+}
+
+void SerialLink::OnDownloadPacket(const Packet &packet, ParseStatus status, Clock::time_point now) {
+    download_.last = now;
+    if (status != ParseStatus::Ok) {
+        if (download_.intact)
+            download_.bad_code = 0xF2; // checksum error while burning
+        download_.intact = false;
+    } else if (packet.id != kData && packet.id != kLastData) {
+        if (download_.intact)
+            download_.bad_code = code::kBurnPacketId;
+        download_.intact = false;
+    }
+    download_.Append(packet.payload);
+    if (packet.id != kLastData)
+        return;
+    Download done = std::move(download_);
+    download_ = {};
+    bool intact = done.intact;
+    if (done.Overlong() && done.kind != Transfer::Firmware) {
+        std::fprintf(stderr, "vmodule: serial download longer than %zu bytes dropped\n",
+                     done.limit);
+        intact = false;
+    }
+    Send(exchange_.OnDownloadEnd(done.kind, done.buffer, done.data, intact, done.bad_code,
+                                 LinkKind::Serial));
+}
+
+void SerialLink::Send(const Reply &reply) {
+    if (reply.drop) {
+        Hangup();
+        return;
+    }
+    if (!reply.bytes.empty())
+        Queue(reply.bytes);
+}
+
+void SerialLink::Queue(std::vector<uint8_t> bytes) {
+    const double bytes_per_second = exchange_.module().Regs().baud_multiple * 9600.0 / 11.0;
+    if (output_.empty())
+        last_progress_ = Clock::now();
+    output_.push_back({std::move(bytes), bytes_per_second});
+}
+
+size_t SerialLink::Room() const {
+    // Nothing more goes out while a command of the host waits to be read: it ends the stream.
+    int waiting = 0;
+    if (ioctl(master_, FIONREAD, &waiting) == 0 && waiting > 0)
+        return 0;
+    int queued = 0;
+    if (ioctl(slave_, FIONREAD, &queued) != 0 || queued < 0)
+        queued = 0;
+    return static_cast<size_t>(queued) >= kMaxAhead ? 0 : kMaxAhead - static_cast<size_t>(queued);
+}
+
+void SerialLink::WriteOutput(Clock::time_point now) {
+    if (now < settle_until_)
+        return;
+    if (settle_until_ != Clock::time_point{}) {
+        tcflush(slave_, TCIFLUSH);
+        settle_until_ = {};
+    }
+    while (!output_.empty()) {
+        Chunk &chunk = output_.front();
+        const size_t room = Room();
+        if (room == 0)
+            return;
+        size_t want = std::min(chunk.bytes.size() - output_offset_, room);
+        if (realtime_) {
+            if (now < next_send_)
+                return;
+            const double slice = std::chrono::duration<double>(kPaceSlice).count();
+            want = std::min(
+                want, std::max<size_t>(1, static_cast<size_t>(chunk.bytes_per_second * slice)));
+        }
+        ssize_t n = write(master_, chunk.bytes.data() + output_offset_, want);
+        if (n <= 0)
+            return; // full (EAGAIN) or no reader: try again when the terminal is writable
+        output_offset_ += static_cast<size_t>(n);
+        last_progress_ = now;
+        if (realtime_)
+            next_send_ = now + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(n / chunk.bytes_per_second));
+        if (output_offset_ == chunk.bytes.size()) {
+            output_.pop_front();
+            output_offset_ = 0;
+        }
+        if (realtime_)
+            return;
+    }
+}
+
+void SerialLink::Hangup() {
+    // The cable is pulled: the host's open terminal hangs up, and the path leads to a new one.
+    std::fprintf(stderr, "vmodule: serial link dropped\n");
+    output_.clear();
+    output_offset_ = 0;
+    scanner_.Reset();
+    download_ = {};
+    std::string error = CreateTerminal();
+    if (!error.empty()) {
+        // No new terminal: hang up all the same; the path stays on the old one.
+        std::fprintf(stderr, "vmodule: cannot recreate the serial link: %s\n", error.c_str());
+        CloseTerminal();
+    }
+}
+
+} // namespace vmodule

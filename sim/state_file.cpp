@@ -1,0 +1,203 @@
+#include "state_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vmodule {
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'M', 'O', 'D', 'S', 'T', 'A', 'T'};
+constexpr uint32_t kVersion = 1;
+
+uint32_t Crc32(const std::string &bytes, size_t length) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= static_cast<uint8_t>(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutU32(std::string &out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+class Reader {
+  public:
+    explicit Reader(const std::string &bytes, size_t end) : bytes_(bytes), end_(end) {}
+    bool U32(uint32_t &v) {
+        if (end_ - pos_ < 4)
+            return false;
+        v = 0;
+        for (int i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<uint8_t>(bytes_[pos_++]);
+        return true;
+    }
+    bool Bytes(uint8_t *out, size_t n) {
+        if (end_ - pos_ < n)
+            return false;
+        std::memcpy(out, bytes_.data() + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    bool AtEnd() const { return pos_ == end_; }
+
+  private:
+    const std::string &bytes_;
+    size_t end_;
+    size_t pos_ = 0;
+};
+
+std::string Errno(const std::string &what, const std::string &path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+bool WriteAll(int fd, const std::string &bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+std::string EncodeState(const PersistentState &state) {
+    std::string out(kMagic, sizeof kMagic);
+    PutU32(out, kVersion);
+    PutU32(out, state.address);
+    out.append(reinterpret_cast<const char *>(state.password.data()), state.password.size());
+    out.push_back(static_cast<char>(state.registers.baud_multiple));
+    out.push_back(static_cast<char>(state.registers.security_level));
+    out.push_back(static_cast<char>(state.registers.packet_code));
+    out.push_back(0);
+    for (const NotepadPage &page : state.notepad)
+        out.append(reinterpret_cast<const char *>(page.data()), page.size());
+    PutU32(out, static_cast<uint32_t>(state.pages.size()));
+    for (const auto &[id, bytes] : state.pages) {
+        PutU32(out, id);
+        out.append(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    }
+    PutU32(out, Crc32(out, out.size()));
+    return out;
+}
+
+std::string DecodeState(const std::string &bytes, uint32_t capacity, PersistentState &state) {
+    if (bytes.size() < sizeof kMagic + 4 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return "not a vmodule state file";
+    const size_t body = bytes.size() - 4;
+    uint32_t stored_crc = 0;
+    for (size_t i = body; i < bytes.size(); ++i)
+        stored_crc = (stored_crc << 8) | static_cast<uint8_t>(bytes[i]);
+    if (stored_crc != Crc32(bytes, body))
+        return "checksum mismatch (the file is damaged)";
+    Reader in(bytes, body);
+    uint8_t skip[sizeof kMagic];
+    uint32_t version = 0;
+    in.Bytes(skip, sizeof skip);
+    if (!in.U32(version) || version != kVersion)
+        return "unsupported version " + std::to_string(version);
+    PersistentState s;
+    uint8_t regs[4];
+    if (!in.U32(s.address) || !in.Bytes(s.password.data(), s.password.size()) ||
+        !in.Bytes(regs, sizeof regs))
+        return "file is too short";
+    s.registers = {regs[0], regs[1], regs[2]};
+    if (!ValidBaudMultiple(s.registers.baud_multiple) ||
+        !ValidSecurityLevel(s.registers.security_level) ||
+        !ValidPacketCode(s.registers.packet_code))
+        return "invalid register values";
+    for (NotepadPage &page : s.notepad)
+        if (!in.Bytes(page.data(), page.size()))
+            return "file is too short";
+    uint32_t count = 0;
+    if (!in.U32(count))
+        return "file is too short";
+    if (count > capacity)
+        return "holds " + std::to_string(count) + " templates, more than the capacity " +
+               std::to_string(capacity);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = 0;
+        fingers::Template t{};
+        if (!in.U32(id) || !in.Bytes(t.data(), t.size()))
+            return "file is too short";
+        if (id >= capacity)
+            return "holds page " + std::to_string(id) + ", beyond the capacity " +
+                   std::to_string(capacity);
+        if (!s.pages.emplace(id, t).second)
+            return "holds page " + std::to_string(id) + " twice";
+    }
+    if (!in.AtEnd())
+        return "unexpected bytes after the library";
+    state = std::move(s);
+    return {};
+}
+
+std::string LoadState(const std::string &path, uint32_t capacity, PersistentState &state) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Errno("cannot open", path);
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            std::string error = Errno("cannot read", path);
+            close(fd);
+            return error;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    std::string error = DecodeState(bytes, capacity, state);
+    return error.empty() ? error : path + ": " + error;
+}
+
+std::string SaveState(const std::string &path, const PersistentState &state) {
+    const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Errno("cannot create", temp);
+    if (!WriteAll(fd, EncodeState(state)) || fsync(fd) != 0) {
+        std::string error = Errno("cannot write", temp);
+        close(fd);
+        unlink(temp.c_str());
+        return error;
+    }
+    close(fd);
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        std::string error = Errno("cannot replace", path);
+        unlink(temp.c_str());
+        return error;
+    }
+    // Make the rename itself durable.
+    int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return {};
+}
+
+} // namespace vmodule

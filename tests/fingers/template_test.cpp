@@ -1,0 +1,102 @@
+#include "fingers.h"
+#include "samples.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using fingers::Features;
+using fingers::Template;
+
+TEST(Template, EncodeThenDecodeGivesTheSameSet) {
+    const Features &original = fingers_test::FeaturesOf(3, 1);
+    Template bytes;
+    fingers::Encode(original, bytes);
+    Features back;
+    ASSERT_TRUE(fingers::Decode(bytes, back));
+    ASSERT_EQ(back.count, original.count);
+    EXPECT_EQ(back.contact, original.contact);
+    EXPECT_EQ(back.quality, original.quality);
+    for (int i = 0; i < original.count; ++i) {
+        const auto &a = original.minutiae[size_t(i)], &b = back.minutiae[size_t(i)];
+        EXPECT_EQ(a.x, b.x);
+        EXPECT_EQ(a.y, b.y);
+        EXPECT_EQ(a.angle, b.angle);
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.quality, b.quality);
+    }
+    EXPECT_EQ(fingers::Score(back, fingers_test::FeaturesOf(3, 2)),
+              fingers::Score(original, fingers_test::FeaturesOf(3, 2)));
+    Template again;
+    fingers::Encode(back, again);
+    EXPECT_EQ(again, bytes);
+}
+
+TEST(Template, DecodeRefusesBytesThatAreNoTemplate) {
+    Template valid;
+    fingers::Encode(fingers_test::FeaturesOf(3, 1), valid);
+    const int count = valid[5];
+    struct Case {
+        const char *name;
+        int at; // byte to change, -1: whole template replaced
+        uint8_t xorWith;
+    };
+    const Case cases[] = {
+        {"magic", 0, 0x01},
+        {"version", 4, 0x02},
+        {"count", 5, 0x01},
+        {"quality", 6, 0x80},
+        {"reserved byte", 7, 0x01},
+        {"checksum", 9, 0x10},
+        {"contact map", 20, 0x04},
+        {"minutia position", 48, 0x01},
+        {"minutia direction", 51, 0x40},
+        {"byte after the last minutia", 48 + 4 * count, 0x01},
+        {"last byte", fingers::kTemplateSize - 1, 0x80},
+    };
+    Features out;
+    for (const Case &c : cases) {
+        Template t = valid;
+        t[size_t(c.at)] ^= c.xorWith;
+        EXPECT_FALSE(fingers::Decode(t, out)) << c.name;
+    }
+    Template zero{};
+    EXPECT_FALSE(fingers::Decode(zero, out));
+    Template ones;
+    ones.fill(0xFF);
+    EXPECT_FALSE(fingers::Decode(ones, out));
+    uint32_t s = 12345;
+    for (int round = 0; round < 50; ++round) {
+        Template noise;
+        for (auto &b : noise) {
+            s = s * 1664525u + 1013904223u;
+            b = uint8_t(s >> 24);
+        }
+        EXPECT_FALSE(fingers::Decode(noise, out)) << "noise " << round;
+    }
+}
+
+TEST(Template, CountOutsideTheLimitsIsRefusedEvenWithAGoodChecksum) {
+    // A set with no minutiae and one with a position below the image, encoded as they are.
+    Features none;
+    Template t;
+    fingers::Encode(none, t);
+    Features out;
+    EXPECT_FALSE(fingers::Decode(t, out));
+    Features outside = fingers_test::FeaturesOf(3, 1);
+    outside.minutiae[0].y = fingers::kHeight; // dropped by Encode
+    fingers::Encode(outside, t);
+    ASSERT_TRUE(fingers::Decode(t, out));
+    EXPECT_EQ(out.count, outside.count - 1);
+}
+
+TEST(Template, AFailedDecodeLeavesTheOutputAlone) {
+    const Features &kept = fingers_test::FeaturesOf(4, 1);
+    Features out = kept;
+    Template zero{};
+    ASSERT_FALSE(fingers::Decode(zero, out));
+    EXPECT_EQ(out.count, kept.count);
+    EXPECT_EQ(out.minutiae[0].x, kept.minutiae[0].x);
+}
+
+} // namespace

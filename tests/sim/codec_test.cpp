@@ -1,0 +1,111 @@
+// Unit tests of the module's frame codec and state file format.
+#include <gtest/gtest.h>
+
+#include "frame.h"
+#include "state_file.h"
+
+using namespace vmodule;
+
+namespace {
+
+std::vector<uint8_t> Hex(const char *text) {
+    std::vector<uint8_t> out;
+    for (const char *p = text; *p;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        out.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+        p += 2;
+    }
+    return out;
+}
+
+TEST(Frame, EncodesTheKnownFrames) {
+    struct Case {
+        uint32_t address;
+        uint8_t id;
+        const char *payload, *frame;
+    } cases[] = {
+        {0xFFFFFFFF, kCommand, "01", "EF 01 FF FF FF FF 01 00 03 01 00 05"},
+        {0xFFFFFFFF, kAnswer, "00", "EF 01 FF FF FF FF 07 00 03 00 00 0A"},
+        {0xFFFFFFFF, kCommand, "04 01 00 00 03 E8",
+         "EF 01 FF FF FF FF 01 00 08 04 01 00 00 03 E8 00 F9"},
+        {0x00000001, kCommand, "03", "EF 01 00 00 00 01 01 00 03 03 00 07"},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> out;
+        EncodeFrame(c.address, c.id, Hex(c.payload), out);
+        EXPECT_EQ(out, Hex(c.frame)) << c.frame;
+    }
+    std::vector<uint8_t> ff(128, 0xFF), out;
+    EncodeFrame(0xFFFFFFFF, kData, ff, out);
+    EXPECT_EQ(out[7], 0x00);
+    EXPECT_EQ(out[8], 0x82);
+    EXPECT_EQ(out[out.size() - 2], 0x80);
+    EXPECT_EQ(out.back(), 0x04);
+}
+
+TEST(FrameScanner, FindsFramesInNoiseAndPieces) {
+    std::vector<uint8_t> good;
+    EncodeFrame(0xFFFFFFFF, kCommand, Hex("1D"), good);
+    std::vector<uint8_t> bad = good;
+    bad.back() ^= 1;
+    // Noise, a lone EF, a frame with length 0, a damaged frame, then a good one in two pieces.
+    std::vector<uint8_t> stream = Hex("00 13 EF 00 EF EF 01 FF FF FF FF 01 00 00");
+    stream.insert(stream.end(), bad.begin(), bad.end());
+    FrameScanner scanner;
+    scanner.Feed(stream);
+    scanner.Feed(std::span(good).first(5));
+    Packet packet;
+    ParseStatus status;
+    ASSERT_TRUE(scanner.Next(packet, status));
+    EXPECT_EQ(status, ParseStatus::BadChecksum);
+    EXPECT_FALSE(scanner.Next(packet, status));
+    scanner.Feed(std::span(good).subspan(5));
+    ASSERT_TRUE(scanner.Next(packet, status));
+    EXPECT_EQ(status, ParseStatus::Ok);
+    EXPECT_EQ(packet.payload, Hex("1D"));
+    EXPECT_FALSE(scanner.Partial());
+}
+
+TEST(Frame, RefusesOverlongLength) {
+    std::vector<uint8_t> bytes = Hex("EF 01 FF FF FF FF 01 01 54"); // 9 + 340 = 349 bytes: fits
+    bytes.resize(349, 0);
+    Packet packet;
+    size_t used = 0;
+    EXPECT_NE(ParseFrame(bytes, packet, used), ParseStatus::Malformed);
+    bytes[8] = 0x56; // 351 bytes
+    bytes.resize(351, 0);
+    EXPECT_EQ(ParseFrame(bytes, packet, used), ParseStatus::Malformed);
+}
+
+PersistentState SampleState() {
+    PersistentState s;
+    s.address = 0x12345678;
+    s.password = {1, 2, 3, 4};
+    s.registers = {12, 5, 0};
+    s.notepad[15].fill(0xAB);
+    fingers::Template t{};
+    t.fill(0x5C);
+    s.pages[0] = t;
+    s.pages[999] = t;
+    return s;
+}
+
+TEST(StateFile, RoundTripsAndRejectsEveryDamage) {
+    const std::string bytes = EncodeState(SampleState());
+    PersistentState back;
+    ASSERT_EQ(DecodeState(bytes, 1000, back), "");
+    EXPECT_EQ(EncodeState(back), bytes);
+    EXPECT_NE(DecodeState(bytes, 999, back), "") << "page 999 beyond a capacity of 999";
+    for (size_t length = 0; length < bytes.size(); length += 7)
+        EXPECT_NE(DecodeState(bytes.substr(0, length), 1000, back), "") << length;
+    for (size_t at = 0; at < bytes.size(); at += 13) {
+        std::string damaged = bytes;
+        damaged[at] ^= 0x01;
+        EXPECT_NE(DecodeState(damaged, 1000, back), "") << at;
+    }
+}
+
+} // namespace
