@@ -1,0 +1,200 @@
+#include "arguments.h"
+
+namespace cli {
+
+const std::string *ParsedArgs::Value(std::string_view name) const {
+    auto it = values.find(name);
+    return it == values.end() ? nullptr : &it->second;
+}
+
+const std::vector<OptionDefinition> &GlobalOptions() {
+    static const std::vector<OptionDefinition> options = {
+        {"--json", false, ""},
+        {"--trace", true, "FILE"},
+        {"--help", false, ""},
+    };
+    return options;
+}
+
+const std::vector<OptionDefinition> &ModuleOptions() {
+    static const std::vector<OptionDefinition> options = {
+        {"--usb", true, "N"},         {"--udisk", true, "N"},          {"--com", true, "N"},
+        {"--baud", true, "RATE"},     {"--packet-size", true, "CODE"}, {"--address", true, "HEX8"},
+        {"--password", true, "HEX8"},
+    };
+    return options;
+}
+
+namespace {
+
+const OptionDefinition *FindOption(const std::vector<OptionDefinition> &options,
+                                   std::string_view name) {
+    for (const OptionDefinition &option : options)
+        if (option.name == name)
+            return &option;
+    return nullptr;
+}
+
+// A command's own options come first: `set --baud` is the new rate, not the link's.
+const OptionDefinition *Lookup(const CommandDefinition *command, std::string_view name) {
+    if (const OptionDefinition *option = FindOption(GlobalOptions(), name))
+        return option;
+    if (command == nullptr)
+        return FindOption(ModuleOptions(), name);
+    if (const OptionDefinition *option = FindOption(command->options, name))
+        return option;
+    return command->usesModule ? FindOption(ModuleOptions(), name) : nullptr;
+}
+
+} // namespace
+
+const CommandDefinition *FindCommand(const std::vector<CommandDefinition> &commands,
+                                     std::string_view name) {
+    for (const CommandDefinition &command : commands)
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+bool ParseCommandLine(const std::vector<std::string> &args,
+                      const std::vector<CommandDefinition> &commands, ParsedArgs &parsed,
+                      std::string &error) {
+    parsed = ParsedArgs{};
+    const CommandDefinition *command = nullptr;
+    std::vector<std::string> early; // options seen before the command name
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (arg == "-h") {
+            parsed.help = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0 || arg == "--") {
+            if (command != nullptr || (!arg.empty() && arg[0] == '-')) {
+                error = "unexpected argument '" + arg + "'";
+                return false;
+            }
+            command = FindCommand(commands, arg);
+            if (command == nullptr) {
+                error = "unknown command '" + arg + "'";
+                return false;
+            }
+            parsed.command = arg;
+            // Options given before the command name must mean the same for this command.
+            for (const std::string &name : early) {
+                const OptionDefinition *option = Lookup(command, name);
+                if (option == nullptr || option != Lookup(nullptr, name)) {
+                    error = "option '" + name + "' does not apply to command '" + arg +
+                            "' (or belongs after it)";
+                    return false;
+                }
+            }
+            continue;
+        }
+        std::string name = arg, value;
+        bool inlineValue = false;
+        if (size_t eq = arg.find('='); eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inlineValue = true;
+        }
+        const OptionDefinition *option = Lookup(command, name);
+        if (option == nullptr) {
+            error = "unknown option '" + name + "'" +
+                    (command ? " for command '" + std::string(command->name) + "'" : "");
+            return false;
+        }
+        if (option->takesValue && !inlineValue) {
+            if (i + 1 >= args.size()) {
+                error = "option '" + name + "' needs a value (" + std::string(option->help) + ")";
+                return false;
+            }
+            value = args[++i];
+        } else if (!option->takesValue && inlineValue) {
+            error = "option '" + name + "' takes no value";
+            return false;
+        }
+        if (name == "--help") {
+            parsed.help = true;
+            continue;
+        }
+        if (!parsed.values.emplace(name, value).second) {
+            error = "option '" + name + "' given twice";
+            return false;
+        }
+        if (command == nullptr)
+            early.push_back(name);
+    }
+    if (command == nullptr) {
+        if (parsed.help)
+            return true;
+        error = "no command given";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void AppendOptions(std::string &text, const std::vector<OptionDefinition> &options) {
+    for (const OptionDefinition &option : options) {
+        text += " [";
+        text += option.name;
+        if (option.takesValue) {
+            text += ' ';
+            text += option.help;
+        }
+        text += ']';
+    }
+}
+
+} // namespace
+
+std::string CommandUsageText(const CommandDefinition &command) {
+    std::string text = "usage: printbench-cli [--json] [--trace FILE] ";
+    text += command.name;
+    AppendOptions(text, command.options);
+    if (command.usesModule)
+        text +=
+            "\n       module: [--usb N | --udisk N | --com N [--baud RATE]] [--packet-size CODE]"
+            " [--address HEX8] [--password HEX8]";
+    text += "\n  ";
+    text += command.summary;
+    text += '\n';
+    return text;
+}
+
+std::string UsageText(const std::vector<CommandDefinition> &commands) {
+    std::string text = "usage: printbench-cli [--json] [--trace FILE] <command> [options]\n"
+                       "Fingerprint module bench for scripts and production lines.\n\n"
+                       "commands:\n";
+    for (const CommandDefinition &command : commands) {
+        std::string line = "  ";
+        line += command.name;
+        line.resize(22, ' ');
+        text += line;
+        text += command.summary;
+        text += '\n';
+    }
+    text += "\nmodule options (commands that talk to a module):\n"
+            "  --usb N | --udisk N   the N-th (from 0) USB or UDisk module\n"
+            "  --com N               serial port COM N (1..16): $VANTOR_COM<N>, else "
+            "/dev/ttyUSB<N-1>\n"
+            "  --baud RATE           9600, 19200, 38400, 57600 or 115200 (default: try "
+            "57600, 115200, 38400, 19200, 9600)\n"
+            "  --packet-size CODE    0..3 = 32, 64, 128, 256 bytes per data packet (default 2)\n"
+            "  --address HEX8        module address (default FFFFFFFF)\n"
+            "  --password HEX8       module password (default $PRINTBENCH_PASSWORD, else "
+            "5A3C9E71)\n"
+            "Without --usb, --udisk or --com the first USB module is used, else the first UDisk "
+            "module.\n\n"
+            "global options:\n"
+            "  --json                one JSON object on standard output\n"
+            "  --trace FILE          append every frame to FILE (password bytes hidden)\n\n"
+            "Run 'printbench-cli <command> --help' for a command's options. Exit status: 0 "
+            "success,\n1 refused or not found without a result code, 2 usage, 3 file, 4 no "
+            "module,\n11-19 library failure -1..-9, 101-131 module code 1-31, 140-146 module code "
+            "240-246,\n99 other code, 130 interrupted.\n";
+    return text;
+}
+
+} // namespace cli

@@ -1,0 +1,51 @@
+// The command line: global options, a command name and that command's options, in any order
+// after the program name. Every option is checked against the command's list, so a typo is a
+// usage error and never silently ignored.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+struct OptionDefinition {
+    std::string_view name; // with the leading "--"
+    bool takesValue;
+    std::string_view help; // "N", "FILE" ... for the usage text, empty for flags
+};
+
+struct CommandDefinition {
+    std::string_view name;
+    std::string_view summary;
+    std::vector<OptionDefinition> options;
+    bool usesModule; // accepts the module options (--usb, --com, --password ...)
+};
+
+struct ParsedArgs {
+    std::string command;
+    std::map<std::string, std::string, std::less<>> values; // option name -> value ("" for flags)
+    bool help = false;
+
+    bool Has(std::string_view name) const { return values.find(name) != values.end(); }
+    const std::string *Value(std::string_view name) const;
+};
+
+// Options every command takes, and the options of commands that talk to a module.
+const std::vector<OptionDefinition> &GlobalOptions();
+const std::vector<OptionDefinition> &ModuleOptions();
+
+// Parses argv[1..]. On failure returns false with a one-line reason in error.
+bool ParseCommandLine(const std::vector<std::string> &args,
+                      const std::vector<CommandDefinition> &commands, ParsedArgs &parsed,
+                      std::string &error);
+
+const CommandDefinition *FindCommand(const std::vector<CommandDefinition> &commands,
+                                     std::string_view name);
+
+// Usage text: all commands, or one command with its options.
+std::string UsageText(const std::vector<CommandDefinition> &commands);
+std::string CommandUsageText(const CommandDefinition &command);
+
+} // namespace cli

@@ -1,0 +1,25 @@
+#include "command_context.h"
+
+#include "option_values.h"
+
+namespace cli {
+
+ModuleSession *CommandContext::OpenModule() {
+    ModuleChoice choice;
+    if (!ReadModuleChoice(args, definition, choice, report))
+        return nullptr;
+    if (!session_.Open(choice, report))
+        return nullptr;
+    return &session_;
+}
+
+bool CommandContext::Integer(std::string_view name, long long low, long long high, long long &value,
+                             bool required) {
+    return IntegerOption(args, name, low, high, value, required, report);
+}
+
+bool CommandContext::Text(std::string_view name, std::string &value, bool required) {
+    return TextOption(args, name, value, required, report);
+}
+
+} // namespace cli

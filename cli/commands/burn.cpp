@@ -1,0 +1,63 @@
+// burn: a firmware image into the module's internal flash. A serial burn always sends 65,792
+// bytes, so a shorter image is padded with zero bytes; a USB burn sends one block of at most
+// 73,728. Larger images are refused rather than cut.
+#include "commands.h"
+
+#include "exit_codes.h"
+#include "file_io.h"
+
+namespace cli {
+
+namespace {
+
+constexpr size_t kSerialImageBytes = 64 * 1024 + 256;
+constexpr size_t kUsbImageBytes = 73728;
+
+} // namespace
+
+void RunBurn(CommandContext &ctx) {
+    std::string in;
+    long long mode = 1;
+    if (!ctx.Text("--in", in, true) || !ctx.Integer("--mode", 0, 255, mode, false))
+        return;
+    if (!ctx.args.Has("--yes")) {
+        ctx.report.Fail(kExitUsage, "burn replaces the module's firmware; add --yes");
+        return;
+    }
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!ReadWholeFile(in, kUsbImageBytes, image, error)) {
+        ctx.report.Fail(kExitFile, error);
+        return;
+    }
+    if (image.empty()) {
+        ctx.report.Fail(kExitFile, "'" + in + "' is empty");
+        return;
+    }
+    ModuleSession *module = ctx.OpenModule();
+    if (module == nullptr)
+        return;
+    const size_t imageBytes = image.size();
+    if (module->serial()) {
+        if (image.size() > kSerialImageBytes) {
+            ctx.report.Fail(kExitFile, "'" + in + "' has " + std::to_string(image.size()) +
+                                           " bytes; a serial burn takes at most " +
+                                           std::to_string(kSerialImageBytes));
+            return;
+        }
+        image.resize(kSerialImageBytes, 0);
+    }
+    Progress("burning " + std::to_string(imageBytes) + " bytes (mode " + std::to_string(mode) +
+             ")...");
+    int r = PSBurnCode(module->handle(), module->address(), static_cast<int>(mode), image.data(),
+                       static_cast<int>(image.size()));
+    if (r != 0) {
+        FailWithResult(ctx.report, r, "burn failed");
+        return;
+    }
+    ctx.report.Line("Burned " + std::to_string(imageBytes) + " bytes");
+    ctx.report.Field("bytes", static_cast<long long>(imageBytes));
+    ctx.report.Field("mode", mode);
+}
+
+} // namespace cli

@@ -1,0 +1,31 @@
+// One function per command; each checks its options, opens the module if it needs one, and
+// fills the report.
+#pragma once
+
+#include "command_context.h"
+
+namespace cli {
+
+void RunPorts(CommandContext &ctx);
+void RunOpen(CommandContext &ctx);
+void RunInfo(CommandContext &ctx);
+void RunCapture(CommandContext &ctx);
+void RunEnroll(CommandContext &ctx);
+void RunMatch(CommandContext &ctx);
+void RunSearch(CommandContext &ctx);
+void RunList(CommandContext &ctx);
+void RunDelete(CommandContext &ctx);
+void RunEmpty(CommandContext &ctx);
+void RunCount(CommandContext &ctx);
+void RunRandom(CommandContext &ctx);
+void RunUploadTemplate(CommandContext &ctx);
+void RunDownloadTemplate(CommandContext &ctx);
+void RunSaveLibrary(CommandContext &ctx);
+void RunLoadLibrary(CommandContext &ctx);
+void RunNotepadRead(CommandContext &ctx);
+void RunNotepadWrite(CommandContext &ctx);
+void RunSet(CommandContext &ctx);
+void RunConvert(CommandContext &ctx);
+void RunBurn(CommandContext &ctx);
+
+} // namespace cli

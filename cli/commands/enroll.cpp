@@ -1,0 +1,100 @@
+// enroll: presses of one finger go into character buffers 1 and 2 in turn; after the second
+// and every later press the buffers are merged and the template is stored, until a store
+// succeeds or the presses are used up.
+#include "commands.h"
+
+#include "exit_codes.h"
+#include "finger_wait.h"
+#include "language.h"
+#include "library_pages.h"
+
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+constexpr int kBuffers = 2;
+// A press whose features cannot be extracted is asked for again without using up a press;
+// this many such retries end the enrollment, so a finger left on the sensor cannot loop forever.
+constexpr int kMaxFeatureRetries = 10;
+
+std::string PressPrompt(int buffer) {
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  Pick("%d.请将手指平放在传感器上...", "%d.Please put your finger to sensor..."),
+                  buffer);
+    return text;
+}
+
+} // namespace
+
+void RunEnroll(CommandContext &ctx) {
+    long long page = 0, presses = 2, timeout = 10;
+    if (!ctx.Integer("--page", 0, 65535, page, true) ||
+        !ctx.Integer("--presses", 2, 6, presses, false) ||
+        !ctx.Integer("--timeout", 1, 3600, timeout, false))
+        return;
+    ModuleSession *module = ctx.OpenModule();
+    if (module == nullptr)
+        return;
+    bool used = false;
+    int r = PageUsed(*module, static_cast<int>(page), used);
+    if (r != 0) {
+        FailWithResult(ctx.report, r, "reading the index table failed");
+        return;
+    }
+    if (used && !ctx.args.Has("--overwrite")) {
+        ctx.report.Fail(kExitRefused,
+                        "page " + std::to_string(page) +
+                            " already holds a template; add --overwrite to replace it");
+        return;
+    }
+    const DeviceHandle h = module->handle();
+    const unsigned address = module->address();
+    int lastFailure = 0, retries = 0;
+    for (int n = 1; n <= presses;) {
+        const int buffer = (n - 1) % kBuffers + 1;
+        const std::string prompt = PressPrompt(buffer);
+        Progress(prompt);
+        FingerWait wait =
+            WaitForFinger(*module, FingerWaitKind::Enroll, static_cast<double>(timeout), prompt);
+        if (wait.code != 0) {
+            ReportFingerWait(ctx.report, wait, static_cast<double>(timeout));
+            return;
+        }
+        Progress(Pick("请拿开手指.", "Please take off finger."));
+        r = PSGenChar(h, address, buffer);
+        if (r != 0) {
+            Progress(TerminalText(std::string(PSErr2Str(r)) +
+                                  Pick("\r\n请重新录入!", "\r\nPlease re-enroll!")));
+            if (LinkFailure(r) || ++retries > kMaxFeatureRetries) {
+                FailWithResult(ctx.report, r, Pick("录入失败!", "Enroll failed!"));
+                return;
+            }
+            continue;
+        }
+        if (n++ < kBuffers)
+            continue;
+        r = PSRegModule(h, address);
+        if (r == 0)
+            r = PSStoreChar(h, address, 1, static_cast<int>(page));
+        if (r == 0) {
+            char text[96];
+            std::snprintf(
+                text, sizeof text,
+                Pick("用户添加成功!\r\nFingerID = %d.", "Success to enroll!\r\nFingerID = %d."),
+                static_cast<int>(page));
+            ctx.report.Line(TerminalText(text));
+            ctx.report.Field("page", page);
+            ctx.report.Field("presses", static_cast<long long>(n - 1));
+            return;
+        }
+        lastFailure = r;
+        if (LinkFailure(r))
+            break;
+    }
+    FailWithResult(ctx.report, lastFailure, Pick("录入失败!", "Enroll failed!"));
+}
+
+} // namespace cli

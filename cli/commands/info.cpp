@@ -1,0 +1,54 @@
+// open and info: find the module, check the password, and show what the module reports.
+#include "commands.h"
+
+#include "language.h"
+
+namespace cli {
+
+namespace {
+
+std::string OpenedLine(const ModuleSession &module) {
+    std::string line = "Opened " + module.name();
+    if (module.serial())
+        line += " at " + std::to_string(9600 * module.baudMultiple()) + " baud";
+    return line;
+}
+
+} // namespace
+
+void RunOpen(CommandContext &ctx) {
+    ModuleSession *module = ctx.OpenModule();
+    if (module == nullptr)
+        return;
+    ctx.report.Line(OpenedLine(*module));
+}
+
+void RunInfo(CommandContext &ctx) {
+    ModuleSession *module = ctx.OpenModule();
+    if (module == nullptr)
+        return;
+    ModuleInfo info;
+    if (!module->ReadInfo(info, ctx.report))
+        return;
+    ctx.report.Line(OpenedLine(*module));
+    std::string text = TerminalText(HardwareInfoText(info, ChineseLocale()));
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    ctx.report.Line(text);
+    Report &r = ctx.report;
+    r.Field("capacity", static_cast<long long>(info.capacity));
+    r.Field("security_level", static_cast<long long>(info.securityLevel));
+    r.Field("address", AddressHex(info));
+    r.Field("packet_size_code", static_cast<long long>(info.packetSizeCode));
+    r.Field("packet_size",
+            static_cast<long long>(info.packetSizeCode >= 0 && info.packetSizeCode <= 3
+                                       ? 32 << info.packetSizeCode
+                                       : 0));
+    r.Field("baud_multiple", static_cast<long long>(info.baudMultiple));
+    r.Field("module_baud", static_cast<long long>(9600 * info.baudMultiple));
+    r.Field("model", info.model);
+    r.Field("version", info.version);
+    r.Field("sensor", info.sensor);
+}
+
+} // namespace cli

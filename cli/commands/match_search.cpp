@@ -1,0 +1,138 @@
+// match and search: one live finger goes into character buffer 1 and is compared with one
+// stored template (loaded into buffer 2) or searched for in the library.
+#include "commands.h"
+
+#include "exit_codes.h"
+#include "finger_wait.h"
+#include "language.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+constexpr int kPassScore = 50;
+
+// Waits for the finger and extracts its features into buffer 1; false with the report filled.
+bool TakeLiveFinger(ModuleSession &module, Report &report, double timeout) {
+    Progress(Pick("请将手指平放在传感器上...", "Please put your finger to sensor..."));
+    FingerWait wait = WaitForFinger(module, FingerWaitKind::Identify, timeout);
+    if (wait.code != 0) {
+        ReportFingerWait(report, wait, timeout);
+        return false;
+    }
+    int r = PSGenChar(module.handle(), module.address(), 1);
+    if (r != 0) {
+        FailWithResult(report, r, "feature extraction failed");
+        return false;
+    }
+    return true;
+}
+
+long long Milliseconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 from)
+        .count();
+}
+
+} // namespace
+
+void RunMatch(CommandContext &ctx) {
+    long long page = 0, timeout = 10;
+    if (!ctx.Integer("--page", 0, 65535, page, true) ||
+        !ctx.Integer("--timeout", 1, 3600, timeout, false))
+        return;
+    ModuleSession *module = ctx.OpenModule();
+    if (module == nullptr)
+        return;
+    // The stored template first, so that an empty page is reported before a finger is asked for.
+    int r = PSLoadChar(module->handle(), module->address(), 2, static_cast<int>(page));
+    if (r != 0) {
+        FailWithResult(ctx.report, r, "loading page " + std::to_string(page) + " failed");
+        return;
+    }
+    if (!TakeLiveFinger(*module, ctx.report, static_cast<double>(timeout)))
+        return;
+    int score = 0;
+    auto start = std::chrono::steady_clock::now();
+    r = PSMatch(module->handle(), module->address(), &score);
+    long long elapsed = Milliseconds(start);
+    bool pass = r == 0 && score >= kPassScore;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  pass ? Pick("比对通过!   FingerID=%d\r\n用时: %d 毫秒.\r\n得分: %d",
+                              "Pass!   FingerID=%d\r\nTime used: %d ms\r\nScore: %d")
+                       : Pick("比对失败!   FingerID=%d\r\n用时: %d 毫秒.\r\n得分: %d",
+                              "Deny!   FingerID=%d\r\nTime used: %d ms\r\nScore: %d"),
+                  static_cast<int>(page), static_cast<int>(elapsed), score);
+    ctx.report.Line(TerminalText(text));
+    ctx.report.Field("page", page);
+    ctx.report.Field("score", static_cast<long long>(score));
+    ctx.report.Field("passed", pass);
+    ctx.report.Field("time_ms", elapsed);
+    if (r != 0)
+        FailWithResult(ctx.report, r, "match denied");
+    else if (!pass)
+        ctx.report.Fail(kExitRefused, "match denied: score " + std::to_string(score) +
+                                          " is below " + std::to_string(kPassScore));
+}
+
+void RunSearch(CommandContext &ctx) {
+    long long start = 0, count = 0, timeout = 10;
+    if (!ctx.Integer("--start", 0, 65535, start, false) ||
+        !ctx.Integer("--count", 1, 65536, count, false) ||
+        !ctx.Integer("--timeout", 1, 3600, timeout, false))
+        return;
+    ModuleSession *module = ctx.OpenModule();
+    if (module == nullptr)
+        return;
+    if (!ctx.args.Has("--count")) {
+        ModuleInfo info;
+        if (!module->ReadInfo(info, ctx.report))
+            return;
+        count = info.capacity - start;
+        if (count < 1) {
+            ctx.report.Fail(kExitUsage, "--start " + std::to_string(start) +
+                                            " is past the library of " +
+                                            std::to_string(info.capacity) + " pages");
+            return;
+        }
+    }
+    if (!TakeLiveFinger(*module, ctx.report, static_cast<double>(timeout)))
+        return;
+    const bool fast = ctx.args.Has("--fast");
+    int page = 0, score = 0;
+    auto begin = std::chrono::steady_clock::now();
+    int r = (fast ? PSHighSpeedSearch : PSSearch)(module->handle(), module->address(), 1,
+                                                  static_cast<int>(start), static_cast<int>(count),
+                                                  &page, &score);
+    long long elapsed = Milliseconds(begin);
+    char text[160];
+    if (r == 0)
+        std::snprintf(text, sizeof text,
+                      Pick("找到相同手指! √  FingerID=%d\r\n用时: %d 毫秒.\r\n得分: %d",
+                           "Find same finger! √  FingerID=%d\r\nTime used: %d ms\r\nScore: %d"),
+                      page, static_cast<int>(elapsed), score);
+    else
+        std::snprintf(text, sizeof text,
+                      Pick("没有找到相同的手指!  × \r\n用时: %d 毫秒.\r\n",
+                           "Not Find same finger!  × \r\nTime used: %d ms\r\n"),
+                      static_cast<int>(elapsed));
+    std::string shown = TerminalText(text);
+    if (!shown.empty() && shown.back() == '\n')
+        shown.pop_back();
+    ctx.report.Line(shown);
+    ctx.report.Field("found", r == 0);
+    ctx.report.Field("time_ms", elapsed);
+    ctx.report.Field("fast", fast);
+    if (r != 0) {
+        FailWithResult(ctx.report, r, "search found no finger");
+        return;
+    }
+    ctx.report.Field("page", static_cast<long long>(page));
+    ctx.report.Field("score", static_cast<long long>(score));
+}
+
+} // namespace cli

@@ -1,0 +1,86 @@
+// notepad-read, notepad-write and random: the module's 16 notepad pages of 32 bytes and its
+// random number.
+#include "commands.h"
+
+#include "exit_codes.h"
+#include "language.h"
+#include "notepad_text.h"
+
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+std::string WithoutTrailingBlank(std::string text) {
+    if (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+void RunNotepadRead(CommandContext &ctx) {
+    long long page = 0;
+    if (!ctx.Integer("--page", 0, 15, page, true))
+        return;
+    ModuleSession *module = ctx.OpenModule();
+    if (module == nullptr)
+        return;
+    NotepadPage data{};
+    int r = PSReadInfo(module->handle(), module->address(), static_cast<int>(page), data.data());
+    if (r != 0) {
+        FailWithResult(ctx.report, r, Pick("读记事本操作失败! ×", "Read Notepad Failed! ×"));
+        return;
+    }
+    std::string text = WithoutTrailingBlank(FormatNotepadText(data));
+    ctx.report.Line(text);
+    ctx.report.Field("page", page);
+    ctx.report.Field("hex", text);
+}
+
+void RunNotepadWrite(CommandContext &ctx) {
+    long long page = 0;
+    std::string hex;
+    if (!ctx.Integer("--page", 0, 15, page, true) || !ctx.Text("--hex", hex, false))
+        return;
+    if (!ctx.args.Has("--hex")) {
+        ctx.report.Fail(kExitUsage, "--hex is required (\"\" writes 32 zero bytes)");
+        return;
+    }
+    NotepadPage data{};
+    NotepadParse parsed = ParseNotepadText(hex, data);
+    if (parsed != NotepadParse::Ok) {
+        ctx.report.Fail(kExitUsage, TerminalText(NotepadParseMessage(parsed)));
+        return;
+    }
+    ModuleSession *module = ctx.OpenModule();
+    if (module == nullptr)
+        return;
+    int r = PSWriteInfo(module->handle(), module->address(), static_cast<int>(page), data.data());
+    if (r != 0) {
+        FailWithResult(ctx.report, r, Pick("写记事本操作失败! ×", "Write Notepad Failed! ×"));
+        return;
+    }
+    ctx.report.Line(Pick("写记事本操作成功! √", "Write Notepad Success! √"));
+    ctx.report.Field("page", page);
+    ctx.report.Field("hex", WithoutTrailingBlank(FormatNotepadText(data)));
+}
+
+void RunRandom(CommandContext &ctx) {
+    ModuleSession *module = ctx.OpenModule();
+    if (module == nullptr)
+        return;
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    int r = PSGetRandomData(module->handle(), module->address(), bytes);
+    if (r != 0) {
+        FailWithResult(ctx.report, r, Pick("获取随机数失败! ×", "Fail to get random data! ×"));
+        return;
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", bytes[0], bytes[1], bytes[2], bytes[3]);
+    ctx.report.Line(std::string(Pick("获取到的随机数为: ", "The random data is: ")) + hex);
+    ctx.report.Field("random", std::string(hex));
+}
+
+} // namespace cli

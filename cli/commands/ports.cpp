@@ -1,0 +1,28 @@
+// ports: the serial ports that exist (by the names the library opens) and the module counts.
+#include "commands.h"
+
+#include <sys/stat.h>
+
+namespace cli {
+
+void RunPorts(CommandContext &ctx) {
+    std::vector<long long> present;
+    for (int com = 1; com <= 16; ++com) {
+        std::string path = SerialPortPath(com);
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
+            present.push_back(com);
+            ctx.report.Line("COM" + std::to_string(com) + "  " + path);
+        }
+    }
+    int usb = 0, udisk = 0;
+    PSGetUSBDevNum(&usb);
+    PSGetUDiskNum(&udisk);
+    ctx.report.Line("USB modules: " + std::to_string(usb));
+    ctx.report.Line("UDisk modules: " + std::to_string(udisk));
+    ctx.report.Field("com", present);
+    ctx.report.Field("usb", static_cast<long long>(usb));
+    ctx.report.Field("udisk", static_cast<long long>(udisk));
+}
+
+} // namespace cli

@@ -1,0 +1,20 @@
+// Whole files in and out. Outputs are written to a new file beside the target and renamed over
+// it, so a reader (or a crash) sees the old file or the complete new one, never a part.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Reads the regular file at path. Fails with a reason when it is missing, not a regular file or
+// longer than maxBytes.
+bool ReadWholeFile(const std::string &path, size_t maxBytes, std::vector<uint8_t> &data,
+                   std::string &error);
+
+// Writes data as the file at path (mode 0666 less the umask for a new file; an existing file
+// keeps its permission bits).
+bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &data, std::string &error);
+
+} // namespace cli

@@ -1,0 +1,62 @@
+#include "finger_wait.h"
+
+#include "exit_codes.h"
+#include "language.h"
+#include "stop_request.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace cli {
+
+bool LinkFailure(int code) {
+    return code == -1 || code == -2 || code == 1;
+}
+
+FingerWait WaitForFinger(ModuleSession &module, FingerWaitKind kind, double timeoutSeconds,
+                         const std::string &prompt) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(timeoutSeconds));
+    FingerWait wait;
+    for (;;) {
+        wait.code = PSGetImage(module.handle(), module.address());
+        if (wait.code == 0 || LinkFailure(wait.code))
+            return wait;
+        if (wait.code != 2) {
+            if (kind == FingerWaitKind::Capture)
+                return wait;
+            if (kind == FingerWaitKind::Enroll)
+                Progress(TerminalText(std::string(PSErr2Str(wait.code)) + "\r\n" + prompt));
+        }
+        if (StopRequested()) {
+            wait.stopped = true;
+            return wait;
+        }
+        if (Clock::now() >= deadline) {
+            wait.timedOut = true;
+            return wait;
+        }
+        // A short pause keeps a fast link from spinning; a person cannot tell.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void ReportFingerWait(Report &report, const FingerWait &wait, double timeoutSeconds) {
+    if (wait.stopped) {
+        report.Fail(kExitInterrupted, Pick("操作被取消!", "The operation was canceled."));
+        return;
+    }
+    std::string text = PSErr2Str(wait.code);
+    if (wait.timedOut) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", timeoutSeconds);
+        text = "no finger within " + std::string(seconds) + " s: " + text;
+    } else {
+        text = "capture failed: " + text;
+    }
+    report.FailWithCode(wait.code, text);
+}
+
+} // namespace cli

@@ -1,0 +1,104 @@
+// printbench-cli: the bench's module functions for scripts and production lines.
+#include "command_table.h"
+#include "commands/commands.h"
+#include "exit_codes.h"
+#include "report.h"
+#include "stop_request.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+using cli::CommandFunction;
+
+const std::pair<std::string_view, CommandFunction> kRunners[] = {
+    {"ports", cli::RunPorts},
+    {"open", cli::RunOpen},
+    {"info", cli::RunInfo},
+    {"capture", cli::RunCapture},
+    {"enroll", cli::RunEnroll},
+    {"match", cli::RunMatch},
+    {"search", cli::RunSearch},
+    {"list", cli::RunList},
+    {"delete", cli::RunDelete},
+    {"empty", cli::RunEmpty},
+    {"count", cli::RunCount},
+    {"random", cli::RunRandom},
+    {"upload-template", cli::RunUploadTemplate},
+    {"download-template", cli::RunDownloadTemplate},
+    {"save-library", cli::RunSaveLibrary},
+    {"load-library", cli::RunLoadLibrary},
+    {"notepad-read", cli::RunNotepadRead},
+    {"notepad-write", cli::RunNotepadWrite},
+    {"set", cli::RunSet},
+    {"convert", cli::RunConvert},
+    {"burn", cli::RunBurn},
+};
+
+CommandFunction FindRunner(std::string_view name) {
+    for (const auto &[command, run] : kRunners)
+        if (command == name)
+            return run;
+    return nullptr;
+}
+
+// --json may come anywhere; a usage error is reported in the form the caller asked for.
+bool WantsJson(const std::vector<std::string> &args) {
+    for (const std::string &arg : args)
+        if (arg == "--json")
+            return true;
+    return false;
+}
+
+int Print(const cli::Report &report, bool json) {
+    if (json) {
+        std::fputs(report.Json().c_str(), stdout);
+    } else {
+        std::fputs(report.Text().c_str(), stdout);
+        std::fputs(report.ErrorText().c_str(), stderr);
+    }
+    std::fflush(stdout);
+    return report.exitStatus();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const auto &commands = cli::Commands();
+    cli::ParsedArgs parsed;
+    std::string error;
+    if (!cli::ParseCommandLine(args, commands, parsed, error)) {
+        cli::Report report(parsed.command.empty() ? "usage" : parsed.command);
+        report.Fail(cli::kExitUsage, error + " (see printbench-cli --help)");
+        return Print(report, WantsJson(args));
+    }
+    const cli::CommandDefinition *definition = cli::FindCommand(commands, parsed.command);
+    if (parsed.help || definition == nullptr) {
+        std::fputs(
+            (definition ? cli::CommandUsageText(*definition) : cli::UsageText(commands)).c_str(),
+            stdout);
+        return cli::kExitSuccess;
+    }
+    if (const std::string *trace = parsed.Value("--trace")) {
+        if (trace->empty()) {
+            cli::Report report(parsed.command);
+            report.Fail(cli::kExitUsage, "--trace needs a file name");
+            return Print(report, parsed.Has("--json"));
+        }
+        setenv("VANTOR_TRACE", trace->c_str(), 1);
+    }
+    cli::InstallStopHandlers();
+    cli::Report report(parsed.command);
+    cli::CommandContext context(parsed, *definition, report);
+    CommandFunction run = FindRunner(parsed.command);
+    if (run == nullptr) {
+        report.Fail(cli::kExitUsage, "command '" + parsed.command + "' is not available");
+        return Print(report, parsed.Has("--json"));
+    }
+    run(context);
+    return Print(report, parsed.Has("--json"));
+}

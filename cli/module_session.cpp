@@ -1,0 +1,227 @@
+#include "module_session.h"
+
+#include "exit_codes.h"
+#include "numbers.h"
+#include "option_values.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace cli {
+
+namespace {
+
+constexpr const char *kDefaultPassword = "5A3C9E71";
+// The order the desktop program tries: its default rate first, then the others.
+constexpr int kBaudOrder[] = {6, 12, 4, 2, 1};
+
+bool OwnOption(const CommandDefinition &command, std::string_view name) {
+    for (const OptionDefinition &option : command.options)
+        if (option.name == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string SerialPortPath(int com) {
+    std::string variable = "VANTOR_COM" + std::to_string(com);
+    const char *path = std::getenv(variable.c_str());
+    if (path != nullptr && *path != '\0')
+        return path;
+    return "/dev/ttyUSB" + std::to_string(com - 1);
+}
+
+void FailWithResult(Report &report, int code, const std::string &what) {
+    report.FailWithCode(code, what + ": " + PSErr2Str(code));
+}
+
+bool ReadModuleChoice(const ParsedArgs &args, const CommandDefinition &command,
+                      ModuleChoice &choice, Report &report) {
+    int kinds = args.Has("--usb") + args.Has("--udisk") + args.Has("--com");
+    if (kinds > 1) {
+        report.Fail(kExitUsage, "give only one of --usb, --udisk and --com");
+        return false;
+    }
+    long long value = 0;
+    if (args.Has("--usb") || args.Has("--udisk")) {
+        bool usb = args.Has("--usb");
+        if (!IntegerOption(args, usb ? "--usb" : "--udisk", 0, 63, value, false, report))
+            return false;
+        choice.kind = usb ? ModuleChoice::Kind::Usb : ModuleChoice::Kind::UDisk;
+        choice.index = static_cast<int>(value);
+    }
+    if (args.Has("--com")) {
+        if (!IntegerOption(args, "--com", 1, 16, value, false, report))
+            return false;
+        choice.kind = ModuleChoice::Kind::Serial;
+        choice.com = static_cast<int>(value);
+    }
+    if (!OwnOption(command, "--baud") && args.Has("--baud")) {
+        if (choice.kind != ModuleChoice::Kind::Serial) {
+            report.Fail(kExitUsage, "--baud applies to a serial module (--com N)");
+            return false;
+        }
+        if (!ParseBaudRate(*args.Value("--baud"), choice.baudMultiple)) {
+            report.Fail(kExitUsage, "--baud needs 9600, 19200, 38400, 57600 or 115200, not '" +
+                                        *args.Value("--baud") + "'");
+            return false;
+        }
+    }
+    if (!OwnOption(command, "--packet-size")) {
+        value = choice.packetSizeCode;
+        if (!IntegerOption(args, "--packet-size", 0, 3, value, false, report))
+            return false;
+        choice.packetSizeCode = static_cast<int>(value);
+    }
+    if (const std::string *address = args.Value("--address")) {
+        if (!ParseHex8(*address, choice.address)) {
+            report.Fail(kExitUsage, "--address needs 8 hexadecimal digits, not '" + *address + "'");
+            return false;
+        }
+    }
+    // The password comes from the option, else the environment, else the setting's default.
+    const std::string *given = args.Value("--password");
+    const char *fromEnvironment = std::getenv("PRINTBENCH_PASSWORD");
+    std::string source = "--password";
+    std::string text = kDefaultPassword;
+    if (given != nullptr) {
+        text = *given;
+    } else if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
+        text = fromEnvironment;
+        source = "PRINTBENCH_PASSWORD";
+    }
+    uint32_t password = 0;
+    if (!ParseHex8(text, password)) {
+        report.Fail(kExitUsage, source + " needs 8 hexadecimal digits");
+        return false;
+    }
+    for (int i = 0; i < 4; ++i)
+        choice.password[i] = static_cast<uint8_t>(password >> (8 * i));
+    return true;
+}
+
+bool ModuleSession::Open(const ModuleChoice &choice, Report &report) {
+    Close();
+    address_ = choice.address;
+    switch (choice.kind) {
+    case ModuleChoice::Kind::Usb: return OpenSocketKind(choice, PS_DEVICE_USB, report);
+    case ModuleChoice::Kind::UDisk: return OpenSocketKind(choice, PS_DEVICE_UDISK, report);
+    case ModuleChoice::Kind::Serial: return OpenSerial(choice, report);
+    case ModuleChoice::Kind::Any: break;
+    }
+    int count = 0;
+    if (PSGetUSBDevNum(&count) == 0 && count >= 1)
+        return OpenSocketKind(choice, PS_DEVICE_USB, report);
+    count = 0;
+    if (PSGetUDiskNum(&count) == 0 && count >= 1)
+        return OpenSocketKind(choice, PS_DEVICE_UDISK, report);
+    report.Fail(kExitNoModule, "no USB or UDisk module found; give --com N for a serial module");
+    return false;
+}
+
+bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, Report &report) {
+    bool usb = deviceType == PS_DEVICE_USB;
+    int index = choice.kind == ModuleChoice::Kind::Any ? 0 : choice.index;
+    std::string name = (usb ? "USB_No." : "UDisk_No.") + std::to_string(index);
+    int count = 0;
+    int r = usb ? PSGetUSBDevNum(&count) : PSGetUDiskNum(&count);
+    if (r != 0 || index >= count) {
+        report.Fail(kExitNoModule, name + " not found: " + std::to_string(count) + " " +
+                                       (usb ? "USB" : "UDisk") + " module(s) present");
+        return false;
+    }
+    DeviceHandle handle = nullptr;
+    r = PSOpenDeviceEx(&handle, deviceType, 1, 6, choice.packetSizeCode, index);
+    if (r != 0) {
+        report.Fail(kExitNoModule, "cannot open " + name + " (result " + std::to_string(r) + ")");
+        return false;
+    }
+    r = PSVfyPwd(handle, choice.address, choice.password.data());
+    if (r != 0) {
+        PSCloseDeviceEx(handle);
+        FailWithResult(report, r, "password check on " + name + " failed");
+        return false;
+    }
+    handle_ = handle;
+    deviceType_ = deviceType;
+    name_ = name;
+    Describe(report);
+    return true;
+}
+
+bool ModuleSession::OpenSerial(const ModuleChoice &choice, Report &report) {
+    std::string name = "Dev_COM" + std::to_string(choice.com);
+    std::string path = SerialPortPath(choice.com);
+    std::vector<int> rates;
+    if (choice.baudMultiple != 0)
+        rates.push_back(choice.baudMultiple);
+    else
+        rates.assign(std::begin(kBaudOrder), std::end(kBaudOrder));
+    int lastCode = -2;
+    std::string tried;
+    for (int multiple : rates) {
+        DeviceHandle handle = nullptr;
+        int r = PSOpenDeviceEx(&handle, PS_DEVICE_SERIAL, choice.com, multiple,
+                               choice.packetSizeCode, 0);
+        if (r != 0) {
+            report.Fail(kExitNoModule, "cannot open " + name + " (" + path +
+                                           ": missing, not a serial port, or in use)");
+            return false;
+        }
+        r = PSVfyPwd(handle, choice.address, choice.password.data());
+        if (r == 0) {
+            handle_ = handle;
+            deviceType_ = PS_DEVICE_SERIAL;
+            baudMultiple_ = multiple;
+            name_ = name;
+            Describe(report);
+            return true;
+        }
+        PSCloseDeviceEx(handle);
+        if (r > 0) {
+            // A module answered at this rate: its refusal (a wrong password) is the answer.
+            FailWithResult(report, r,
+                           "password check on " + name + " at " + std::to_string(9600 * multiple) +
+                               " baud failed");
+            return false;
+        }
+        lastCode = r;
+        tried += (tried.empty() ? "" : ", ") + std::to_string(9600 * multiple);
+    }
+    report.FailWithCode(lastCode,
+                        "no module answered on " + name + " (" + path + ") at " + tried +
+                            " baud: " + PSErr2Str(lastCode),
+                        kExitNoModule);
+    return false;
+}
+
+void ModuleSession::Describe(Report &report) const {
+    report.Field("device", name_);
+    report.Field("link", deviceType_ == PS_DEVICE_SERIAL ? "serial"
+                         : deviceType_ == PS_DEVICE_USB  ? "usb"
+                                                         : "udisk");
+    if (deviceType_ == PS_DEVICE_SERIAL)
+        report.Field("baud", static_cast<long long>(9600 * baudMultiple_));
+}
+
+void ModuleSession::Close() {
+    if (handle_ != nullptr)
+        PSCloseDeviceEx(handle_);
+    handle_ = nullptr;
+}
+
+bool ModuleSession::ReadInfo(ModuleInfo &info, Report &report) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::array<uint8_t, 512> page{};
+    int r = PSReadInfPage(handle_, address_, page.data());
+    if (r != 0) {
+        FailWithResult(report, r, "reading the information page failed");
+        return false;
+    }
+    info = ParseInfoPage(page);
+    return true;
+}
+
+} // namespace cli

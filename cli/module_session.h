@@ -1,0 +1,72 @@
+// Finding and opening a module the way the desktop program does: USB first, then UDisk, then a
+// serial port tried at 57600, 115200, 38400, 19200 and 9600 baud; the password is checked on
+// every candidate. The link stays open for the one command and is closed on every way out.
+#pragma once
+
+#include "arguments.h"
+#include "info_page.h"
+#include "report.h"
+
+#include <VantorAPIEx.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+struct ModuleChoice {
+    enum class Kind { Any, Usb, UDisk, Serial } kind = Kind::Any;
+    int index = 0;        // USB or UDisk module, from 0
+    int com = 0;          // serial port number 1..16
+    int baudMultiple = 0; // 0 = try the five rates
+    int packetSizeCode = 2;
+    uint32_t address = 0xFFFFFFFF;
+    std::array<uint8_t, 4> password{}; // as sent: the 32-bit value's bytes, least significant first
+};
+
+// Reads the module options (a command's own --baud or --packet-size are left to the command).
+// On a bad value fails the report with a usage error. The password is never echoed.
+bool ReadModuleChoice(const ParsedArgs &args, const CommandDefinition &command,
+                      ModuleChoice &choice, Report &report);
+
+class ModuleSession {
+  public:
+    ModuleSession() = default;
+    ModuleSession(const ModuleSession &) = delete;
+    ModuleSession &operator=(const ModuleSession &) = delete;
+    ~ModuleSession() { Close(); }
+
+    // Opens the chosen module and checks its password; on failure fills the report.
+    bool Open(const ModuleChoice &choice, Report &report);
+    void Close();
+
+    // Reads the information page (after the short pause the module needs after the password
+    // check); on failure fills the report.
+    bool ReadInfo(ModuleInfo &info, Report &report);
+
+    DeviceHandle handle() const { return handle_; }
+    unsigned address() const { return address_; }
+    bool serial() const { return deviceType_ == PS_DEVICE_SERIAL; }
+    int baudMultiple() const { return baudMultiple_; }
+    const std::string &name() const { return name_; }
+
+  private:
+    bool OpenSocketKind(const ModuleChoice &choice, int deviceType, Report &report);
+    bool OpenSerial(const ModuleChoice &choice, Report &report);
+    void Describe(Report &report) const;
+
+    DeviceHandle handle_ = nullptr;
+    unsigned address_ = 0xFFFFFFFF;
+    int deviceType_ = -1;
+    int baudMultiple_ = 0;
+    std::string name_;
+};
+
+// "what: <result text>" with the code carried in the report's exit status.
+void FailWithResult(Report &report, int code, const std::string &what);
+
+// The path the library opens for COM n.
+std::string SerialPortPath(int com);
+
+} // namespace cli

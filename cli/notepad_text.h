@@ -1,0 +1,29 @@
+// Notepad pages as text: 32 two-digit hexadecimal values, each followed by one blank.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+using NotepadPage = std::array<uint8_t, 32>;
+
+enum class NotepadParse {
+    Ok,
+    BadLength, // a value is cut short, or there are more than 32 values
+    NoBlank,   // two values are not separated by exactly one blank
+    NotHex,    // a value holds a character that is not a hexadecimal digit
+};
+
+// Reads "00 FF ..." into page; values the text does not give are 0, so "" is 32 zero bytes.
+NotepadParse ParseNotepadText(std::string_view text, NotepadPage &page);
+
+// The module's message for a refused text, in the locale's language.
+const char *NotepadParseMessage(NotepadParse result);
+
+// "%02X " for each byte: 96 characters ending in a blank.
+std::string FormatNotepadText(const NotepadPage &page);
+
+} // namespace cli
