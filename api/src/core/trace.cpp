@@ -18,11 +18,12 @@ const char *KindName(LinkKind kind) {
     }
 }
 
-// Frames of the password commands carry the password in payload bytes 1-4 (frame bytes 10-13).
+// Frames of the password commands carry the password in payload bytes 1-4 (frame bytes 10-13);
+// their checksum would give away the sum of those bytes, so it is masked too.
 bool IsSecretByte(const uint8_t *frame, int length, int index) {
     if (length < 14 || frame[6] != 0x01 || (frame[9] != 0x12 && frame[9] != 0x13))
         return false;
-    return index >= 10 && index <= 13;
+    return (index >= 10 && index <= 13) || index >= length - 2;
 }
 
 } // namespace
