@@ -1,0 +1,87 @@
+#include "capture_steps.h"
+
+#include "../shell/dialog_thread.h"
+#include "../shell/operation_frame.h"
+#include "../shell/print_bench_dlg.h"
+#include "../shell/program_state.h"
+#include "last_image.h"
+
+#include <QFile>
+#include <chrono>
+#include <vector>
+
+namespace pb {
+
+namespace {
+
+int CaptureTimed(ModuleLink &link, int *elapsedMs) {
+    const auto start = std::chrono::steady_clock::now();
+    const int code = PSGetImage(link.handle(), link.address());
+    const auto end = std::chrono::steady_clock::now();
+    *elapsedMs = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count());
+    return code;
+}
+
+} // namespace
+
+bool IsLinkFailure(int code) {
+    return code == -1 || code == -2 || code == 1;
+}
+
+QString ResultText(int code) {
+    const char *text = PSErr2Str(code);
+    return text != nullptr ? QString::fromUtf8(text) : QString::number(code);
+}
+
+WaitResult WaitForFinger(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun &run,
+                         WaitVariant variant) {
+    WaitResult result;
+    result.code = CaptureTimed(link, &result.elapsedMs);
+    while (result.code == 2) {
+        result.code = CaptureTimed(link, &result.elapsedMs);
+        if (run.stopRequested()) {
+            result.ended = true;
+            return result;
+        }
+        if (IsLinkFailure(result.code)) {
+            if (variant == WaitVariant::ContinuousCapture)
+                break;
+            dialog.ShowInfo(ResultText(result.code), 0);
+            result.ended = true;
+            return result;
+        }
+    }
+    return result;
+}
+
+void ShowUnlessStopped(CPrintBenchDlg &dialog, WorkerRun &run, const QString &chinese,
+                       const QString &english, int success) {
+    RunOnThreadOf(&dialog, [&] {
+        if (!run.stopRequested())
+            dialog.ShowMessage(chinese, english, success);
+    });
+}
+
+int UploadAndShowImage(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun *run) {
+    const QString chinese = QString::fromUtf8("图像正在上传...");
+    const QString english = "Finger Data transfering...";
+    if (run != nullptr)
+        ShowUnlessStopped(dialog, *run, chinese, english, 1);
+    else
+        dialog.ShowMessage(chinese, english, 1);
+    std::vector<unsigned char> image(kImageBytes, 0);
+    int length = -1;
+    int code = PSUpImage(link.handle(), link.address(), image.data(), &length);
+    FlipUploadedImage(image.data(), length, ImageFlipCorrection.load());
+    LastImage.store(image.data(), length);
+    if (code != 0)
+        return code;
+    code = PSImgData2BMP(image.data(), QFile::encodeName(TempImagePath.get()).constData());
+    if (code != 0)
+        return code;
+    dialog.ShowImageFile();
+    return 0;
+}
+
+} // namespace pb

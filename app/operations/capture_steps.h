@@ -1,0 +1,42 @@
+// Steps that the fingerprint operations share: waiting for a finger and bringing the captured
+// image to the PC.
+#pragma once
+
+#include <QString>
+
+class CPrintBenchDlg;
+
+namespace pb {
+
+class ModuleLink;
+class WorkerRun;
+
+// -1 (send), -2 (receive) and 1 (packet receive error): the link itself failed.
+bool IsLinkFailure(int code);
+
+// The library's text of a result code, copied at once.
+QString ResultText(int code);
+
+enum class WaitVariant { Capture, ContinuousCapture };
+
+struct WaitResult {
+    bool ended = false; // the operation ends here (stopped, or a link failure already shown)
+    int code = 0;       // result of the last capture call
+    int elapsedMs = 0;  // duration of that call
+};
+
+// Calls PSGetImage until a finger is on the sensor (result other than 2).
+WaitResult WaitForFinger(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun &run,
+                         WaitVariant variant);
+
+// Shows a text unless the operation has been stopped. The check runs on the dialog's thread
+// together with the display, so no text of a stopped worker can follow Cancel's own.
+void ShowUnlessStopped(CPrintBenchDlg &dialog, WorkerRun &run, const QString &chinese,
+                       const QString &english, int success);
+
+// Shows the upload text, uploads the image, flips it when the correction is on, keeps it in
+// LastImage, writes it to the temporary image file and shows that. 0, or the failing code.
+// With run given, the upload text is dropped once the operation has been stopped.
+int UploadAndShowImage(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun *run = nullptr);
+
+} // namespace pb

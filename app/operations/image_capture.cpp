@@ -1,0 +1,172 @@
+#include "image_capture.h"
+
+#include "../shell/dialog_thread.h"
+#include "../shell/operation_frame.h"
+#include "../shell/print_bench_dlg.h"
+#include "../shell/program_state.h"
+#include "capture_steps.h"
+#include "last_image.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <thread>
+
+namespace pb {
+
+namespace {
+
+QString Utf8(const char *text) {
+    return QString::fromUtf8(text);
+}
+
+QString BmpFilter() {
+    return IsChinese() ? Utf8("位图文件(*.bmp);;所有文件(*.*)") : "BMP File(*.bmp);;All File(*.*)";
+}
+
+// A chosen name without an extension gets ".bmp".
+QString WithBmpExtension(const QString &path) {
+    return QFileInfo(path).suffix().isEmpty() ? path + ".bmp" : path;
+}
+
+QByteArray Native(const QString &path) {
+    return QFile::encodeName(path);
+}
+
+std::optional<OperationResult> CaptureOnce(CPrintBenchDlg &dialog, ModuleLink &link,
+                                           WorkerRun &run) {
+    dialog.ShowLogo();
+    dialog.ShowMessage(Utf8("请将手指平放在传感器上..."), "Please put your finger to sensor.", 1);
+    const WaitResult wait = WaitForFinger(dialog, link, run, WaitVariant::Capture);
+    if (wait.ended)
+        return std::nullopt;
+    // The finger is on the sensor: from here on Cancel no longer stops the capture.
+    StopFlag = 1;
+    if (wait.code != 0) {
+        dialog.ShowInfo(ResultText(wait.code), 0);
+        return std::nullopt;
+    }
+    const int code = UploadAndShowImage(dialog, link);
+    if (code != 0) {
+        dialog.ShowInfo(ResultText(code), 0);
+        return std::nullopt;
+    }
+    dialog.ShowMessage(Utf8("图像获取成功!\r\n获取图象耗时%1毫秒.").arg(wait.elapsedMs),
+                       QString("Capture Success! \r\nGet image used %1 ms").arg(wait.elapsedMs), 1);
+    return std::nullopt;
+}
+
+std::optional<OperationResult> CaptureContinuously(CPrintBenchDlg &dialog, ModuleLink &link,
+                                                   WorkerRun &run) {
+    dialog.ShowLogo();
+    int images = 0;
+    dialog.ShowMessage(Utf8(">>请将手指平放在传感器上..."), ">>Please put your finger to sensor.",
+                       1);
+    for (;;) {
+        if (run.stopRequested())
+            return std::nullopt;
+        const WaitResult wait = WaitForFinger(dialog, link, run, WaitVariant::ContinuousCapture);
+        if (wait.ended || run.stopRequested())
+            return std::nullopt;
+        const int code = UploadAndShowImage(dialog, link, &run);
+        if (code != 0) {
+            ShowUnlessStopped(dialog, run, ResultText(code), ResultText(code), 0);
+            if (IsLinkFailure(code))
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1223));
+            continue;
+        }
+        // The image just shown can be saved while the loop goes on.
+        RunOnThreadOf(&dialog, [&] { dialog.control(2004)->setEnabled(true); });
+        ++images;
+        const QString counter = ConCaptureCounting.load() ? QString("[Imgs:%1]").arg(images) : "";
+        const QString hex = QString("%1").arg(wait.code, 2, 16, QChar('0')).toUpper();
+        if (wait.code == 0)
+            ShowUnlessStopped(
+                dialog, run,
+                Utf8("图像获取成功! %1H\t%2\r\n获取图象耗时 %3 毫秒.\r\n>>请将手指平放"
+                     "在传感器上...")
+                    .arg(hex, counter)
+                    .arg(wait.elapsedMs),
+                QString("Capture Success! \t%1\r\nGet image used %2 ms.\r\n>>Please "
+                        "put your finger to sensor.")
+                    .arg(counter)
+                    .arg(wait.elapsedMs),
+                1);
+        else
+            ShowUnlessStopped(
+                dialog, run,
+                Utf8("图像质量太差! %1H\t%2\r\n获取图象耗时 %3 毫秒.\r\n>>请将手指平放"
+                     "在传感器上...")
+                    .arg(hex, counter)
+                    .arg(wait.elapsedMs),
+                QString("The Image is bad!\t%1\r\nGet image used %2 ms.\r\n>>Please "
+                        "put your finger to sensor.")
+                    .arg(counter)
+                    .arg(wait.elapsedMs),
+                1);
+    }
+}
+
+} // namespace
+
+void StartCapture(CPrintBenchDlg &dialog) {
+    dialog.Operations().StartWorker(
+        [&dialog](ModuleLink &link, WorkerRun &run) { return CaptureOnce(dialog, link, run); });
+}
+
+void StartConCapture(CPrintBenchDlg &dialog) {
+    dialog.Operations().StartWorker([&dialog](ModuleLink &link, WorkerRun &run) {
+        return CaptureContinuously(dialog, link, run);
+    });
+}
+
+void SaveImage(CPrintBenchDlg &dialog) {
+    QString path = dialog.questions().saveFile(IsChinese() ? Utf8("保存图像") : "Save Image",
+                                               BmpFilter(), "Finger.bmp");
+    if (path.isEmpty())
+        return;
+    path = WithBmpExtension(path);
+    const ImageStore::Image image = LastImage.copy();
+    const int code = PSImgData2BMP(image.data(), Native(path).constData());
+    if (code != 0)
+        dialog.ShowInfo(ResultText(code), 0);
+    else
+        dialog.ShowMessage(Utf8("保存图像成功！"), "Success to save image", 1);
+}
+
+void LoadImage(CPrintBenchDlg &dialog) {
+    DeviceEntry *device = dialog.Operations().SelectDevice();
+    if (device == nullptr)
+        return;
+    const QString path =
+        dialog.questions().openFile(IsChinese() ? Utf8("下载图像") : "Load Image", BmpFilter());
+    if (path.isEmpty())
+        return;
+    auto lock = dialog.Operations().LockModule();
+    ModuleLink link(*device);
+    if (!link.isOpen()) {
+        dialog.EnableControls(1, 1, 1);
+        return;
+    }
+    int code = 0;
+    LastImage.update([&](ImageStore::Image &image, int &length) {
+        code = PSGetImgDataFromBMP(link.handle(), Native(path).constData(), image.data(), &length);
+    });
+    if (code != 0) {
+        dialog.ShowInfo(ResultText(code), 0);
+        return;
+    }
+    dialog.ShowMessage(Utf8("正在下载图像..."), "Downloading...", 1);
+    const ImageStore::Image image = LastImage.copy();
+    code = PSDownImage(link.handle(), link.address(), image.data(), LastImage.length());
+    if (code != 0) {
+        dialog.ShowInfo(ResultText(code), 0);
+        return;
+    }
+    PSImgData2BMP(image.data(), Native(TempImagePath.get()).constData());
+    dialog.ShowImageFile(path);
+    dialog.ShowMessage(Utf8("下载图像成功！"), "Success to download!", 1);
+}
+
+} // namespace pb

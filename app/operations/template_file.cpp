@@ -1,0 +1,52 @@
+#include "template_file.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace pb {
+
+namespace {
+
+const char *const kTemplateFileName = "FGTemplate.dat";
+
+QByteArray Record(int pageId) {
+    const char bytes[2] = {static_cast<char>((pageId >> 8) & 0xFF),
+                           static_cast<char>(pageId & 0xFF)};
+    return QByteArray(bytes, 2);
+}
+
+} // namespace
+
+bool KeepsOwnTemplateFile(int libraryCapacity) {
+    return libraryCapacity == 120 || libraryCapacity == 376 || libraryCapacity == 888;
+}
+
+std::optional<QList<int>> ReadTemplateFile() {
+    QFile file(kTemplateFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    QList<int> pageIds;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        pageIds << (static_cast<unsigned char>(bytes[i]) << 8 |
+                    static_cast<unsigned char>(bytes[i + 1]));
+    return pageIds;
+}
+
+bool AppendTemplateFile(int pageId) {
+    QFile file(kTemplateFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    return file.write(Record(pageId)) == 2;
+}
+
+bool RewriteTemplateFile(const QList<int> &pageIds) {
+    QSaveFile file(kTemplateFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (int pageId : pageIds)
+        file.write(Record(pageId));
+    return file.commit();
+}
+
+} // namespace pb

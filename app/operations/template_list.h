@@ -1,0 +1,22 @@
+// The template list of the main dialog: which library pages hold a template, and the two
+// operations that delete templates.
+#pragma once
+
+class CPrintBenchDlg;
+
+namespace pb {
+
+// Empties and refills the list for the selected device (from the module's index table, or from
+// "FGTemplate.dat" for the modules of capacity 120, 376 and 888). Shows no message.
+void RefreshTemplateList(CPrintBenchDlg &dialog);
+// 1 when a row shows this page id, else 0. Callable from workers.
+int IsTemplateListed(CPrintBenchDlg &dialog, int pageId);
+// Inserts a row for the page id at index page id (at the end when the list is shorter).
+// Callable from workers.
+void InsertTemplateRow(CPrintBenchDlg &dialog, int pageId);
+// A click on the list: the clicked row's page id, or -1.
+void TemplateListClicked(CPrintBenchDlg &dialog);
+void DeleteOneTemplate(CPrintBenchDlg &dialog);
+void EmptyTemplateLibrary(CPrintBenchDlg &dialog);
+
+} // namespace pb

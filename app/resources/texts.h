@@ -1,0 +1,38 @@
+// The captions, item lists and tooltip texts of the main dialog, in both languages.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <span>
+#include <vector>
+
+namespace pb {
+
+constexpr int kChineseLanguageId = 2052;
+
+struct Caption {
+    int id; // 0 = the window title
+    const char *chinese;
+    const char *english;
+};
+
+struct Tooltip {
+    int id;
+    const char *text;
+};
+
+struct ItemList {
+    int id;
+    QStringList items;
+};
+
+std::span<const Caption> CaptionTable();
+std::span<const Tooltip> TooltipTable();
+const std::vector<ItemList> &ItemLists();
+
+extern const char *const kTitleChinese;
+extern const char *const kTitleEnglish;
+extern const char *const kDefaultHardwareInfo;
+extern const char *const kProgramName;
+
+} // namespace pb

@@ -1,0 +1,87 @@
+// Which handler each control of the main dialog runs.
+#include "../operations/image_capture.h"
+#include "../operations/template_list.h"
+#include "print_bench_dlg.h"
+#include "program_state.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <functional>
+
+namespace {
+
+// Buttons of operations that talk to a module. Their work joins the frame as each operation is
+// built; until then a press runs the frame's first step (the selected device).
+constexpr int kModuleOperationIds[] = {2006, 2007, 2008, 2009, 2010, 2011, 2014, 2015,
+                                       2016, 2017, 2018, 2024, 2025, 2026, 2027};
+
+// Runs an action after every mouse click that the template list has handled, on a row or on its
+// empty part, which drops the selection (keyboard moves of the selection do not count).
+class ClickWatcher : public QObject {
+  public:
+    ClickWatcher(QAbstractItemView *view, std::function<void()> action)
+        : QObject(view), view_(view), action_(std::move(action)) {}
+
+  protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (!view_->indexAt(mouse->position().toPoint()).isValid())
+                view_->clearSelection();
+            action_();
+        }
+        return false;
+    }
+
+  private:
+    QAbstractItemView *view_;
+    std::function<void()> action_;
+};
+
+} // namespace
+
+void CPrintBenchDlg::ConnectHandlers() {
+    auto onClick = [this](int id, void (CPrintBenchDlg::*handler)()) {
+        connect(controlAs<QPushButton>(id), &QPushButton::clicked, this, handler);
+    };
+    auto onSelect = [this](int id, void (CPrintBenchDlg::*handler)()) {
+        connect(box(id), &QComboBox::activated, this, handler);
+    };
+    onClick(1, &CPrintBenchDlg::OnOpenDevice);
+    onClick(1057, &CPrintBenchDlg::OnCloseDevice);
+    onClick(2001, &CPrintBenchDlg::OnCancel);
+    connect(controlAs<QPushButton>(2), &QPushButton::clicked, this, [this] { done(0); });
+    onSelect(1056, &CPrintBenchDlg::OnLanguageChanged);
+    onSelect(1036, &CPrintBenchDlg::SelectedDeviceChanged);
+    onSelect(1067, &CPrintBenchDlg::OnBaudSettingChanged);
+    onSelect(1068, &CPrintBenchDlg::OnPacketSizeChanged);
+    onSelect(1069, &CPrintBenchDlg::OnSecurityLevelChanged);
+    onSelect(1076, &CPrintBenchDlg::OnSensorTypeChanged);
+    connect(controlAs<QPushButton>(2002), &QPushButton::clicked, this,
+            [this] { pb::StartCapture(*this); });
+    connect(controlAs<QPushButton>(2003), &QPushButton::clicked, this,
+            [this] { pb::StartConCapture(*this); });
+    connect(controlAs<QPushButton>(2004), &QPushButton::clicked, this,
+            [this] { pb::SaveImage(*this); });
+    connect(controlAs<QPushButton>(2005), &QPushButton::clicked, this,
+            [this] { pb::LoadImage(*this); });
+    connect(controlAs<QPushButton>(2012), &QPushButton::clicked, this,
+            [this] { pb::DeleteOneTemplate(*this); });
+    connect(controlAs<QPushButton>(2013), &QPushButton::clicked, this,
+            [this] { pb::EmptyTemplateLibrary(*this); });
+    auto *list = controlAs<QAbstractItemView>(1038);
+    list->viewport()->installEventFilter(
+        new ClickWatcher(list, [this] { pb::TemplateListClicked(*this); }));
+    for (int id : kModuleOperationIds)
+        connect(controlAs<QPushButton>(id), &QPushButton::clicked, this,
+                [this] { operations_->SelectDevice(); });
+}
+
+void CPrintBenchDlg::OnCancel() {
+    operations_->RequestStop();
+    EnableControls(1, 1, 1);
+    ShowMessage(QString::fromUtf8("操作被取消!"), "The operation was canceled.", 1);
+}

@@ -1,0 +1,99 @@
+// The display operations of the main dialog. Each may be called from a worker; it then runs on
+// the dialog's thread and returns when it has taken effect.
+#include "dialog_thread.h"
+#include "operation_log.h"
+#include "print_bench_dlg.h"
+#include "program_state.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+
+namespace {
+
+constexpr int kOperationIds[] = {1057, 1038, 1037, 1059};
+constexpr int kConfigurationIds[] = {1, 1036, 1040, 1041, 1056, 1043, 1042, 1044};
+
+QImage LoadBitmap(const QString &path) {
+    QImage image;
+    if (!path.isEmpty())
+        image.load(path);
+    return image;
+}
+
+} // namespace
+
+void CPrintBenchDlg::EnableControls(int operations, int cancel, int configuration) {
+    pb::RunOnThreadOf(this, [&] {
+        for (int id = 2002; id <= 2028; ++id)
+            if (QWidget *widget = control(id))
+                widget->setEnabled(operations != 0);
+        for (int id : kOperationIds)
+            control(id)->setEnabled(operations != 0);
+        control(2001)->setEnabled(cancel != 0);
+        for (int id : kConfigurationIds)
+            control(id)->setEnabled(configuration != 0);
+        if (operations != 0) {
+            control(1069)->setEnabled(true);
+            const bool com = m.deviceTypeIndex == kDeviceCom;
+            control(1067)->setEnabled(com);
+            control(1068)->setEnabled(com);
+        } else {
+            for (int id : {1067, 1068, 1069})
+                control(id)->setEnabled(false);
+        }
+    });
+}
+
+void CPrintBenchDlg::ShowInfo(const QString &text, int success) {
+    pb::RunOnThreadOf(this, [&] {
+        InfoSuccess = success;
+        SetControlText(1010, text);
+        ColourInfoArea();
+        if (LogEnabled.load() != 0)
+            AppendLog(QString::fromUtf8(pb::LogLine(text)));
+    });
+}
+
+void CPrintBenchDlg::ShowMessage(const QString &chinese, const QString &english, int success) {
+    ShowInfo(IsChinese() ? chinese : english, success);
+}
+
+void CPrintBenchDlg::ShowLogo() {
+    pb::RunOnThreadOf(this, [&] {
+        const QString path = LogoPath.get();
+        QImage logo;
+        if (QFile::exists(path))
+            logo = LoadBitmap(path);
+        if (logo.isNull())
+            logo = LoadBitmap(":/logo.bmp");
+        SetImageBox(logo);
+        ImageShown = 0;
+    });
+}
+
+void CPrintBenchDlg::ShowImageFile(const QString &path) {
+    pb::RunOnThreadOf(this, [&] {
+        const QString file = path.isEmpty() ? TempImagePath.get() : path;
+        // A name of one of the program's own pictures first, then a file.
+        QImage image;
+        if (QFile::exists(":/" + file))
+            image = LoadBitmap(":/" + file);
+        if (image.isNull())
+            image = LoadBitmap(file);
+        SetImageBox(image);
+        ImageShown = 1;
+    });
+}
+
+void CPrintBenchDlg::SetImageBox(const QImage &image) {
+    // Only a changed picture is handed over, so that a repaint does not cause another one.
+    if (image.isNull() == imageInBox_.isNull() && image == imageInBox_)
+        return;
+    imageInBox_ = image;
+    controlAs<QLabel>(1000)->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+}
+
+QImage CPrintBenchDlg::shownImage() const {
+    return imageInBox_;
+}

@@ -1,0 +1,32 @@
+// A small INI layer in the manner of private-profile files: section lines in square brackets,
+// key=value lines. Reading tolerates malformed lines; writing keeps every other section, key and
+// comment of the file as it was and replaces the file in one step.
+#pragma once
+
+#include <QString>
+
+namespace pb {
+
+class IniFile {
+  public:
+    explicit IniFile(QString path) : path_(std::move(path)) {}
+
+    bool exists() const;
+    const QString &path() const { return path_; }
+
+    // The value of key in section (names compared without regard to case), blanks trimmed and
+    // one pair of enclosing quotes removed; fallback when the section or key is missing.
+    QString readString(const QString &section, const QString &key, const QString &fallback) const;
+    // The leading decimal integer of the value (optional sign); a value without digits reads as
+    // 0, a missing key as fallback, a number beyond the int range as the nearest int.
+    int readInt(const QString &section, const QString &key, int fallback) const;
+
+    // Sets key in section, creating the section, the key or the file as needed.
+    bool writeString(const QString &section, const QString &key, const QString &value);
+
+  private:
+    bool find(const QString &section, const QString &key, QString *value) const;
+    QString path_;
+};
+
+} // namespace pb

@@ -1,0 +1,259 @@
+// Open Device, the list of opened modules, selecting and closing them.
+#include "../operations/template_list.h"
+#include "hex_and_baud.h"
+#include "print_bench_dlg.h"
+#include "program_state.h"
+
+#include <QComboBox>
+#include <QTableWidget>
+#include <memory>
+
+namespace {
+
+// Baud multiples in the order Open Device tries them on a serial port.
+constexpr int kBaudTrialOrder[] = {6, 12, 4, 2, 1};
+
+const char *const kOpenFailText =
+    "Open device Fail. ×\r\nPlease check the DevType, Address and Password!";
+
+QString Utf8(const char *text) {
+    return QString::fromUtf8(text);
+}
+
+bool VerifyPassword(DeviceHandle handle, unsigned int address, std::uint32_t password) {
+    unsigned char bytes[4];
+    PasswordBytes(password, bytes);
+    return PSVfyPwd(handle, address, bytes) == 0;
+}
+
+} // namespace
+
+void CPrintBenchDlg::OnOpenDevice() {
+    auto lock = operations_->LockModule();
+    ReadBoxes();
+    auto warn = [this](const QString &text) {
+        questions_->message(text, "PrintBench", pb::MessageIcon::Exclamation);
+    };
+    if (m.passwordText.size() != 8 || m.addressText.size() != 8) {
+        warn(Utf8("Password or Address size error! It should be 8 ×"));
+        return;
+    }
+    std::uint32_t password = 0;
+    std::uint32_t address = 0;
+    const int passwordResult = ParseHex(m.passwordText, &password, questions_.get());
+    const int addressResult = ParseHex(m.addressText, &address, questions_.get());
+    if (passwordResult != 0 || addressResult != 0) {
+        warn(Utf8("Invalid password or address! Please input again. ×"));
+        return;
+    }
+    auto entry = std::make_unique<DeviceEntry>();
+
+    int count = 0;
+    PSGetUSBDevNum(&count);
+    if (count < 1 && m.deviceTypeIndex == kDeviceUsb) {
+        m.deviceTypeIndex = kDeviceUDisk;
+        ShowMembers();
+    }
+    count = 0;
+    PSGetUDiskNum(&count);
+    if (count < 1 && m.deviceTypeIndex == kDeviceUDisk) {
+        m.deviceTypeIndex = kDeviceCom;
+        ShowMembers();
+    }
+
+    DeviceHandle handle = nullptr;
+    int workingMultiple = 0;
+    bool found = false;
+    QString name;
+    switch (m.deviceTypeIndex) {
+    case kDeviceUsb:
+    case kDeviceUDisk: {
+        const bool usb = m.deviceTypeIndex == kDeviceUsb;
+        name = QString(usb ? "USB_No.%1" : "UDisk_No.%1").arg(m.deviceIdIndex);
+        if (box(1036)->findText(name, Qt::MatchExactly) >= 0)
+            CloseDeviceByName(name);
+        if (PSOpenDeviceEx(&handle, m.deviceTypeIndex, m.comIndex + 1, 6, 2, m.deviceIdIndex) ==
+                0 &&
+            handle != nullptr) {
+            found = VerifyPassword(handle, address, password);
+            if (!found) {
+                PSCloseDeviceEx(handle);
+                handle = nullptr;
+            }
+        }
+        break;
+    }
+    case kDeviceCom: {
+        const int chosen = questions_->selectComPort();
+        if (chosen < 0 || chosen > 15)
+            break;
+        m.comIndex = chosen;
+        ShowMembers();
+        name = QString("Dev_COM%1").arg(m.comIndex + 1);
+        if (box(1036)->findText(name, Qt::MatchExactly) >= 0)
+            CloseDeviceByName(name);
+        for (int multiple : kBaudTrialOrder) {
+            handle = nullptr;
+            if (PSOpenDeviceEx(&handle, kDeviceCom, m.comIndex + 1, multiple, 2, 0) != 0 ||
+                handle == nullptr)
+                continue;
+            m.baudIndex = ConvertBaud(multiple, 1);
+            if (VerifyPassword(handle, address, password)) {
+                workingMultiple = multiple;
+                found = true;
+                break;
+            }
+            PSCloseDeviceEx(handle);
+            handle = nullptr;
+        }
+        break;
+    }
+    default:
+        ShowInfo(Utf8("Unknown Device Type! ×"), 0);
+        warn(Utf8("Unknown Device Type! ×"));
+        return;
+    }
+
+    if (!found) {
+        m.deviceTypeIndex = kDeviceUsb;
+        ShowMembers();
+        ShowInfo(Utf8(kOpenFailText), 0);
+        warn(Utf8(kOpenFailText));
+        return;
+    }
+
+    const bool com = m.deviceTypeIndex == kDeviceCom;
+    if (com)
+        ShowMembers();
+    int capacity = 0;
+    ReadHardwareInfo(handle, address, &entry->infoChinese, &entry->infoEnglish, &capacity);
+    if (com)
+        PSCloseDeviceEx(handle); // the record keeps the handle value; operations reopen the port
+    entry->address = address;
+    entry->password = password;
+    entry->handle = handle;
+    entry->portNumber = m.comIndex + 1;
+    entry->deviceId = m.deviceIdIndex;
+    entry->deviceType = m.deviceTypeIndex;
+    entry->name = name;
+    entry->libraryCapacity = capacity;
+    entry->baudMultiplier = com ? workingMultiple : ConvertBaud(m.baudSettingIndex, 0);
+    entry->packetSizeIndex = m.packetSizeIndex;
+    entry->securityLevel = m.securityLevelIndex + 1;
+    const DeviceEntry &record = *deviceEntries.emplace_back(std::move(entry));
+
+    box(1036)->addItem(record.name);
+    box(1036)->setCurrentIndex(box(1036)->count() - 1);
+    m.openedDeviceIndex = box(1036)->currentIndex();
+    QString connection;
+    if (IsChinese()) {
+        SetControlText(1008, record.infoChinese);
+        connection = Utf8(">正在与 %1 通讯.").arg(record.name);
+    } else {
+        connection = QString(">Connecting to %1.").arg(record.name);
+        SetControlText(1008, record.infoEnglish);
+    }
+    ShowInfo(Utf8("Open device %1 Success! √\r\nSensor Type: %2")
+                 .arg(record.name, box(1076)->itemText(m.sensorTypeIndex)),
+             1);
+    SetControlText(1009, connection);
+    EnableControls(1, 1, 1);
+    control(2001)->setEnabled(true);
+    lock.unlock();
+    pb::RefreshTemplateList(*this);
+}
+
+int CPrintBenchDlg::FindDevice(const QString &name, DeviceEntry **out) {
+    if (box(1036)->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        return 0;
+    for (const auto &entry : deviceEntries) {
+        if (entry->name == name) {
+            if (out != nullptr)
+                *out = entry.get();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CPrintBenchDlg::GetCurrentDevice(DeviceEntry **out) {
+    if (box(1036)->currentIndex() < 0)
+        return 0;
+    return FindDevice(box(1036)->currentText(), out);
+}
+
+int CPrintBenchDlg::CloseDeviceByName(const QString &name) {
+    const int index = box(1036)->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return 0;
+    for (auto it = deviceEntries.begin(); it != deviceEntries.end(); ++it) {
+        if ((*it)->name != name)
+            continue;
+        if ((*it)->deviceType != kDeviceCom && (*it)->handle != nullptr)
+            PSCloseDeviceEx((*it)->handle);
+        if (CurrentDevice == it->get())
+            CurrentDevice = nullptr;
+        deviceEntries.erase(it);
+        box(1036)->removeItem(index);
+        controlAs<QTableWidget>(1038)->setRowCount(0);
+        return 1;
+    }
+    return 0;
+}
+
+void CPrintBenchDlg::OnCloseDevice() {
+    auto lock = operations_->LockModule();
+    const int index = box(1036)->currentIndex();
+    if (index < 0) {
+        const QString text = Utf8("Close device failed. ×\r\nPlease select a device to close or "
+                                  "you not have an opened device.");
+        ShowInfo(text, 0);
+        questions_->message(text, "PrintBench", pb::MessageIcon::Exclamation);
+        return;
+    }
+    const QString name = box(1036)->currentText();
+    if (CloseDeviceByName(name) == 1)
+        ShowInfo(Utf8("Close device %1 Success! √").arg(name), 1);
+    else
+        ShowInfo(Utf8("Close device %1 Failed! ×").arg(name), 0);
+    const int remaining = box(1036)->count();
+    if (remaining > 0) {
+        box(1036)->setCurrentIndex(index < remaining ? index : remaining - 1);
+        lock.unlock();
+        SelectedDeviceChanged();
+    } else {
+        EnableControls(0, 0, 1);
+    }
+    m.openedDeviceIndex = box(1036)->currentIndex();
+    ShowMembers();
+    SelectedPageId = -1;
+}
+
+void CPrintBenchDlg::SelectedDeviceChanged() {
+    ReadBoxes();
+    DeviceEntry *entry = nullptr;
+    if (box(1036)->currentIndex() < 0 || FindDevice(box(1036)->currentText(), &entry) == 0)
+        return;
+    m.addressText = QString("%1").arg(entry->address, 8, 16, QChar('0')).toUpper();
+    m.passwordText = QString("%1").arg(entry->password, 8, 16, QChar('0')).toUpper();
+    m.baudIndex = ConvertBaud(entry->baudMultiplier, 1);
+    m.comIndex = entry->portNumber - 1;
+    m.deviceIdIndex = entry->deviceId;
+    m.deviceTypeIndex = entry->deviceType;
+    m.baudSettingIndex = ConvertBaud(entry->baudMultiplier, 1);
+    m.packetSizeIndex = entry->packetSizeIndex;
+    m.securityLevelIndex = entry->securityLevel - 1;
+    if (IsChinese()) {
+        SetControlText(1009, Utf8(">正在与 %1 通讯.").arg(entry->name));
+        SetControlText(1008, entry->infoChinese);
+    } else {
+        SetControlText(1009, QString(">Connecting to %1.").arg(entry->name));
+        SetControlText(1008, entry->infoEnglish);
+    }
+    EnableControls(1, 1, 1);
+    // The refresh reads the boxes: they show the selected device's values first.
+    ShowMembers();
+    pb::RefreshTemplateList(*this);
+    NextPageId = 0;
+    ShowMembers();
+}

@@ -1,0 +1,142 @@
+#include "operation_frame.h"
+
+#include "print_bench_dlg.h"
+#include "program_state.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace pb {
+
+ModuleLink::ModuleLink(const DeviceEntry &entry)
+    : address_(entry.address), deviceType_(entry.deviceType) {
+    if (entry.deviceType != kDeviceCom) {
+        handle_ = entry.handle;
+        return;
+    }
+    DeviceHandle local = nullptr;
+    if (PSOpenDeviceEx(&local, kDeviceCom, entry.portNumber, entry.baudMultiplier,
+                       entry.packetSizeIndex, entry.deviceId) == 0 &&
+        local != nullptr) {
+        handle_ = local;
+        owned_ = true;
+    }
+}
+
+ModuleLink::~ModuleLink() {
+    close();
+}
+
+void ModuleLink::close() {
+    if (owned_ && handle_ != nullptr)
+        PSCloseDeviceEx(handle_);
+    if (owned_)
+        handle_ = nullptr;
+    owned_ = false;
+}
+
+bool WorkerRun::stopRequested() const {
+    return cancellable_ && (StopFlag.load() == 1 || generation_.load() != mine_);
+}
+
+OperationFrame::~OperationFrame() {
+    StopFlag = 1;
+    ++generation_;
+    for (Worker &worker : workers_)
+        if (worker.thread.joinable())
+            worker.thread.join();
+}
+
+DeviceEntry *OperationFrame::SelectDevice() {
+    dialog_->ReadBoxes();
+    if (dialog_->GetCurrentDevice(&dialog_->CurrentDevice) == 0) {
+        dialog_->CurrentDevice = nullptr;
+        dialog_->ShowMessage(QString::fromUtf8("未选择要操作的设备! ×"),
+                             "Please choose a device to operate. ", 0);
+        return nullptr;
+    }
+    return dialog_->CurrentDevice;
+}
+
+void OperationFrame::RunFrame(const DeviceEntry &entry, Procedure &procedure, WorkerRun &run) {
+    std::optional<OperationResult> result;
+    {
+        ModuleLink link(entry);
+        if (!link.isOpen()) {
+            // A COM port that cannot be reopened: controls back, no message.
+            dialog_->EnableControls(1, 1, 1);
+            return;
+        }
+        result = procedure(link, run);
+    }
+    dialog_->EnableControls(1, 1, 1);
+    if (result && !run.stopRequested())
+        dialog_->ShowMessage(result->chinese, result->english, result->success);
+}
+
+bool OperationFrame::StartWorker(Procedure procedure) {
+    DeviceEntry *selected = SelectDevice();
+    if (selected == nullptr)
+        return false;
+    JoinFinished();
+    // The worker works on a copy of the record's fields, taken before it starts.
+    DeviceEntry entry = *selected;
+    const int mine = ++generation_;
+    StopFlag = 0;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    ++running_;
+    std::thread thread([this, entry, procedure = std::move(procedure), mine, done]() mutable {
+        {
+            std::lock_guard lock(moduleMutex_);
+            WorkerRun run(generation_, mine, true);
+            if (!run.stopRequested()) {
+                dialog_->EnableControls(0, 1, 0);
+                RunFrame(entry, procedure, run);
+            }
+        }
+        --running_;
+        done->store(true);
+    });
+    workers_.push_back({std::move(thread), done});
+    return true;
+}
+
+bool OperationFrame::RunHere(Procedure procedure) {
+    DeviceEntry *selected = SelectDevice();
+    if (selected == nullptr)
+        return false;
+    auto lock = LockModule();
+    WorkerRun run(generation_, generation_.load(), false);
+    RunFrame(*selected, procedure, run);
+    return true;
+}
+
+void OperationFrame::RequestStop() {
+    StopFlag = 1;
+}
+
+void OperationFrame::WaitForWorkers() {
+    while (busy())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    JoinFinished();
+}
+
+std::unique_lock<std::mutex> OperationFrame::LockModule() {
+    std::unique_lock lock(moduleMutex_, std::defer_lock);
+    while (!lock.try_lock())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    return lock;
+}
+
+void OperationFrame::JoinFinished() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace pb

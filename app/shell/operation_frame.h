@@ -1,0 +1,116 @@
+// The frame every module operation runs in: the selected device, the serial reopen rule, workers
+// with cancellation, and one user of a module at a time.
+#pragma once
+
+#include "device_entry.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class CPrintBenchDlg;
+
+namespace pb {
+
+// The link an operation talks through. USB and UDisk records keep their link open and lend its
+// handle; a COM record's link is opened here with the record's saved parameters and closed when
+// this object goes away, on every way out of the operation.
+class ModuleLink {
+  public:
+    explicit ModuleLink(const DeviceEntry &entry);
+    ~ModuleLink();
+    ModuleLink(const ModuleLink &) = delete;
+    ModuleLink &operator=(const ModuleLink &) = delete;
+
+    bool isOpen() const { return handle_ != nullptr; }
+    DeviceHandle handle() const { return handle_; }
+    unsigned int address() const { return address_; }
+    int deviceType() const { return deviceType_; }
+    // Closes a COM link now (the destructor then does nothing more).
+    void close();
+
+  private:
+    DeviceHandle handle_ = nullptr;
+    unsigned int address_ = 0;
+    int deviceType_ = 0;
+    bool owned_ = false;
+};
+
+// The result an operation reports when it ends.
+struct OperationResult {
+    QString chinese;
+    QString english;
+    int success = 1;
+    static OperationResult Same(const QString &text, int success) { return {text, text, success}; }
+};
+
+// What a worker procedure sees of its run.
+class WorkerRun {
+  public:
+    WorkerRun(const std::atomic<int> &generation, int mine, bool cancellable)
+        : generation_(generation), mine_(mine), cancellable_(cancellable) {}
+    // True once Cancel was pressed or a newer operation started: leave at once, no message.
+    // Work on the dialog's thread cannot be cancelled and never sees a stop.
+    bool stopRequested() const;
+
+  private:
+    const std::atomic<int> &generation_;
+    int mine_;
+    bool cancellable_;
+};
+
+class OperationFrame {
+  public:
+    using Procedure =
+        std::function<std::optional<OperationResult>(ModuleLink &link, WorkerRun &run)>;
+
+    explicit OperationFrame(CPrintBenchDlg *dialog) : dialog_(dialog) {}
+    ~OperationFrame();
+
+    // Step 1 on the dialog's thread: the selected device into CurrentDevice, or the no-device
+    // text and null.
+    DeviceEntry *SelectDevice();
+
+    // Starts procedure on a worker for the selected device: StopFlag = 0, then on the worker the
+    // reopen rule, EnableControls (0, 1, 0), the work, the link closed, EnableControls (1, 1, 1)
+    // and the result. A worker waits until the previous one has left its last library call.
+    // Returns false when no device is selected.
+    bool StartWorker(Procedure procedure);
+
+    // Runs procedure on the dialog's thread inside the same frame (without touching StopFlag).
+    bool RunHere(Procedure procedure);
+
+    // Cancel: StopFlag = 1; the running worker stops at its next poll.
+    void RequestStop();
+
+    // True while a worker has not finished.
+    bool busy() const { return running_.load() > 0; }
+
+    // Waits, still handling the dialog's events, until every worker has ended.
+    void WaitForWorkers();
+
+    // Holds the module for work on the dialog's thread; waits (handling events) while a worker
+    // uses it.
+    std::unique_lock<std::mutex> LockModule();
+
+  private:
+    void RunFrame(const DeviceEntry &entry, Procedure &procedure, WorkerRun &run);
+    void JoinFinished();
+
+    CPrintBenchDlg *dialog_;
+    std::mutex moduleMutex_;
+    std::atomic<int> generation_{0};
+    std::atomic<int> running_{0};
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers_;
+};
+
+} // namespace pb

@@ -1,0 +1,299 @@
+#include "print_bench_dlg.h"
+
+#include "../controls/hex_edit.h"
+#include "../controls/tooltip_window.h"
+#include "../resources/control_map.h"
+#include "../resources/texts.h"
+#include "dialog_questions.h"
+#include "dialog_units.h"
+#include "key_filter.h"
+#include "module_password.h"
+#include "program_paths.h"
+#include "program_state.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+using pb::ControlKind;
+
+namespace {
+
+// Sets the id that tests and handlers find a control by.
+void Tag(QWidget *widget, int id) {
+    widget->setProperty("controlId", id);
+    widget->setObjectName(QString("ctl%1").arg(id));
+}
+
+} // namespace
+
+CPrintBenchDlg::CPrintBenchDlg(std::unique_ptr<pb::Questions> questions, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      questions_(std::move(questions)) {
+    if (!questions_)
+        questions_ = std::make_unique<pb::DialogQuestions>(this);
+    m.passwordText = pb::ConfiguredModulePassword();
+    operations_ = std::make_unique<pb::OperationFrame>(this);
+    setFont(pb::DialogFont());
+    const pb::DialogUnits du(font());
+    setFixedSize(du.x(pb::kDialogWidthDlu), du.y(pb::kDialogHeightDlu));
+    CreateControls();
+    InitDialog();
+}
+
+CPrintBenchDlg::~CPrintBenchDlg() {
+    StopFlag = 1;
+    operations_->WaitForWorkers();
+    CloseAllDevices();
+    if (keyFilter_ != nullptr)
+        qApp->removeEventFilter(keyFilter_);
+    if (MainDialog == this)
+        MainDialog = nullptr;
+}
+
+void CPrintBenchDlg::CreateControls() {
+    const pb::DialogUnits du(font());
+    for (const pb::ControlSpec &spec : pb::MainDialogControls()) {
+        const QRect rect = du.rect(spec.x, spec.y, spec.w, spec.h);
+        const QString caption = QString::fromUtf8(spec.caption);
+        QWidget *widget = nullptr;
+        switch (spec.kind) {
+        case ControlKind::GroupBox: widget = new QGroupBox(caption, this); break;
+        case ControlKind::Picture: {
+            auto *picture = new QLabel(this);
+            picture->setAlignment(Qt::AlignCenter);
+            widget = picture;
+            break;
+        }
+        case ControlKind::StaticText: {
+            auto *label = new QLabel(caption, this);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setWordWrap(spec.h > 10);
+            widget = label;
+            break;
+        }
+        case ControlKind::EtchedLine: {
+            auto *line = new QFrame(this);
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Sunken);
+            widget = line;
+            break;
+        }
+        case ControlKind::ComboBox: {
+            auto *combo = new QComboBox(this);
+            // The template height includes the drop-down list; the closed box is one line high.
+            widget = combo;
+            break;
+        }
+        case ControlKind::DefaultButton:
+        case ControlKind::PushButton: {
+            auto *button = new QPushButton(caption, this);
+            button->setAutoDefault(false);
+            button->setDefault(spec.kind == ControlKind::DefaultButton);
+            widget = button;
+            break;
+        }
+        case ControlKind::HexEdit: widget = new pb::HexEdit(this, 8); break;
+        case ControlKind::CheckBox: widget = new QCheckBox(caption, this); break;
+        case ControlKind::ListView: widget = new QTableWidget(this); break;
+        }
+        if (spec.kind == ControlKind::ComboBox) {
+            const int height = std::min(rect.height(), widget->sizeHint().height());
+            widget->setGeometry(rect.x(), rect.y(), rect.width(), height);
+        } else if (spec.kind == ControlKind::EtchedLine) {
+            widget->setGeometry(rect.x(), rect.y(), rect.width(), 2);
+        } else {
+            widget->setGeometry(rect);
+        }
+        if (spec.kind == ControlKind::GroupBox)
+            widget->lower();
+        widget->setVisible(spec.visible);
+        widget->setEnabled(spec.enabled);
+        if (spec.id != pb::kNoId) {
+            Tag(widget, spec.id);
+            controls_.insert(spec.id, widget);
+        } else if (spec.kind == ControlKind::StaticText) {
+            widget->setObjectName("languageLabel");
+        }
+    }
+    FillItemLists();
+    ConfigureTemplateList();
+    ApplyControlColours();
+}
+
+void CPrintBenchDlg::FillItemLists() {
+    for (const pb::ItemList &list : pb::ItemLists()) {
+        QComboBox *combo = box(list.id);
+        combo->addItems(list.items);
+        combo->setCurrentIndex(-1);
+    }
+}
+
+void CPrintBenchDlg::ConfigureTemplateList() {
+    auto *list = controlAs<QTableWidget>(1038);
+    list->setColumnCount(1);
+    list->setHorizontalHeaderLabels({"FingerID"});
+    list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    list->setColumnWidth(0, 130);
+    list->verticalHeader()->hide();
+    list->setShowGrid(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QPalette colours = list->palette();
+    colours.setColor(QPalette::Text, QColor(50, 50, 50));
+    // The selection stays visible when the list loses the focus.
+    colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                     colours.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(QPalette::Active, QPalette::HighlightedText));
+    list->setPalette(colours);
+}
+
+void CPrintBenchDlg::RegisterTooltips() {
+    tooltips_ = new pb::TooltipWindow(this, 500);
+    for (const pb::Tooltip &tip : pb::TooltipTable())
+        if (QWidget *widget = control(tip.id))
+            tooltips_->addTool(widget, QString::fromUtf8(tip.text));
+}
+
+QComboBox *CPrintBenchDlg::box(int id) const {
+    return controlAs<QComboBox>(id);
+}
+
+void CPrintBenchDlg::SetControlText(int id, const QString &text) {
+    QWidget *widget = control(id);
+    if (widget == nullptr)
+        return;
+    widget->setProperty("rawText", text);
+    const QString shown = QString(text).replace("\r\n", "\n");
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        label->setText(shown);
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        button->setText(shown);
+    else if (auto *group = qobject_cast<QGroupBox *>(widget))
+        group->setTitle(shown);
+}
+
+QString CPrintBenchDlg::ControlText(int id) const {
+    QWidget *widget = control(id);
+    if (widget == nullptr)
+        return {};
+    const QVariant raw = widget->property("rawText");
+    if (raw.isValid())
+        return raw.toString();
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return label->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        return button->text();
+    if (auto *group = qobject_cast<QGroupBox *>(widget))
+        return group->title();
+    return {};
+}
+
+void CPrintBenchDlg::ReadBoxes() {
+    m.addressText = controlAs<QLineEdit>(1044)->text();
+    m.passwordText = controlAs<QLineEdit>(1043)->text();
+    m.deviceTypeIndex = box(1040)->currentIndex();
+    m.comIndex = box(1041)->currentIndex();
+    m.baudIndex = box(1052)->currentIndex();
+    m.openedDeviceIndex = box(1036)->currentIndex();
+    m.languageIndex = box(1056)->currentIndex();
+    m.showImage = controlAs<QCheckBox>(1037)->isChecked() ? 1 : 0;
+    m.replaceTemplate = controlAs<QCheckBox>(1059)->isChecked() ? 1 : 0;
+    m.baudSettingIndex = box(1067)->currentIndex();
+    m.packetSizeIndex = box(1068)->currentIndex();
+    m.securityLevelIndex = box(1069)->currentIndex();
+    m.deviceIdIndex = box(1042)->currentIndex();
+    m.sensorTypeIndex = box(1076)->currentIndex();
+}
+
+void CPrintBenchDlg::ShowMembers() {
+    // An index outside a box's items shows as no selection.
+    auto show = [this](int id, int index) {
+        QComboBox *combo = box(id);
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    };
+    controlAs<QLineEdit>(1044)->setText(m.addressText);
+    controlAs<QLineEdit>(1043)->setText(m.passwordText);
+    show(1040, m.deviceTypeIndex);
+    show(1041, m.comIndex);
+    show(1052, m.baudIndex);
+    show(1036, m.openedDeviceIndex);
+    show(1056, m.languageIndex);
+    controlAs<QCheckBox>(1037)->setChecked(m.showImage != 0);
+    controlAs<QCheckBox>(1059)->setChecked(m.replaceTemplate != 0);
+    show(1067, m.baudSettingIndex);
+    show(1068, m.packetSizeIndex);
+    show(1069, m.securityLevelIndex);
+    show(1042, m.deviceIdIndex);
+    show(1076, m.sensorTypeIndex);
+}
+
+void CPrintBenchDlg::InitDialog() {
+    // Step 1: the controls exist and their item lists are filled (CreateControls).
+    // Step 2: the About entry and the icons.
+    AddAboutEntry();
+    setWindowIcon(QIcon(":/printbench.png"));
+    // Step 3: program-wide state.
+    MainDialog = this;
+    deviceEntries.clear();
+    DeviceOpenState = 0;
+    TooltipsEnabled = 0;
+    SpecialFunctionsShown = 0;
+    ConCaptureCounting = 0;
+    ConSearchCounting = 0;
+    StopFlag = 1;
+    ImageShown = 0;
+    ImageFlipCorrection = 0;
+    NextPageId = 0;
+    EnrollOverwrite = 0;
+    SelectedPageId = -1;
+    SelectedRowIndex = -1;
+    UseHighSpeedSearch = 0;
+    TempPathMode = 1;
+    UseEnrollCapture = 0;
+    // Step 4: the hexadecimal edits and the template list are configured in CreateControls.
+    // Step 5: tooltips.
+    RegisterTooltips();
+    keyFilter_ = new pb::KeyFilter(this);
+    qApp->installEventFilter(keyFilter_);
+    ConnectHandlers();
+    // Step 6.
+    EnableControls(0, 0, 1);
+    // Step 7.
+    LanguageId = pb::SystemLanguageId();
+    m.languageIndex = IsChinese() ? 0 : 1;
+    ShowMembers();
+    // Steps 8 to 11.
+    LoadSettings(nullptr, 0);
+    ShowLogo();
+    ApplyLanguage(LanguageId);
+    UpdateTempImagePath(TempPathMode);
+    // Step 12 and 13: the info area in the success colour with its own font.
+    InfoSuccess = 1;
+    infoFont_ = QFont("Times New Roman");
+    infoFont_.setStyleHint(QFont::Serif, QFont::PreferQuality);
+    infoFont_.setPixelSize(20);
+    infoFont_.setBold(true);
+    control(1010)->setFont(infoFont_);
+    ColourInfoArea();
+    // Step 14: the selected sensor type takes effect (and is saved).
+    OnSensorTypeChanged();
+}
+
+void CPrintBenchDlg::CloseAllDevices() {
+    for (const auto &entry : deviceEntries)
+        if (entry->deviceType != kDeviceCom && entry->handle != nullptr)
+            PSCloseDeviceEx(entry->handle);
+    deviceEntries.clear();
+    CurrentDevice = nullptr;
+}

@@ -1,0 +1,142 @@
+// The main dialog: every control of the control map, the data exchange, the display operations
+// and the handlers of the dialog's own controls. Operations live in their own files.
+#pragma once
+
+#include "device_entry.h"
+#include "operation_frame.h"
+#include "questions.h"
+
+#include <QDialog>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPoint>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+
+namespace pb {
+class TooltipWindow;
+class KeyFilter;
+} // namespace pb
+
+class CPrintBenchDlg : public QDialog {
+    Q_OBJECT
+  public:
+    // questions: where modal questions go; null = real message boxes and dialogs.
+    explicit CPrintBenchDlg(std::unique_ptr<pb::Questions> questions = nullptr,
+                            QWidget *parent = nullptr);
+    ~CPrintBenchDlg() override;
+
+    // The members bound to the boxes. Indices of -1 mean "nothing selected".
+    struct Members {
+        QString addressText = "FFFFFFFF";
+        QString passwordText;
+        int deviceTypeIndex = 0;
+        int comIndex = 0;
+        int baudIndex = -1;
+        int openedDeviceIndex = -1;
+        int languageIndex = 1;
+        int showImage = 0;
+        int replaceTemplate = 0;
+        int baudSettingIndex = -1;
+        int packetSizeIndex = -1;
+        int securityLevelIndex = -1;
+        int deviceIdIndex = 0;
+        int sensorTypeIndex = 0;
+    };
+
+    // ---- controls and data exchange ----
+    QWidget *control(int id) const { return controls_.value(id, nullptr); }
+    template <typename T> T *controlAs(int id) const { return qobject_cast<T *>(control(id)); }
+    QComboBox *box(int id) const;
+    // Copies every box into its member.
+    void ReadBoxes();
+    // Copies every member into its box.
+    void ShowMembers();
+    // Sets a static text; CR LF line ends show as line breaks.
+    void SetControlText(int id, const QString &text);
+    QString ControlText(int id) const;
+
+    // ---- display operations, callable from workers; each acts before it returns ----
+    void EnableControls(int operations, int cancel, int configuration);
+    void ShowInfo(const QString &text, int success);
+    void ShowMessage(const QString &chinese, const QString &english, int success);
+    void ShowLogo();
+    void ShowImageFile(const QString &path = {});
+
+    // ---- settings and language ----
+    void LoadSettings(DeviceEntry *selected, int reset);
+    void SaveSettings();
+    void ApplyLanguage(int languageId);
+    void OnLanguageChanged();
+
+    // ---- opened devices ----
+    void OnOpenDevice();
+    void OnCloseDevice();
+    void SelectedDeviceChanged();
+    int GetCurrentDevice(DeviceEntry **out);
+    int FindDevice(const QString &name, DeviceEntry **out);
+    int CloseDeviceByName(const QString &name);
+
+    // ---- module settings and information ----
+    int ReadHardwareInfo(DeviceHandle handle, unsigned int address, QString *chinese,
+                         QString *english, int *capacity);
+    int WriteModuleRegister(int reg, int value);
+    void OnBaudSettingChanged();
+    void OnPacketSizeChanged();
+    void OnSecurityLevelChanged();
+    void OnSensorTypeChanged();
+
+    // ---- operations ----
+    void OnCancel();
+    pb::OperationFrame &Operations() { return *operations_; }
+
+    pb::Questions &questions() { return *questions_; }
+    pb::TooltipWindow &tooltips() { return *tooltips_; }
+    const QFont &infoFont() const { return infoFont_; }
+    // The image box's picture at the moment (empty when it shows nothing).
+    QImage shownImage() const;
+
+    Members m;
+    DeviceEntryList deviceEntries;
+    DeviceEntry *CurrentDevice = nullptr;
+    int SpecialFunctionsShown = 0;
+    int DeviceOpenState = 0;
+    int TooltipsEnabled = 0;
+    int InfoSuccess = 1;
+    int ImageShown = 0;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    void CreateControls();
+    void FillItemLists();
+    void ConfigureTemplateList();
+    void RegisterTooltips();
+    void AddAboutEntry();
+    void ConnectHandlers();
+    void InitDialog();
+    void SetImageBox(const QImage &image);
+    void ApplyControlColours();
+    void ColourInfoArea();
+    void ShowAboutBox();
+    void OnModuleSettingChanged(int boxId, int reg);
+    void CloseAllDevices();
+
+    QHash<int, QWidget *> controls_;
+    std::unique_ptr<pb::Questions> questions_;
+    pb::TooltipWindow *tooltips_ = nullptr;
+    std::unique_ptr<pb::OperationFrame> operations_;
+    pb::KeyFilter *keyFilter_ = nullptr;
+    QFont infoFont_;
+    QImage imageInBox_;
+    QPoint dragOffset_;
+    bool dragging_ = false;
+};

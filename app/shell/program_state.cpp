@@ -1,0 +1,21 @@
+#include "program_state.h"
+
+std::atomic<int> LanguageId{0};
+pb::Guarded<QString> LogoPath;
+std::atomic<int> TempPathMode{1};
+pb::Guarded<QString> TempImagePath;
+std::atomic<int> StopFlag{1};
+std::atomic<int> ConSearchCounting{0};
+std::atomic<int> ImageFlipCorrection{0};
+std::atomic<int> ConCaptureCounting{0};
+std::atomic<int> LogEnabled{0};
+std::atomic<int> UseHighSpeedSearch{0};
+std::atomic<int> EnrollOverwrite{0};
+std::atomic<int> NextPageId{0};
+std::atomic<int> SelectedPageId{-1};
+std::atomic<int> SelectedRowIndex{-1};
+std::atomic<int> TemplateCharLength{512};
+std::atomic<int> EnrollCaptureCount{2};
+std::atomic<int> EnrollBufferCount{2};
+std::atomic<int> UseEnrollCapture{0};
+CPrintBenchDlg *MainDialog = nullptr;

@@ -1,0 +1,65 @@
+// Program-wide state shared by the dialog's thread and the operation workers.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <mutex>
+
+class CPrintBenchDlg;
+
+namespace pb {
+
+// A value written on the dialog's thread and read by workers.
+template <typename T> class Guarded {
+  public:
+    explicit Guarded(T value = T{}) : value_(std::move(value)) {}
+    T get() const {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+    void set(T value) {
+        std::lock_guard lock(mutex_);
+        value_ = std::move(value);
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    T value_;
+};
+
+} // namespace pb
+
+// 2052 selects the Chinese texts, every other value the English ones.
+extern std::atomic<int> LanguageId;
+extern pb::Guarded<QString> LogoPath;
+// 1 = temporary image in the program folder, 0 = in the per-user cache folder.
+extern std::atomic<int> TempPathMode;
+extern pb::Guarded<QString> TempImagePath;
+
+// 1 = no operation running or a stop was requested; 0 = an operation may continue.
+extern std::atomic<int> StopFlag;
+
+// Keyboard switches that workers read.
+extern std::atomic<int> ConSearchCounting;
+extern std::atomic<int> ImageFlipCorrection;
+extern std::atomic<int> ConCaptureCounting;
+extern std::atomic<int> LogEnabled;
+
+// Operation selectors and list state.
+extern std::atomic<int> UseHighSpeedSearch;
+extern std::atomic<int> EnrollOverwrite;
+extern std::atomic<int> NextPageId;
+extern std::atomic<int> SelectedPageId;
+extern std::atomic<int> SelectedRowIndex;
+
+// Sensor-type settings.
+extern std::atomic<int> TemplateCharLength;
+extern std::atomic<int> EnrollCaptureCount;
+extern std::atomic<int> EnrollBufferCount;
+extern std::atomic<int> UseEnrollCapture;
+
+extern CPrintBenchDlg *MainDialog;
+
+inline bool IsChinese() {
+    return LanguageId.load() == 2052;
+}

@@ -1,0 +1,28 @@
+// Every modal question the program asks goes through this interface, so that tests can answer
+// them by script and workers can ask them from their own thread.
+#pragma once
+
+#include <QString>
+
+namespace pb {
+
+enum class MessageIcon { None, Warning, Exclamation, Information };
+
+class Questions {
+  public:
+    virtual ~Questions() = default;
+
+    // A message box with one OK button.
+    virtual void message(const QString &text, const QString &title, MessageIcon icon) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool yesNo(const QString &text, const QString &title) = 0;
+    // File choosers; an empty result means the operator cancelled.
+    virtual QString openFile(const QString &title, const QString &filter) = 0;
+    virtual QString saveFile(const QString &title, const QString &filter,
+                             const QString &suggestedName) = 0;
+    virtual QString chooseFolder(const QString &title) = 0;
+    // The serial-port choice of Open Device: the COM index 0..15, or -1 when cancelled.
+    virtual int selectComPort() = 0;
+};
+
+} // namespace pb

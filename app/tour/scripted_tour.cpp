@@ -1,0 +1,147 @@
+#include "scripted_tour.h"
+
+#include "shell/print_bench_app.h"
+#include "shell/print_bench_dlg.h"
+#include "shell/program_state.h"
+#include "shell/questions.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <cstdio>
+
+namespace pb {
+
+namespace {
+
+// Answers the questions of the tour without a person: message boxes are printed, the serial
+// port is the one given on the command line, Yes/No is No, file choosers are cancelled.
+class TourQuestions : public Questions {
+  public:
+    explicit TourQuestions(int comIndex) : comIndex_(comIndex) {}
+    void message(const QString &text, const QString &title, MessageIcon) override {
+        std::printf("[message %s] %s\n", qPrintable(title), qPrintable(text));
+    }
+    bool yesNo(const QString &text, const QString &) override {
+        std::printf("[question] %s -> No\n", qPrintable(text));
+        return false;
+    }
+    QString openFile(const QString &, const QString &) override { return {}; }
+    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(const QString &) override { return {}; }
+    int selectComPort() override { return comIndex_; }
+
+  private:
+    int comIndex_;
+};
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(50);
+    }
+}
+
+bool Capture(CPrintBenchDlg &dialog, const QString &path) {
+    Settle();
+    // On a real X server the window as the server shows it; elsewhere the widget's own picture.
+    QPixmap picture;
+    if (QApplication::platformName() == "xcb" && dialog.windowHandle() != nullptr)
+        picture = dialog.windowHandle()->screen()->grabWindow(dialog.winId());
+    if (picture.isNull())
+        picture = dialog.grab();
+    const bool saved = picture.save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED to save", qPrintable(path));
+    return saved;
+}
+
+// Handles events until the running operation has ended; false after 30 s.
+bool WaitForOperation(CPrintBenchDlg &dialog) {
+    for (int i = 0; i < 3000 && dialog.Operations().busy(); ++i)
+        QTest::qWait(10);
+    if (dialog.Operations().busy()) {
+        std::printf("FAILED: the operation did not end\n");
+        return false;
+    }
+    return true;
+}
+
+void Choose(CPrintBenchDlg &dialog, int boxId, int index) {
+    dialog.box(boxId)->setCurrentIndex(index);
+    emit dialog.box(boxId)->activated(index);
+}
+
+} // namespace
+
+int RunTour(const TourOptions &options) {
+    QDir().mkpath(options.outputFolder);
+    CPrintBenchApp::SetDialogColours();
+    CPrintBenchDlg dialog(std::make_unique<TourQuestions>(options.comIndex));
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        std::printf("the window was not exposed; screenshots show the widget's own picture\n");
+    const QString out = options.outputFolder + "/";
+    const bool chinese = IsChinese();
+    const QString here = chinese ? "zh" : "en", other = chinese ? "en" : "zh";
+    bool ok = true;
+    auto step = [&](const char *what) { std::printf("== %s\n", what); };
+    auto report = [&] { std::printf("info: %s\n", qPrintable(dialog.ControlText(1010))); };
+
+    step("start; logging on (Ctrl+R)");
+    QTest::keyClick(&dialog, Qt::Key_R, Qt::ControlModifier);
+    ok &= Capture(dialog, out + "start-" + here + ".png");
+
+    step("Open Device: USB, then UDisk, then the serial port");
+    dialog.controlAs<QPushButton>(1)->click();
+    report();
+    std::printf("hardware:\n%s\n", qPrintable(dialog.ControlText(1008)));
+    const bool opened = dialog.box(1036)->count() == 1;
+    if (!opened)
+        std::printf("FAILED: no module was opened\n");
+    ok &= opened;
+    ok &= Capture(dialog, out + "open-" + here + ".png");
+
+    step("Capture (the virtual module places a finger)");
+    dialog.controlAs<QPushButton>(2002)->click();
+    ok &= WaitForOperation(dialog);
+    report();
+    ok &= dialog.ImageShown == 1;
+    ok &= Capture(dialog, out + "main-" + here + ".png");
+
+    step("the other language, with the device still selected");
+    Choose(dialog, 1056, chinese ? 1 : 0);
+    ok &= Capture(dialog, out + "main-" + other + ".png");
+    Choose(dialog, 1056, chinese ? 0 : 1);
+
+    step("security level 3 -> 4");
+    Choose(dialog, 1069, 3);
+    report();
+    ok &= Capture(dialog, out + "settings-" + here + ".png");
+
+    step("special buttons (Ctrl+6)");
+    QTest::keyClick(&dialog, Qt::Key_6, Qt::ControlModifier);
+    ok &= Capture(dialog, out + "special-" + here + ".png");
+    QTest::keyClick(&dialog, Qt::Key_6, Qt::ControlModifier);
+
+    step("a second module on the serial port");
+    dialog.box(1040)->setCurrentIndex(1);
+    dialog.controlAs<QPushButton>(1)->click();
+    report();
+    std::printf("opened: %d module(s)\n", dialog.box(1036)->count());
+    ok &= Capture(dialog, out + "serial-" + here + ".png");
+
+    step("Close Device for each");
+    while (dialog.box(1036)->count() > 0 && dialog.control(1057)->isEnabled()) {
+        dialog.controlAs<QPushButton>(1057)->click();
+        report();
+    }
+    ok &= Capture(dialog, out + "closed-" + here + ".png");
+    dialog.close();
+    return ok ? 0 : 1;
+}
+
+} // namespace pb

@@ -1,0 +1,113 @@
+#include "app_fixture.h"
+
+#include "shell/program_paths.h"
+#include "shell/program_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+namespace pbtest {
+
+Sandbox::Sandbox() {
+    QDir().mkpath(programFolder());
+    pb::SetProgramFolderForTesting(programFolder());
+    qputenv("XDG_STATE_HOME", (dir_.path() + "/state").toUtf8());
+    qputenv("XDG_CACHE_HOME", (dir_.path() + "/cache").toUtf8());
+    qunsetenv("VANTOR_VIRTUAL_USB");
+    qunsetenv("VANTOR_VIRTUAL_UDISK");
+    qunsetenv("PRINTBENCH_PASSWORD");
+    for (int n = 1; n <= 16; ++n)
+        qputenv(QString("VANTOR_COM%1").arg(n).toUtf8(), (dir_.path() + "/no-such-port").toUtf8());
+    qputenv("LANG", "en_US.UTF-8");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    LogEnabled = 0;
+}
+
+Sandbox::~Sandbox() {
+    pb::SetProgramFolderForTesting({});
+}
+
+void Sandbox::writeIni(const QByteArray &content) const {
+    QFile file(programFolder() + "/info.ini");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray Sandbox::readIni() const {
+    QFile file(programFolder() + "/info.ini");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+DialogUnderTest::DialogUnderTest() {
+    auto scripted = std::make_unique<ScriptedQuestions>();
+    questions = scripted.get();
+    dialog = std::make_unique<CPrintBenchDlg>(std::move(scripted));
+}
+
+void Choose(CPrintBenchDlg &dialog, int boxId, int index) {
+    QComboBox *box = dialog.box(boxId);
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void Click(CPrintBenchDlg &dialog, int id) {
+    auto *button = dialog.controlAs<QPushButton>(id);
+    QVERIFY2(button != nullptr, qPrintable(QString("no button %1").arg(id)));
+    QVERIFY2(button->isEnabled(), qPrintable(QString("button %1 is disabled").arg(id)));
+    button->click();
+}
+
+bool VirtualModule::available() {
+    return QFile::exists(QStringLiteral(VMODULE_PATH));
+}
+
+bool VirtualModule::start(const QString &folder, const QStringList &arguments) {
+    folder_ = folder;
+    QDir().mkpath(folder);
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start(QStringLiteral(VMODULE_PATH),
+                   QStringList{"--control", controlPath()} + arguments);
+    if (!process_.waitForStarted(10000)) {
+        error_ = "vmodule did not start: " + process_.errorString();
+        return false;
+    }
+    QByteArray output;
+    while (!output.contains("ready")) {
+        if (!process_.waitForReadyRead(10000)) {
+            error_ = "vmodule printed no ready line: " + output + process_.readAllStandardError();
+            return false;
+        }
+        output += process_.readAllStandardOutput();
+    }
+    return true;
+}
+
+void VirtualModule::stop() {
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+QString VirtualModule::control(const QString &line) {
+    QLocalSocket socket;
+    socket.connectToServer(controlPath());
+    if (!socket.waitForConnected(5000))
+        return "error: control socket: " + socket.errorString();
+    socket.write((line + "\n").toUtf8());
+    socket.flush();
+    QByteArray reply;
+    while (!reply.contains('\n') && socket.waitForReadyRead(5000))
+        reply += socket.readAll();
+    return QString::fromUtf8(reply).trimmed();
+}
+
+} // namespace pbtest

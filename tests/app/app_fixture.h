@@ -1,0 +1,120 @@
+// Shared pieces of the PrintBench tests: scripted answers to the modal questions, a private
+// program folder and user folders per test, a virtual module process, and box selection as an
+// operator makes it.
+#pragma once
+
+#include "shell/print_bench_dlg.h"
+#include "shell/questions.h"
+
+#include <QComboBox>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <memory>
+
+namespace pbtest {
+
+struct AskedMessage {
+    QString text;
+    QString title;
+    pb::MessageIcon icon;
+};
+
+class ScriptedQuestions : public pb::Questions {
+  public:
+    void message(const QString &text, const QString &title, pb::MessageIcon icon) override {
+        messages.push_back({text, title, icon});
+    }
+    bool yesNo(const QString &text, const QString &) override {
+        questions << text;
+        return yesAnswer;
+    }
+    QString openFile(const QString &, const QString &) override { return nextPath(); }
+    QString saveFile(const QString &, const QString &, const QString &) override {
+        return nextPath();
+    }
+    QString chooseFolder(const QString &) override { return nextPath(); }
+    int selectComPort() override {
+        ++comQuestions;
+        if (comAnswers.empty())
+            return -1;
+        const int answer = comAnswers.front();
+        comAnswers.pop_front();
+        return answer;
+    }
+    QStringList messageTexts() const {
+        QStringList texts;
+        for (const AskedMessage &m : messages)
+            texts << m.text;
+        return texts;
+    }
+
+    std::vector<AskedMessage> messages;
+    QStringList questions;
+    bool yesAnswer = false;
+    std::deque<int> comAnswers; // COM indices to answer, -1 = Cancel
+    std::deque<QString> paths;
+    int comQuestions = 0;
+
+  private:
+    QString nextPath() {
+        if (paths.empty())
+            return {};
+        QString path = paths.front();
+        paths.pop_front();
+        return path;
+    }
+};
+
+// A program folder, cache and state folders of its own, and no module links configured.
+class Sandbox {
+  public:
+    Sandbox();
+    ~Sandbox();
+    QString programFolder() const { return dir_.path() + "/program"; }
+    QString stateFolder() const { return dir_.path() + "/state/PrintBench"; }
+    QString cacheFolder() const { return dir_.path() + "/cache/PrintBench"; }
+    QString path(const QString &name) const { return dir_.path() + "/" + name; }
+    void writeIni(const QByteArray &content) const;
+    QByteArray readIni() const;
+
+  private:
+    QTemporaryDir dir_;
+};
+
+// The main dialog with scripted questions; questions() gives access to them.
+struct DialogUnderTest {
+    DialogUnderTest();
+    ScriptedQuestions *questions;
+    std::unique_ptr<CPrintBenchDlg> dialog;
+    CPrintBenchDlg *operator->() const { return dialog.get(); }
+};
+
+// Selects an item as the operator does (the handler of the box runs).
+void Choose(CPrintBenchDlg &dialog, int boxId, int index);
+// Clicks a button of the dialog by id.
+void Click(CPrintBenchDlg &dialog, int id);
+
+// A virtual module process with its links in a folder of its own.
+class VirtualModule {
+  public:
+    static bool available();
+    // Starts vmodule with the given links (serial = pseudo-terminal symlink path, usb/udisk =
+    // socket paths) and extra options. False with the reason in error() when it does not start.
+    bool start(const QString &folder, const QStringList &arguments);
+    void stop();
+    ~VirtualModule() { stop(); }
+    // Sends one control line and returns its reply line.
+    QString control(const QString &line);
+    QString error() const { return error_; }
+    QString controlPath() const { return folder_ + "/ctl.sock"; }
+
+  private:
+    QProcess process_;
+    QString folder_;
+    QString error_;
+};
+
+} // namespace pbtest
