@@ -64,12 +64,14 @@ int main(int argc, char **argv) {
     std::vector<std::vector<fingers::Features>> sets(static_cast<size_t>(fingerCount));
     std::vector<double> coldMs, warmMs, extractMs;
     std::map<int, int> codes;
+    int noFinger = 0;
     for (int f = 0; f < fingerCount; ++f)
         for (int p = 0; p < pressCount; ++p) {
             auto t0 = Clock::now();
             fingers::Image image = fingers::RenderPress(uint32_t(f + 1), uint32_t(p + 1));
             auto t1 = Clock::now();
             (p == 0 ? coldMs : warmMs).push_back(Ms(t1 - t0));
+            noFinger += !fingers::HasFinger(image);
             fingers::Features features;
             int code = fingers::Extract(image, features);
             extractMs.push_back(Ms(Clock::now() - t1));
@@ -89,6 +91,7 @@ int main(int argc, char **argv) {
     summary("RenderPress, first of a finger", coldMs);
     summary("RenderPress, later presses", warmMs);
     summary("Extract", extractMs);
+    std::printf("HasFinger false on %d presses\n", noFinger);
     std::printf("Extract codes:");
     for (auto [code, n] : codes)
         std::printf(" %d: %d", code, n);

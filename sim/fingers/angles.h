@@ -28,17 +28,13 @@ inline uint8_t ByteFromAngle(float a) {
     return uint8_t(int(std::lround(turns * 256.0f)) & 255);
 }
 
-} // namespace fingers
-
-namespace fingers {
-
 // Direction of (dx, dy) in 256 steps a turn, to within about a tenth of a step; much cheaper
 // than atan2 and plenty for directions that are stored in steps anyway.
 inline uint8_t StepsOf(float dx, float dy) {
     float ax = std::abs(dx), ay = std::abs(dy);
     if (ax == 0 && ay == 0)
         return 0;
-    // atan on [0, 1] by a rational fit, in turns of 1/8 (32 steps).
+    // atan on [0, 1] by a short polynomial fit, in steps (32 steps are 45°).
     bool swap = ay > ax;
     float t = swap ? ax / ay : ay / ax;
     float a = t * (0.7853982f + 0.2447f * (1 - t) + 0.0663f * t * (1 - t)) * (128 / kPiF);

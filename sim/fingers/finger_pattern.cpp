@@ -3,6 +3,7 @@
 #include "angles.h"
 #include "random.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fingers {
@@ -15,6 +16,14 @@ float FingerPattern::Orientation(float x, float y) const {
         a += 0.5f * std::atan2(y - c.y, x - c.x);
     for (const Point &d : deltas)
         a -= 0.5f * std::atan2(y - d.y, x - d.x);
+    if (archHeight > 0) {
+        // Ridges along y = c - h(y) exp(-x^2 / 2w^2): rising in the middle, more so towards
+        // the bottom of the finger.
+        float h = archHeight * std::clamp(0.35f + (y + 150) / 300, 0.35f, 1.2f);
+        float slope =
+            h * x / (archWidth * archWidth) * std::exp(-x * x / (2 * archWidth * archWidth));
+        a += std::atan(slope);
+    }
     for (const Wave &w : bends)
         a += w.amplitude * std::sin(w.kx * x + w.ky * y + w.phase);
     a = std::fmod(a, kPiF);
@@ -37,8 +46,8 @@ FingerPattern MakeFingerPattern(uint32_t finger) {
     auto jitter = [&](float v, float spread) { return v + float(rng.Range(-spread, spread)); };
     switch (p.pattern) {
     case PatternClass::Arch:
-        p.cores.push_back({jitter(0, 20), jitter(170, 15)});
-        p.deltas.push_back({jitter(0, 20), jitter(215, 15)});
+        p.archHeight = float(rng.Range(35, 55));
+        p.archWidth = float(rng.Range(40, 60));
         break;
     case PatternClass::TentedArch:
         p.cores.push_back({jitter(0, 15), jitter(0, 25)});

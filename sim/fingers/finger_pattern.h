@@ -19,7 +19,9 @@ struct Point {
 struct FingerPattern {
     PatternClass pattern = PatternClass::LeftLoop;
     std::vector<Point> cores, deltas;
-    float baseAngle = 0;   // ridge orientation far from the singular points
+    float baseAngle = 0;  // ridge orientation far from the singular points
+    float archHeight = 0; // plain arch: how far the ridges rise in the middle (pixels)
+    float archWidth = 50;
     float period = 9;      // ridge period in pixels
     float halfWidth = 100; // semi-axes of the contact ellipse
     float halfHeight = 140;

@@ -72,7 +72,7 @@ bool HasFinger(const Image &image);
 // empty sensor). On any code but 0, `out` is left empty (count 0).
 int Extract(const Image &image, Features &out);
 // Template bytes <-> features. Decode returns false for bytes that are not a valid template
-// (e.g. all zero, random noise, wrong magic/checksum).
+// (e.g. all zero, random noise, wrong magic/checksum), leaving `out` untouched.
 void Encode(const Features &features, Template &out);
 bool Decode(const Template &bytes, Features &out);
 // Match score, symmetric-ish, 0..1000 scale: the same finger well above 50 (typ. 100+),
@@ -85,7 +85,8 @@ int Score(const Features &a, const Features &b);
 bool Merge(const Features *sets, int count, Features &out);
 
 // Sensor images from files: 256 x 288, 8 bits a pixel, grey palette, 1078-byte header, bottom
-// row first. Load returns false (and leaves `image` untouched) for any other file.
+// row first. Load also takes top-down files (negative height) and turns another palette into
+// grey; it returns false (and leaves `image` untouched) for any other file.
 bool LoadBmpImage(const std::string &path, Image &image);
 // Writes the image as such a BMP file, whole or not at all (written to a temporary name first).
 bool SaveBmpImage(const std::string &path, const Image &image);

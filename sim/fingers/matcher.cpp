@@ -23,6 +23,7 @@ constexpr int kMinOverlap = 12;       // floor of the counts that the score divi
 constexpr float kNbDist = 4, kNbDistRel = 0.08f, kNbBearing = 12, kNbTurn = 16;
 constexpr int kMinCommonBins = 3;             // quick test: neighbours in agreeing bins
 constexpr float kMinAnchorSimilarity = 0.35f; // no alignment is tried from weaker anchors
+constexpr int kTrustedPairs = 10;             // fewer paired minutiae lower the score
 constexpr float kPairWeightBase = 0.3f;       // weight of a pair whose neighbourhoods disagree
 
 const std::array<float, 256> kCos = [] {
@@ -235,7 +236,10 @@ void ScoreAlignment(const Features &a, const Features &b, const Pairing &p, Alig
     }
     float na = float(std::max(al.overlapA, kMinOverlap)),
           nb = float(std::max(al.overlapB, kMinOverlap));
-    al.score = std::min(1000, int(1000 * weight * weight / (na * nb)));
+    // A handful of pairs can line up by chance between small sets; trust fewer than
+    // kTrustedPairs proportionally less.
+    const float trust = std::min(1.0f, float(p.matched) / kTrustedPairs);
+    al.score = std::min(1000, int(1000 * trust * weight * weight / (na * nb)));
 }
 
 // Sets as Extract, Decode and Merge make them; anything else scores 0 rather than being read

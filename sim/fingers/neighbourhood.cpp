@@ -16,11 +16,7 @@ constexpr int kDistanceBins = 8; // of 5 pixels from the least distance; the las
 constexpr float kDistanceBin = 5;
 constexpr int kBearingBins = 32;
 
-// Bin (distance d, bearing b) is bit b of row d; rows d and d + 1 share a word of the four.
-void SetRow(std::array<uint64_t, 4> &bins, int d, uint32_t row) {
-    bins[size_t(d >> 1)] |= uint64_t(row) << ((d & 1) * 32);
-}
-
+// Bin (distance d, bearing b) is bit b of row d; rows 2k and 2k + 1 share word k of the four.
 uint32_t RotateRow(uint32_t row, int by) {
     return (row << by) | (row >> (32 - by));
 }
@@ -90,6 +86,7 @@ void DeriveNeighbourhoods(Features &f) {
         Neighbourhood &h = f.neighbours[size_t(i)];
         h = Neighbourhood{};
         h.count = n;
+        std::array<uint32_t, kDistanceBins> rows{};
         for (int k = 0; k < n; ++k) {
             const Minutia &o = f.minutiae[size_t(nearIndex[size_t(k)])];
             h.distance[size_t(k)] = std::sqrt(nearD2[size_t(k)]);
@@ -98,11 +95,19 @@ void DeriveNeighbourhoods(Features &f) {
             int dBin =
                 std::min(kDistanceBins - 1,
                          int((h.distance[size_t(k)] - kMinNeighbourDistance) / kDistanceBin));
-            const uint32_t bit = uint32_t(1) << (h.bearing[size_t(k)] * kBearingBins / 256);
-            const uint32_t spread = bit | RotateRow(bit, 1) | RotateRow(bit, kBearingBins - 1);
-            SetRow(h.shape, dBin, bit);
-            for (int d = std::max(0, dBin - 1); d <= std::min(kDistanceBins - 1, dBin + 1); ++d)
-                SetRow(h.near, d, spread);
+            rows[size_t(dBin)] |= uint32_t(1) << (h.bearing[size_t(k)] * kBearingBins / 256);
+        }
+        // `near`: each set bin with its neighbours in distance and (round) bearing.
+        for (int d = 0; d < kDistanceBins; ++d) {
+            uint32_t around = rows[size_t(d)];
+            if (d > 0)
+                around |= rows[size_t(d - 1)];
+            if (d + 1 < kDistanceBins)
+                around |= rows[size_t(d + 1)];
+            h.shape[size_t(d >> 1)] |= uint64_t(rows[size_t(d)]) << ((d & 1) * 32);
+            h.near[size_t(d >> 1)] |=
+                uint64_t(around | RotateRow(around, 1) | RotateRow(around, kBearingBins - 1))
+                << ((d & 1) * 32);
         }
     }
     for (int i = f.count; i < kMaxMinutiae; ++i)

@@ -99,4 +99,23 @@ TEST(Template, AFailedDecodeLeavesTheOutputAlone) {
     EXPECT_EQ(out.minutiae[0].x, kept.minutiae[0].x);
 }
 
+TEST(Template, CraftedValidTemplateWithoutStructureScoresZero) {
+    // Well-formed bytes, but every minutia on one spot: no neighbourhoods to align by.
+    Features crowd;
+    crowd.count = fingers::kMaxMinutiae;
+    for (auto &m : crowd.minutiae)
+        m.x = 100, m.y = 100;
+    crowd.contact.fill(0xFFFF);
+    Template t;
+    fingers::Encode(crowd, t);
+    Features back;
+    ASSERT_TRUE(fingers::Decode(t, back));
+    EXPECT_EQ(back.count, fingers::kMaxMinutiae);
+    EXPECT_EQ(fingers::Score(back, fingers_test::FeaturesOf(3, 1)), 0);
+    EXPECT_EQ(fingers::Score(back, back), 0);
+    const Features sets[2] = {back, fingers_test::FeaturesOf(3, 1)};
+    Features merged;
+    EXPECT_FALSE(fingers::Merge(sets, 2, merged));
+}
+
 } // namespace
