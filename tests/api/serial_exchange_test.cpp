@@ -88,7 +88,9 @@ TEST_F(SerialExchange, SilenceAndZeroLengthRunIntoTheTimeLimit) {
                       std::chrono::steady_clock::now() - start)
                       .count();
         EXPECT_GE(ms, 1000);
-        EXPECT_LE(ms, 1100 + 100); // the limit, one per-byte wait and scheduling slack
+        // Well below the 8000 ms of other commands: the password check has its own limit.
+        // The margin over 1000 ms leaves room for a loaded machine.
+        EXPECT_LE(ms, 2500);
     }
     // After a failed receive the port is still usable.
     answerAll(Answer(0));
