@@ -63,12 +63,12 @@ void ShowUnlessStopped(CPrintBenchDlg &dialog, WorkerRun &run, const QString &ch
     });
 }
 
-int UploadAndShowImage(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun *run) {
+int UploadAndShowImage(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun *run, bool announce) {
     const QString chinese = QString::fromUtf8("图像正在上传...");
     const QString english = "Finger Data transfering...";
-    if (run != nullptr)
+    if (announce && run != nullptr)
         ShowUnlessStopped(dialog, *run, chinese, english, 1);
-    else
+    else if (announce)
         dialog.ShowMessage(chinese, english, 1);
     std::vector<unsigned char> image(kImageBytes, 0);
     int length = -1;

@@ -36,7 +36,9 @@ void ShowUnlessStopped(CPrintBenchDlg &dialog, WorkerRun &run, const QString &ch
 
 // Shows the upload text, uploads the image, flips it when the correction is on, keeps it in
 // LastImage, writes it to the temporary image file and shows that. 0, or the failing code.
-// With run given, the upload text is dropped once the operation has been stopped.
-int UploadAndShowImage(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun *run = nullptr);
+// With run given, the upload text is dropped once the operation has been stopped; with announce
+// false the caller has shown its own text.
+int UploadAndShowImage(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun *run = nullptr,
+                       bool announce = true);
 
 } // namespace pb

@@ -107,6 +107,12 @@ void InsertTemplateRow(CPrintBenchDlg &dialog, int pageId) {
     });
 }
 
+QList<int> ListedPageIds(CPrintBenchDlg &dialog) {
+    QList<int> pageIds;
+    RunOnThreadOf(&dialog, [&] { pageIds = PageIds(List(dialog)); });
+    return pageIds;
+}
+
 void TemplateListClicked(CPrintBenchDlg &dialog) {
     SelectedPageId = -1;
     const QList<QTableWidgetItem *> selected = List(dialog).selectedItems();

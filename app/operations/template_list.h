@@ -2,6 +2,8 @@
 // operations that delete templates.
 #pragma once
 
+#include <QList>
+
 class CPrintBenchDlg;
 
 namespace pb {
@@ -14,6 +16,8 @@ int IsTemplateListed(CPrintBenchDlg &dialog, int pageId);
 // Inserts a row for the page id at index page id (at the end when the list is shorter).
 // Callable from workers.
 void InsertTemplateRow(CPrintBenchDlg &dialog, int pageId);
+// The page ids of the rows in list order. Callable from workers.
+QList<int> ListedPageIds(CPrintBenchDlg &dialog);
 // A click on the list: the clicked row's page id, or -1.
 void TemplateListClicked(CPrintBenchDlg &dialog);
 void DeleteOneTemplate(CPrintBenchDlg &dialog);

@@ -7,7 +7,7 @@ namespace {
 using K = ControlKind;
 
 // Group boxes come first so that they lie below the controls drawn inside them.
-constexpr ControlSpec kControls[] = {
+constexpr ControlPlace kControls[] = {
     {kNoId, K::GroupBox, 7, 7, 171, 169, true, true, ""},
     {1001, K::GroupBox, 7, 179, 171, 69, true, true, "Hardware information"},
     {1002, K::GroupBox, 7, 251, 171, 50, true, true, "Open device"},
@@ -74,7 +74,7 @@ constexpr ControlSpec kControls[] = {
 
 } // namespace
 
-std::span<const ControlSpec> MainDialogControls() {
+std::span<const ControlPlace> MainDialogControls() {
     return kControls;
 }
 

@@ -21,7 +21,7 @@ enum class ControlKind {
 // Id of controls that the program never addresses (frames, separators, plain labels).
 constexpr int kNoId = -1;
 
-struct ControlSpec {
+struct ControlPlace {
     int id;
     ControlKind kind;
     int x, y, w, h; // dialog units
@@ -34,6 +34,6 @@ struct ControlSpec {
 constexpr int kDialogWidthDlu = 431;
 constexpr int kDialogHeightDlu = 350;
 
-std::span<const ControlSpec> MainDialogControls();
+std::span<const ControlPlace> MainDialogControls();
 
 } // namespace pb

@@ -1,6 +1,10 @@
 // Which handler each control of the main dialog runs.
+#include "../operations/enrollment.h"
 #include "../operations/image_capture.h"
+#include "../operations/match_search.h"
 #include "../operations/template_list.h"
+#include "../tools/small_commands.h"
+#include "../tools/template_files.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
 
@@ -15,8 +19,7 @@ namespace {
 
 // Buttons of operations that talk to a module. Their work joins the frame as each operation is
 // built; until then a press runs the frame's first step (the selected device).
-constexpr int kModuleOperationIds[] = {2006, 2007, 2008, 2009, 2010, 2011, 2014, 2015,
-                                       2016, 2017, 2018, 2024, 2025, 2026, 2027};
+constexpr int kModuleOperationIds[] = {2017, 2027};
 
 // Runs an action after every mouse click that the template list has handled, on a row or on its
 // empty part, which drops the selection (keyboard moves of the selection do not count).
@@ -68,6 +71,32 @@ void CPrintBenchDlg::ConnectHandlers() {
             [this] { pb::SaveImage(*this); });
     connect(controlAs<QPushButton>(2005), &QPushButton::clicked, this,
             [this] { pb::LoadImage(*this); });
+    connect(controlAs<QPushButton>(2006), &QPushButton::clicked, this,
+            [this] { pb::StartEnroll(*this); });
+    connect(controlAs<QPushButton>(2007), &QPushButton::clicked, this,
+            [this] { pb::StartConEnroll(*this); });
+    connect(controlAs<QPushButton>(2008), &QPushButton::clicked, this,
+            [this] { pb::StartMatch(*this); });
+    connect(controlAs<QPushButton>(2009), &QPushButton::clicked, this,
+            [this] { pb::StartSearch(*this); });
+    connect(controlAs<QPushButton>(2010), &QPushButton::clicked, this,
+            [this] { pb::StartContinuousSearch(*this, false); });
+    connect(controlAs<QPushButton>(2011), &QPushButton::clicked, this,
+            [this] { pb::StartContinuousSearch(*this, true); });
+    connect(controlAs<QPushButton>(2014), &QPushButton::clicked, this,
+            [this] { pb::ReadNotepad(*this); });
+    connect(controlAs<QPushButton>(2015), &QPushButton::clicked, this,
+            [this] { pb::WriteNotepad(*this); });
+    connect(controlAs<QPushButton>(2016), &QPushButton::clicked, this,
+            [this] { pb::ShowRandomNumber(*this); });
+    connect(controlAs<QPushButton>(2018), &QPushButton::clicked, this,
+            [this] { pb::ShowTemplateCount(*this); });
+    connect(controlAs<QPushButton>(2024), &QPushButton::clicked, this,
+            [this] { pb::StartDownFingerDB(*this); });
+    connect(controlAs<QPushButton>(2025), &QPushButton::clicked, this,
+            [this] { pb::StartUpFingerDB(*this); });
+    connect(controlAs<QPushButton>(2026), &QPushButton::clicked, this,
+            [this] { pb::UpOneFinger(*this); });
     connect(controlAs<QPushButton>(2012), &QPushButton::clicked, this,
             [this] { pb::DeleteOneTemplate(*this); });
     connect(controlAs<QPushButton>(2013), &QPushButton::clicked, this,

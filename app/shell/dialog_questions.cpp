@@ -1,5 +1,7 @@
 #include "dialog_questions.h"
 
+#include "../tools/notepad_dialog.h"
+#include "../tools/start_address_dialog.h"
 #include "dialog_thread.h"
 #include "select_com_dialog.h"
 
@@ -73,6 +75,24 @@ int DialogQuestions::selectComPort() {
             index = dialog.comIndex();
     });
     return index;
+}
+
+} // namespace pb
+
+namespace pb {
+
+std::optional<int> DialogQuestions::askStartPage(int startValue) {
+    std::optional<int> page;
+    RunOnThreadOf(parent_, [&] {
+        StartAddressDialog dialog(startValue, parent_);
+        if (dialog.exec() == QDialog::Accepted)
+            page = dialog.pageId();
+    });
+    return page;
+}
+
+void DialogQuestions::showNotepad(NotepadDialog &dialog) {
+    RunOnThreadOf(parent_, [&] { dialog.exec(); });
 }
 
 } // namespace pb

@@ -18,6 +18,8 @@ class DialogQuestions : public Questions {
                      const QString &suggestedName) override;
     QString chooseFolder(const QString &title) override;
     int selectComPort() override;
+    std::optional<int> askStartPage(int startValue) override;
+    void showNotepad(NotepadDialog &dialog) override;
 
   private:
     QWidget *parent_;

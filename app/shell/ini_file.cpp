@@ -14,7 +14,11 @@ QStringList ReadLines(const QString &path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // Lines may end in CR LF (files written on another system); the CR is dropped.
-    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    QString text = QString::fromUtf8(file.readAll());
+    // A byte-order mark (as some editors write) is not part of the first line.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     for (QString &line : lines)

@@ -61,11 +61,11 @@ CPrintBenchDlg::~CPrintBenchDlg() {
 
 void CPrintBenchDlg::CreateControls() {
     const pb::DialogUnits du(font());
-    for (const pb::ControlSpec &spec : pb::MainDialogControls()) {
-        const QRect rect = du.rect(spec.x, spec.y, spec.w, spec.h);
-        const QString caption = QString::fromUtf8(spec.caption);
+    for (const pb::ControlPlace &place : pb::MainDialogControls()) {
+        const QRect rect = du.rect(place.x, place.y, place.w, place.h);
+        const QString caption = QString::fromUtf8(place.caption);
         QWidget *widget = nullptr;
-        switch (spec.kind) {
+        switch (place.kind) {
         case ControlKind::GroupBox: widget = new QGroupBox(caption, this); break;
         case ControlKind::Picture: {
             auto *picture = new QLabel(this);
@@ -76,7 +76,7 @@ void CPrintBenchDlg::CreateControls() {
         case ControlKind::StaticText: {
             auto *label = new QLabel(caption, this);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            label->setWordWrap(spec.h > 10);
+            label->setWordWrap(place.h > 10);
             widget = label;
             break;
         }
@@ -97,7 +97,7 @@ void CPrintBenchDlg::CreateControls() {
         case ControlKind::PushButton: {
             auto *button = new QPushButton(caption, this);
             button->setAutoDefault(false);
-            button->setDefault(spec.kind == ControlKind::DefaultButton);
+            button->setDefault(place.kind == ControlKind::DefaultButton);
             widget = button;
             break;
         }
@@ -105,22 +105,22 @@ void CPrintBenchDlg::CreateControls() {
         case ControlKind::CheckBox: widget = new QCheckBox(caption, this); break;
         case ControlKind::ListView: widget = new QTableWidget(this); break;
         }
-        if (spec.kind == ControlKind::ComboBox) {
+        if (place.kind == ControlKind::ComboBox) {
             const int height = std::min(rect.height(), widget->sizeHint().height());
             widget->setGeometry(rect.x(), rect.y(), rect.width(), height);
-        } else if (spec.kind == ControlKind::EtchedLine) {
+        } else if (place.kind == ControlKind::EtchedLine) {
             widget->setGeometry(rect.x(), rect.y(), rect.width(), 2);
         } else {
             widget->setGeometry(rect);
         }
-        if (spec.kind == ControlKind::GroupBox)
+        if (place.kind == ControlKind::GroupBox)
             widget->lower();
-        widget->setVisible(spec.visible);
-        widget->setEnabled(spec.enabled);
-        if (spec.id != pb::kNoId) {
-            Tag(widget, spec.id);
-            controls_.insert(spec.id, widget);
-        } else if (spec.kind == ControlKind::StaticText) {
+        widget->setVisible(place.visible);
+        widget->setEnabled(place.enabled);
+        if (place.id != pb::kNoId) {
+            Tag(widget, place.id);
+            controls_.insert(place.id, widget);
+        } else if (place.kind == ControlKind::StaticText) {
             widget->setObjectName("languageLabel");
         }
     }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace pb {
+
+class NotepadDialog;
 
 enum class MessageIcon { None, Warning, Exclamation, Information };
 
@@ -23,6 +26,11 @@ class Questions {
     virtual QString chooseFolder(const QString &title) = 0;
     // The serial-port choice of Open Device: the COM index 0..15, or -1 when cancelled.
     virtual int selectComPort() = 0;
+    // The page id at which storing starts, offered with startValue: 0..99999, or nothing when
+    // cancelled.
+    virtual std::optional<int> askStartPage(int startValue) = 0;
+    // Runs the notepad dialog until the operator closes it.
+    virtual void showNotepad(NotepadDialog &dialog) = 0;
 };
 
 } // namespace pb

@@ -4,10 +4,12 @@
 #include "shell/print_bench_dlg.h"
 #include "shell/program_state.h"
 #include "shell/questions.h"
+#include "tools/notepad_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLocalSocket>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -34,6 +36,8 @@ class TourQuestions : public Questions {
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
     QString chooseFolder(const QString &) override { return {}; }
     int selectComPort() override { return comIndex_; }
+    std::optional<int> askStartPage(int startValue) override { return startValue; }
+    void showNotepad(NotepadDialog &) override {}
 
   private:
     int comIndex_;
@@ -68,6 +72,23 @@ bool WaitForOperation(CPrintBenchDlg &dialog) {
         return false;
     }
     return true;
+}
+
+// Sends one line to the virtual module's control socket; true for an "ok" reply.
+bool ControlModule(const QString &socketPath, const QString &line) {
+    if (socketPath.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(3000))
+        return false;
+    socket.write((line + "\n").toUtf8());
+    socket.flush();
+    QByteArray reply;
+    while (!reply.contains('\n') && socket.waitForReadyRead(3000))
+        reply += socket.readAll();
+    std::printf("vmodule %s: %s", qPrintable(line), reply.constData());
+    return reply.startsWith("ok");
 }
 
 void Choose(CPrintBenchDlg &dialog, int boxId, int index) {
@@ -111,6 +132,26 @@ int RunTour(const TourOptions &options) {
     report();
     ok &= dialog.ImageShown == 1;
     ok &= Capture(dialog, out + "main-" + here + ".png");
+
+    step("Enroll (two presses) at the offered page");
+    dialog.controlAs<QPushButton>(2006)->click();
+    ok &= WaitForOperation(dialog);
+    report();
+    ok &= dialog.ControlText(1010).startsWith(chinese ? QString::fromUtf8("用户添加成功!")
+                                                      : QString("Success to enroll!"));
+    ok &= Capture(dialog, out + "enroll-" + here + ".png");
+
+    step("Search with the enrolled finger on the sensor");
+    // The module's automatic finger moves on after a store; the enrolled one is finger 1.
+    const bool placed = ControlModule(options.controlSocket, "auto off") &&
+                        ControlModule(options.controlSocket, "place 1");
+    dialog.controlAs<QPushButton>(2009)->click();
+    ok &= WaitForOperation(dialog);
+    report();
+    if (placed)
+        ok &= dialog.InfoSuccess == 1;
+    ControlModule(options.controlSocket, "auto on");
+    ok &= Capture(dialog, out + "search-" + here + ".png");
 
     step("the other language, with the device still selected");
     Choose(dialog, 1056, chinese ? 1 : 0);

@@ -13,6 +13,8 @@ namespace pbtest {
 Sandbox::Sandbox() {
     QDir().mkpath(programFolder());
     pb::SetProgramFolderForTesting(programFolder());
+    previousDirectory_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
     qputenv("XDG_STATE_HOME", (dir_.path() + "/state").toUtf8());
     qputenv("XDG_CACHE_HOME", (dir_.path() + "/cache").toUtf8());
     qunsetenv("VANTOR_VIRTUAL_USB");
@@ -53,6 +55,26 @@ void Choose(CPrintBenchDlg &dialog, int boxId, int index) {
     QComboBox *box = dialog.box(boxId);
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+bool StoreFingerTemplates(CPrintBenchDlg &dialog, const QList<int> &pages) {
+    bool ok = true;
+    dialog.Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
+        for (int page : pages) {
+            int captured = 2;
+            for (int attempt = 0; attempt < 50 && captured == 2; ++attempt)
+                captured = PSGetImage(link.handle(), link.address());
+            const int generated = PSGenChar(link.handle(), link.address(), 1);
+            const int stored = PSStoreChar(link.handle(), link.address(), 1, page);
+            if (captured != 0 || generated != 0 || stored != 0) {
+                qWarning("page %d: capture %d, features %d, store %d", page, captured, generated,
+                         stored);
+                ok = false;
+            }
+        }
+        return std::optional<pb::OperationResult>();
+    });
+    return ok;
 }
 
 void Click(CPrintBenchDlg &dialog, int id) {

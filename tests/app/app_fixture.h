@@ -5,6 +5,7 @@
 
 #include "shell/print_bench_dlg.h"
 #include "shell/questions.h"
+#include "tools/notepad_dialog.h"
 
 #include <QComboBox>
 #include <QLocalSocket>
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace pbtest {
@@ -44,6 +46,18 @@ class ScriptedQuestions : public pb::Questions {
         comAnswers.pop_front();
         return answer;
     }
+    std::optional<int> askStartPage(int startValue) override {
+        offeredPages.push_back(startValue);
+        if (pageAnswers.empty())
+            return std::nullopt;
+        const std::optional<int> answer = pageAnswers.front();
+        pageAnswers.pop_front();
+        return answer;
+    }
+    void showNotepad(pb::NotepadDialog &dialog) override {
+        if (notepadScript)
+            notepadScript(dialog);
+    }
     QStringList messageTexts() const {
         QStringList texts;
         for (const AskedMessage &m : messages)
@@ -57,6 +71,9 @@ class ScriptedQuestions : public pb::Questions {
     std::deque<int> comAnswers; // COM indices to answer, -1 = Cancel
     std::deque<QString> paths;
     int comQuestions = 0;
+    std::deque<std::optional<int>> pageAnswers; // start pages to answer, nullopt = Cancel
+    std::vector<int> offeredPages;
+    std::function<void(pb::NotepadDialog &)> notepadScript; // none: closed at once
 
   private:
     QString nextPath() {
@@ -68,7 +85,8 @@ class ScriptedQuestions : public pb::Questions {
     }
 };
 
-// A program folder, cache and state folders of its own, and no module links configured.
+// A program folder, cache and state folders of its own, the temporary folder as the current
+// directory, and no module links configured.
 class Sandbox {
   public:
     Sandbox();
@@ -82,6 +100,7 @@ class Sandbox {
 
   private:
     QTemporaryDir dir_;
+    QString previousDirectory_;
 };
 
 // The main dialog with scripted questions; questions() gives access to them.
@@ -94,6 +113,9 @@ struct DialogUnderTest {
 
 // Selects an item as the operator does (the handler of the box runs).
 void Choose(CPrintBenchDlg &dialog, int boxId, int index);
+// Stores a template of the finger on the sensor at each page, straight through the library
+// (the module places its automatic finger after a few empty captures). False when any failed.
+bool StoreFingerTemplates(CPrintBenchDlg &dialog, const QList<int> &pages);
 // Clicks a button of the dialog by id.
 void Click(CPrintBenchDlg &dialog, int id);
 

@@ -58,15 +58,15 @@ void DialogDisplayTest::everyControlAtItsPlace() {
     const pb::DialogUnits du(ui->font());
     QCOMPARE(ui->size(), QSize(du.x(431), du.y(350)));
     int placed = 0;
-    for (const pb::ControlSpec &spec : pb::MainDialogControls()) {
-        if (spec.id == pb::kNoId)
+    for (const pb::ControlPlace &place : pb::MainDialogControls()) {
+        if (place.id == pb::kNoId)
             continue;
-        QWidget *widget = ui->control(spec.id);
-        QVERIFY2(widget != nullptr, qPrintable(QString::number(spec.id)));
-        QCOMPARE(widget->property("controlId").toInt(), spec.id);
-        QCOMPARE(widget->pos(), QPoint(du.x(spec.x), du.y(spec.y)));
-        QCOMPARE(widget->width(), du.x(spec.w));
-        QCOMPARE(widget->isVisibleTo(ui.dialog.get()), spec.visible);
+        QWidget *widget = ui->control(place.id);
+        QVERIFY2(widget != nullptr, qPrintable(QString::number(place.id)));
+        QCOMPARE(widget->property("controlId").toInt(), place.id);
+        QCOMPARE(widget->pos(), QPoint(du.x(place.x), du.y(place.y)));
+        QCOMPARE(widget->width(), du.x(place.w));
+        QCOMPARE(widget->isVisibleTo(ui.dialog.get()), place.visible);
         ++placed;
     }
     QCOMPARE(placed, 58); // every id of the map

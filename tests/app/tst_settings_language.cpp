@@ -73,6 +73,9 @@ void SettingsLanguageTest::readsInfoIni_data() {
         << QByteArray("[UserInfo]\r\nTitle = Bench One \r\nHardwareInfo=Acme Prints\r\n")
         << QString("Bench One") << 0 << 0
         << QString("Welcome to use Acme Prints demo.\r\nPlease open device first...");
+    QTest::newRow("byte-order mark before the first section")
+        << QByteArray("\xEF\xBB\xBF[UserInfo]\nTitle=Marked\n") << QString("Marked") << 0 << 0
+        << defaultWelcome;
     QTest::newRow("malformed lines and values")
         << QByteArray("garbage line\n[UserSetting\n=novalue\n[UserSetting]\nSensorType=abc\n"
                       "TempBmpPath=99999999999999\n\xff\xfe junk\n")

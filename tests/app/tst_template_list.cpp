@@ -27,28 +27,6 @@ QStringList Rows(DialogUnderTest &ui) {
     return rows;
 }
 
-// Stores a template of a captured finger at each page, straight through the library.
-bool StoreTemplates(DialogUnderTest &ui, const QList<int> &pages) {
-    bool ok = true;
-    ui->Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
-        for (int page : pages) {
-            // The module places its automatic finger after a few empty tries.
-            int captured = 2;
-            for (int attempt = 0; attempt < 50 && captured == 2; ++attempt)
-                captured = PSGetImage(link.handle(), link.address());
-            const int generated = PSGenChar(link.handle(), link.address(), 1);
-            const int stored = PSStoreChar(link.handle(), link.address(), 1, page);
-            if (captured != 0 || generated != 0 || stored != 0) {
-                qWarning("page %d: capture %d, features %d, store %d", page, captured, generated,
-                         stored);
-                ok = false;
-            }
-        }
-        return std::optional<pb::OperationResult>();
-    });
-    return ok;
-}
-
 int ModuleTemplateCount(DialogUnderTest &ui) {
     int count = -1;
     ui->Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
@@ -125,7 +103,7 @@ void TemplateListTest::listFromTheIndexTable() {
     DialogUnderTest ui;
     Click(*ui.dialog, 1);
     QCOMPARE(Rows(ui), QStringList());
-    QVERIFY(StoreTemplates(ui, {300, 8, 0, 7, 999}));
+    QVERIFY(StoreFingerTemplates(*ui.dialog, {300, 8, 0, 7, 999}));
     Choose(*ui.dialog, 1036, 0); // selecting the device refreshes the list
     QCOMPARE(Rows(ui), QStringList({"0", "7", "8", "300", "999"}));
     QCOMPARE(SelectedPageId.load(), -1);
@@ -155,7 +133,7 @@ void TemplateListTest::listFromTheTemplateFile() {
         WriteTemplateFile(file);
     DialogUnderTest ui;
     Click(*ui.dialog, 1);
-    QVERIFY(StoreTemplates(ui, {9})); // the module is not asked for these capacities
+    QVERIFY(StoreFingerTemplates(*ui.dialog, {9})); // the module is not asked for these capacities
     Choose(*ui.dialog, 1036, 0);
     QCOMPARE(Rows(ui), rows);
 }
@@ -168,7 +146,7 @@ void TemplateListTest::deleteOneKeepsListFileAndModuleInStep() {
     WriteTemplateFile(QByteArray::fromHex("0000000100050009"));
     DialogUnderTest ui;
     Click(*ui.dialog, 1);
-    QVERIFY(StoreTemplates(ui, {0, 1, 5, 9}));
+    QVERIFY(StoreFingerTemplates(*ui.dialog, {0, 1, 5, 9}));
     QCOMPARE(Rows(ui), QStringList({"0", "1", "5", "9"}));
     ClickRow(ui, "5");
     QCOMPARE(SelectedPageId.load(), 5);
@@ -193,7 +171,7 @@ void TemplateListTest::deleteOneNeedsASelection() {
     QVERIFY2(fixture.start(sandbox, 1000), qPrintable(fixture.module.error()));
     DialogUnderTest ui;
     Click(*ui.dialog, 1);
-    QVERIFY(StoreTemplates(ui, {4}));
+    QVERIFY(StoreFingerTemplates(*ui.dialog, {4}));
     Choose(*ui.dialog, 1036, 0);
     ClickRow(ui, "4");
     QCOMPARE(SelectedPageId.load(), 4);
@@ -224,7 +202,7 @@ void TemplateListTest::emptyClearsEverything() {
     WriteTemplateFile(QByteArray::fromHex("00030004"));
     DialogUnderTest ui;
     Click(*ui.dialog, 1);
-    QVERIFY(StoreTemplates(ui, {3, 4}));
+    QVERIFY(StoreFingerTemplates(*ui.dialog, {3, 4}));
     NextPageId = 17;
     ui.questions->yesAnswer = true;
     Click(*ui.dialog, 2013);
@@ -243,7 +221,7 @@ void TemplateListTest::refusalsShowInTheFailureColour() {
     QVERIFY2(fixture.start(sandbox, 1000), qPrintable(fixture.module.error()));
     DialogUnderTest ui;
     Click(*ui.dialog, 1);
-    QVERIFY(StoreTemplates(ui, {6}));
+    QVERIFY(StoreFingerTemplates(*ui.dialog, {6}));
     Choose(*ui.dialog, 1036, 0);
     ClickRow(ui, "6");
     ui.questions->yesAnswer = true;

@@ -1,0 +1,68 @@
+// "@ ImageChange": asks for a 225 x 313 BMP, converts it and asks where to save the result.
+#include "image_conversion.h"
+#include "tool_entry_points.h"
+
+#include "../shell/print_bench_dlg.h"
+#include "../shell/program_state.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace pb {
+
+namespace {
+
+QString Utf8(const char *text) {
+    return QString::fromUtf8(text);
+}
+
+QString BmpFilter() {
+    return IsChinese() ? Utf8("位图文件(*.bmp);;所有文件(*.*)") : "BMP File(*.bmp);;All File(*.*)";
+}
+
+// A chosen name without an extension gets the default one.
+QString WithBmpExtension(const QString &path) {
+    return QFileInfo(path).suffix().isEmpty() ? path + ".bmp" : path;
+}
+
+// The program's standard message box; the conversion's texts are Chinese in both languages.
+void Tell(Questions &questions, const QString &text) {
+    questions.message(text, "PrintBench", MessageIcon::Exclamation);
+}
+
+} // namespace
+
+void ConvertUruImage(CPrintBenchDlg &dialog) {
+    Questions &questions = dialog.questions();
+    const QString source = questions.openFile({}, BmpFilter());
+    if (source.isEmpty())
+        return;
+    UruSource image;
+    const UruReadResult read = ReadUruImage(source, &image);
+    if (read == UruReadResult::CannotOpen) {
+        Tell(questions, Utf8("Err：加载图像错误! .1"));
+        return;
+    }
+    if (read == UruReadResult::WrongSize) {
+        Tell(questions, Utf8("Err：图像尺寸错误(不是225*313) .1\r\n\r\n此图像尺寸为:%1 * %2")
+                            .arg(image.width)
+                            .arg(image.height));
+        return;
+    }
+    if (read != UruReadResult::Ok) {
+        Tell(questions, Utf8("Err：加载图像数据错误! .1"));
+        return;
+    }
+    const std::vector<unsigned char> converted = ConvertUruToModuleImage(image.pixels.data());
+    const QString suggested = QFileInfo(source).dir().filePath(ConvertedFileName(source));
+    const QString target = questions.saveFile({}, BmpFilter(), suggested);
+    if (target.isEmpty())
+        return;
+    if (!WriteWholeFile(WithBmpExtension(target), EncodeGreyBmp(converted.data(), 256, 288))) {
+        Tell(questions, Utf8("Err：保存图像错误! .1"));
+        return;
+    }
+    Tell(questions, Utf8("转换成功!"));
+}
+
+} // namespace pb

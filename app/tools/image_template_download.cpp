@@ -1,0 +1,109 @@
+// "@ DownImage": an image file into the module's image buffer, its features into character
+// buffer 1 and the template into the library at the chosen page, on the dialog's thread.
+#include "tool_entry_points.h"
+
+#include "../operations/capture_steps.h"
+#include "../operations/last_image.h"
+#include "../operations/template_file.h"
+#include "../operations/template_list.h"
+#include "../shell/operation_frame.h"
+#include "../shell/print_bench_dlg.h"
+#include "../shell/program_state.h"
+
+#include <QFile>
+
+namespace pb {
+
+namespace {
+
+QString Utf8(const char *text) {
+    return QString::fromUtf8(text);
+}
+
+QString BmpFilter() {
+    return IsChinese() ? Utf8("位图文件(*.bmp);;所有文件(*.*)") : "BMP File(*.bmp);;All File(*.*)";
+}
+
+// The page rule for a listed page: true to store (EnrollOverwrite set as decided).
+bool AcceptPage(CPrintBenchDlg &dialog, int pageId) {
+    EnrollOverwrite = 0;
+    if (IsTemplateListed(dialog, pageId) == 0)
+        return true;
+    if (dialog.m.replaceTemplate == 0 &&
+        !dialog.questions().yesNo(IsChinese() ? Utf8("该地址已经存有用户，是否覆盖?")
+                                              : "The address has user! do you want to overwrite?",
+                                  "PrintBench"))
+        return false;
+    EnrollOverwrite = 1;
+    return true;
+}
+
+// Loads, downloads and turns the image into features; false after the failure text.
+bool DownloadFeatures(CPrintBenchDlg &dialog, ModuleLink &link, const QString &path) {
+    int code = 0;
+    LastImage.update([&](ImageStore::Image &image, int &length) {
+        code = PSGetImgDataFromBMP(link.handle(), QFile::encodeName(path).constData(), image.data(),
+                                   &length);
+    });
+    if (code != 0) {
+        dialog.ShowInfo(ResultText(code), 0);
+        return false;
+    }
+    dialog.ShowMessage(Utf8("正在下载图像..."), "Downloading...", 1);
+    const ImageStore::Image image = LastImage.copy();
+    code = PSDownImage(link.handle(), link.address(), image.data(), LastImage.length());
+    if (code != 0) {
+        dialog.ShowInfo(ResultText(code), 0);
+        return false;
+    }
+    // Showing the image is a courtesy: a temporary file that cannot be written is not reported.
+    if (PSImgData2BMP(image.data(), QFile::encodeName(TempImagePath.get()).constData()) == 0)
+        dialog.ShowImageFile();
+    code = PSGenChar(link.handle(), link.address(), 1);
+    if (code != 0) {
+        dialog.ShowInfo(ResultText(code), 0);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void DownloadImageTemplate(CPrintBenchDlg &dialog) {
+    DeviceEntry *device = dialog.Operations().SelectDevice();
+    if (device == nullptr)
+        return;
+    const int capacity = device->libraryCapacity;
+    const QString path =
+        dialog.questions().openFile(IsChinese() ? Utf8("下载图像") : "Load Image", BmpFilter());
+    if (path.isEmpty())
+        return;
+    auto lock = dialog.Operations().LockModule();
+    ModuleLink link(*device);
+    if (!link.isOpen()) {
+        dialog.EnableControls(1, 1, 1);
+        return;
+    }
+    if (!DownloadFeatures(dialog, link, path))
+        return;
+    const std::optional<int> page = dialog.questions().askStartPage(NextPageId.load());
+    if (!page)
+        return;
+    NextPageId = *page;
+    if (!AcceptPage(dialog, *page))
+        return;
+    const int code = PSStoreChar(link.handle(), link.address(), 1, *page);
+    if (code != 0) {
+        dialog.ShowInfo(ResultText(code), 0);
+        return;
+    }
+    if (EnrollOverwrite.load() == 0) {
+        InsertTemplateRow(dialog, *page);
+        if (KeepsOwnTemplateFile(capacity))
+            AppendTemplateFile(*page);
+    }
+    NextPageId = *page + 1;
+    dialog.ShowMessage(Utf8("下载图像成功！"), "Success to download!", 1);
+}
+
+} // namespace pb

@@ -1,0 +1,356 @@
+#include "sample_capture_dialog.h"
+
+#include "../shell/dialog_thread.h"
+#include "../shell/dialog_units.h"
+#include "../shell/program_paths.h"
+#include "../shell/program_state.h"
+#include "../shell/questions.h"
+#include "sample_capture_numbers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QWindow>
+
+namespace pb {
+
+namespace {
+
+constexpr int kImageBoxId = 1000;
+constexpr int kSamplesBoxId = 1058;
+constexpr int kFolderBoxId = 1061;
+constexpr int kContinuousNumberId = 1062;
+constexpr int kSingleNumberId = 1063;
+constexpr int kBrowseId = 2001;
+constexpr int kStartId = 2002;
+constexpr int kStopContinuousId = 2003;
+constexpr int kCaptureId = 2004;
+constexpr int kStopSingleId = 2005;
+constexpr int kExitId = 2;
+
+QString Utf8(const char *text) {
+    return QString::fromUtf8(text);
+}
+
+QImage LoadPicture(const QString &path) {
+    QImage image;
+    if (!path.isEmpty())
+        image.load(path);
+    return image;
+}
+
+} // namespace
+
+SampleCaptureDialog::SampleCaptureDialog(DeviceHandle handle, unsigned int address,
+                                         Questions &questions, QWidget *parent)
+    : QDialog(parent), link_{handle, address}, questions_(questions) {
+    CreateControls();
+    SetTexts();
+    ConnectButtons();
+    SetBusy(false);
+    ShowLogo();
+}
+
+SampleCaptureDialog::~SampleCaptureDialog() {
+    captureStop_ = 1;
+    JoinWorker();
+}
+
+void SampleCaptureDialog::CreateControls() {
+    setFont(DialogFont());
+    const DialogUnits du(font());
+    // The image box keeps the image's own size; the other controls sit to its right.
+    const int left = 256 + du.x(14);
+    auto place = [&](QWidget *widget, int id, int x, int y, int w, int h) {
+        widget->setObjectName(QString("ctl%1").arg(id));
+        widget->setGeometry(left + du.x(x), du.y(y), du.x(w), du.y(h));
+        controls_.insert(id, widget);
+    };
+    auto *image = new QLabel(this);
+    image->setObjectName("ctl1000");
+    image->setGeometry(du.x(7), du.y(7), 256, 288);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    controls_.insert(kImageBoxId, image);
+
+    place(new QLabel(this), 1001, 0, 9, 80, 10);
+    place(new QLineEdit("5", this), kSamplesBoxId, 82, 7, 30, 13);
+    place(new QLabel(this), 1002, 0, 27, 112, 10);
+    place(new QLineEdit(this), kFolderBoxId, 0, 39, 96, 13);
+    place(new QPushButton(this), kBrowseId, 98, 39, 14, 13);
+
+    place(new QGroupBox(this), 1003, 0, 60, 112, 58);
+    place(new QLabel(this), 1004, 6, 75, 40, 10);
+    place(new QLineEdit("000000", this), kContinuousNumberId, 48, 73, 58, 13);
+    place(new QPushButton(this), kStartId, 6, 95, 48, 15);
+    place(new QPushButton(this), kStopContinuousId, 58, 95, 48, 15);
+
+    place(new QGroupBox(this), 1005, 0, 124, 112, 58);
+    place(new QLabel(this), 1006, 6, 139, 40, 10);
+    place(new QLineEdit("000000", this), kSingleNumberId, 48, 137, 58, 13);
+    place(new QPushButton(this), kCaptureId, 6, 159, 48, 15);
+    place(new QPushButton(this), kStopSingleId, 58, 159, 48, 15);
+
+    place(new QPushButton(this), kExitId, 58, 190, 54, 15);
+
+    for (int id : {kSamplesBoxId, kFolderBoxId, kContinuousNumberId, kSingleNumberId}) {
+        auto *edit = qobject_cast<QLineEdit *>(control(id));
+        QPalette colours = edit->palette();
+        colours.setColor(QPalette::Text, QColor(250, 50, 50));
+        edit->setPalette(colours);
+    }
+    // Enter must not start a capture by accident.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    // The boxes of the groups are drawn behind their contents.
+    control(1003)->lower();
+    control(1005)->lower();
+    qobject_cast<QLineEdit *>(control(kFolderBoxId))->setText(ProgramFolder());
+    setFixedSize(left + du.x(119), std::max(288 + du.y(14), du.y(212)));
+}
+
+void SampleCaptureDialog::SetTexts() {
+    const bool chinese = IsChinese();
+    auto set = [&](int id, const char *zh, const char *en) {
+        const QString text = chinese ? Utf8(zh) : QString::fromUtf8(en);
+        if (auto *label = qobject_cast<QLabel *>(control(id)))
+            label->setText(text);
+        else if (auto *button = qobject_cast<QPushButton *>(control(id)))
+            button->setText(text);
+        else if (auto *group = qobject_cast<QGroupBox *>(control(id)))
+            group->setTitle(text);
+    };
+    setWindowTitle(chinese ? Utf8("采集样本") : "Capture fingerprint");
+    set(1001, "每根手指样本个数: ", "Each finger number: ");
+    set(1002, "指纹库路径:", "Fingerprint database path:");
+    set(1003, "连续采集图像", "Continuous Capture");
+    set(1004, "图像编号:", "FG_Number:");
+    set(1005, "采集单幅图像", "Capture One");
+    set(1006, "图像编号:", "FG_Number:");
+    set(kBrowseId, "...", "...");
+    set(kStartId, "开始采集", "Start Capture");
+    set(kStopContinuousId, "取消", "Cancel");
+    set(kCaptureId, "采集", "Capture");
+    set(kStopSingleId, "取消", "Cancel");
+    set(kExitId, "退出", "Exit");
+}
+
+void SampleCaptureDialog::ConnectButtons() {
+    auto on = [this](int id, void (SampleCaptureDialog::*handler)()) {
+        connect(qobject_cast<QPushButton *>(control(id)), &QPushButton::clicked, this, handler);
+    };
+    on(kBrowseId, &SampleCaptureDialog::OnChooseFolder);
+    on(kStartId, &SampleCaptureDialog::OnStartCapture);
+    on(kCaptureId, &SampleCaptureDialog::OnCaptureOne);
+    // Both Cancel buttons request a stop; the worker notices it at its next poll.
+    connect(qobject_cast<QPushButton *>(control(kStopContinuousId)), &QPushButton::clicked, this,
+            [this] { captureStop_ = 1; });
+    connect(qobject_cast<QPushButton *>(control(kStopSingleId)), &QPushButton::clicked, this,
+            [this] { captureStop_ = 1; });
+    connect(qobject_cast<QPushButton *>(control(kExitId)), &QPushButton::clicked, this,
+            &SampleCaptureDialog::reject);
+}
+
+QString SampleCaptureDialog::text(int id) const {
+    if (auto *edit = qobject_cast<QLineEdit *>(control(id)))
+        return edit->text();
+    if (auto *label = qobject_cast<QLabel *>(control(id)))
+        return label->text();
+    if (auto *button = qobject_cast<QPushButton *>(control(id)))
+        return button->text();
+    if (auto *group = qobject_cast<QGroupBox *>(control(id)))
+        return group->title();
+    return {};
+}
+
+void SampleCaptureDialog::SetBusy(bool busy) {
+    busy_ = busy;
+    for (int id : {kBrowseId, kStartId, kCaptureId, kExitId})
+        control(id)->setEnabled(!busy);
+    for (int id : {kStopContinuousId, kStopSingleId})
+        control(id)->setEnabled(busy);
+}
+
+void SampleCaptureDialog::ShowLogo() {
+    QImage logo;
+    const QString path = LogoPath.get();
+    if (QFile::exists(path))
+        logo = LoadPicture(path);
+    if (logo.isNull())
+        logo = LoadPicture(":/logo.bmp");
+    SetImageBox(logo, true);
+}
+
+void SampleCaptureDialog::SetImageBox(const QImage &image, bool logo) {
+    logoShown_ = logo;
+    imageInBox_ = image;
+    qobject_cast<QLabel *>(control(kImageBoxId))
+        ->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+}
+
+void SampleCaptureDialog::Tell(const QString &chinese, const QString &english) {
+    questions_.message(IsChinese() ? chinese : english, "PrintBench", MessageIcon::Exclamation);
+}
+
+void SampleCaptureDialog::reject() {
+    if (busy_)
+        return;
+    QDialog::reject();
+}
+
+void SampleCaptureDialog::paintEvent(QPaintEvent *event) {
+    // A repaint of the whole idle dialog (shown again, uncovered) brings the logo back, so a
+    // captured image stays only until then. Repaints caused by a child control do not count.
+    if (!busy_ && !logoShown_ && event->rect().contains(rect()))
+        ShowLogo();
+    QDialog::paintEvent(event);
+}
+
+void SampleCaptureDialog::mousePressEvent(QMouseEvent *event) {
+    // A press on the background moves the dialog as its title bar would.
+    if (event->button() == Qt::LeftButton) {
+        if (windowHandle() != nullptr && windowHandle()->startSystemMove()) {
+            event->accept();
+            return;
+        }
+        dragging_ = true;
+        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void SampleCaptureDialog::mouseMoveEvent(QMouseEvent *event) {
+    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        event->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void SampleCaptureDialog::mouseReleaseEvent(QMouseEvent *event) {
+    dragging_ = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+void SampleCaptureDialog::OnStartCapture() {
+    bool number = false;
+    const int samples = text(kSamplesBoxId).trimmed().toInt(&number);
+    if (!number) {
+        questions_.message("Please enter an integer.", "PrintBench", MessageIcon::Exclamation);
+        control(kSamplesBoxId)->setFocus();
+        return;
+    }
+    if (samples < 1 || samples > 10) {
+        Tell(Utf8("请输入正确的样本个数！"), "Please the correct number");
+        return;
+    }
+    const QString folder = text(kFolderBoxId);
+    if (folder.isEmpty()) {
+        Tell(Utf8("请输入正确的指纹库目录！"), "Please select a fingerprint folder!");
+        return;
+    }
+    const ContinuousSettings settings{folder, samples, text(kContinuousNumberId)};
+    StartWorker([this, settings] { RunContinuousCapture(link_, settings, captureStop_, *this); });
+}
+
+void SampleCaptureDialog::OnCaptureOne() {
+    const QString folder = text(kFolderBoxId);
+    if (folder.isEmpty()) {
+        Tell(Utf8("请输入正确的指纹库目录！"), "Please select a fingerprint folder!");
+        return;
+    }
+    const QString path = SampleFilePath(folder, text(kSingleNumberId));
+    StartWorker([this, path] { CaptureSample(link_, path, captureStop_, *this); });
+}
+
+void SampleCaptureDialog::StartWorker(std::function<void()> work) {
+    JoinWorker();
+    SetBusy(true);
+    captureStop_ = 0;
+    workerRunning_ = true;
+    worker_ = std::thread([this, work = std::move(work)] {
+        work();
+        captureStop_ = 1;
+        RunOnThreadOf(this, [this] { SetBusy(false); });
+        workerRunning_ = false;
+    });
+}
+
+void SampleCaptureDialog::JoinWorker() {
+    // The worker may be waiting for the dialog's thread (a message box, a box update), so the
+    // events keep flowing while it finishes.
+    while (workerRunning_.load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void SampleCaptureDialog::OnChooseFolder() {
+    const QString title = IsChinese() ? Utf8("浏览文件夹") : "Browse folder";
+    auto warn = [this](const QString &format, const QString &path) {
+        questions_.message(QString(format).arg(path), "PrintBench", MessageIcon::Exclamation);
+    };
+    // The chooser stays open (is asked again) until a usable folder is chosen or it is cancelled.
+    for (;;) {
+        const QString path = questions_.chooseFolder(title);
+        if (path.isEmpty())
+            return;
+        if (!IsValidFolderPath(path)) {
+            warn("The folder:\n\n%1\n\nis invalid. Please reenter.", path);
+            continue;
+        }
+        if (!QFileInfo(path).isDir()) {
+            if (!questions_.yesNo(QString("The folder:\n\n%1\n\ndoes not exist. Do you want the "
+                                          "folder to be created?")
+                                      .arg(path),
+                                  "PrintBench"))
+                continue;
+            if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) {
+                warn("The folder:\n\n%1\n\ncan not be created. Please double check.", path);
+                continue;
+            }
+        }
+        qobject_cast<QLineEdit *>(control(kFolderBoxId))->setText(path);
+        return;
+    }
+}
+
+void SampleCaptureDialog::tell(const QString &text) {
+    RunOnThreadOf(this, [&] { questions_.message(text, "PrintBench", MessageIcon::Exclamation); });
+}
+
+bool SampleCaptureDialog::askChangeFinger() {
+    bool ok = false;
+    RunOnThreadOf(this, [&] {
+        ok = questions_.yesNo(IsChinese() ? Utf8("请换手指！") : "Please change a finger!",
+                              "PrintBench");
+    });
+    return ok;
+}
+
+void SampleCaptureDialog::showNumber(const QString &number) {
+    RunOnThreadOf(
+        this, [&] { qobject_cast<QLineEdit *>(control(kContinuousNumberId))->setText(number); });
+}
+
+void SampleCaptureDialog::showImage(const QString &path) {
+    RunOnThreadOf(this, [&] { SetImageBox(LoadPicture(path), false); });
+}
+
+void RunSampleCaptureDialog(DeviceHandle handle, unsigned int address, Questions &questions,
+                            QWidget *parent) {
+    SampleCaptureDialog dialog(handle, address, questions, parent);
+    dialog.exec();
+}
+
+} // namespace pb

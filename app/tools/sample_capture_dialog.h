@@ -1,0 +1,87 @@
+// The modal sample collection dialog: captures fingerprint images from one module into numbered
+// BMP files of a chosen folder, continuously through the samples of each finger or one at a time.
+#pragma once
+
+#include "sample_capture_worker.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QImage>
+#include <QPoint>
+#include <functional>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QLabel;
+class QLineEdit;
+
+namespace pb {
+
+class Questions;
+
+class SampleCaptureDialog : public QDialog, private SampleCaptureView {
+    Q_OBJECT
+  public:
+    // The dialog works on handle and address; its questions go through questions.
+    SampleCaptureDialog(DeviceHandle handle, unsigned int address, Questions &questions,
+                        QWidget *parent = nullptr);
+    ~SampleCaptureDialog() override;
+
+    // Every control by its id (the image box is 1000, Exit is 2).
+    QWidget *control(int id) const { return controls_.value(id, nullptr); }
+    QString text(int id) const;
+    // True while a capture runs.
+    bool busy() const { return busy_; }
+    // The picture in the image box at the moment.
+    QImage shownImage() const { return imageInBox_; }
+
+    // Closing is refused while a capture runs (Exit is disabled then).
+    void reject() override;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+  private:
+    void CreateControls();
+    void SetTexts();
+    void ConnectButtons();
+    void SetBusy(bool busy);
+    void ShowLogo();
+    void SetImageBox(const QImage &image, bool logo);
+    void Tell(const QString &chinese, const QString &english);
+
+    void OnStartCapture();
+    void OnCaptureOne();
+    void OnChooseFolder();
+    void StartWorker(std::function<void()> work);
+    void JoinWorker();
+
+    // SampleCaptureView, called by the workers.
+    void tell(const QString &text) override;
+    bool askChangeFinger() override;
+    void showNumber(const QString &number) override;
+    void showImage(const QString &path) override;
+
+    SampleLink link_;
+    Questions &questions_;
+    QHash<int, QWidget *> controls_;
+    // Set while no capture runs and when a stop is requested; cleared when a capture starts.
+    std::atomic<int> captureStop_{1};
+    std::atomic<bool> workerRunning_{false};
+    std::thread worker_;
+    bool busy_ = false;
+    bool logoShown_ = false;
+    QImage imageInBox_;
+    QPoint dragOffset_;
+    bool dragging_ = false;
+};
+
+// Runs the dialog modally; returns when it is closed.
+void RunSampleCaptureDialog(DeviceHandle handle, unsigned int address, Questions &questions,
+                            QWidget *parent);
+
+} // namespace pb

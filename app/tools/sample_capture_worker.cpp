@@ -1,0 +1,73 @@
+#include "sample_capture_worker.h"
+
+#include "../operations/capture_steps.h"
+#include "../shell/image_flip.h"
+#include "../shell/program_state.h"
+#include "sample_capture_numbers.h"
+
+#include <QFile>
+#include <vector>
+
+namespace pb {
+
+CaptureEnd CaptureSample(const SampleLink &link, const QString &path, const std::atomic<int> &stop,
+                         SampleCaptureView &view) {
+    std::vector<unsigned char> image(kImageBytes, 0);
+    int code = PSGetImage(link.handle, link.address);
+    while (code == 2) {
+        if (stop.load() != 0)
+            return CaptureEnd::Stopped;
+        code = PSGetImage(link.handle, link.address);
+    }
+    if (code != 0) {
+        view.tell(ResultText(code));
+        return CaptureEnd::Failed;
+    }
+    int length = -1;
+    code = PSUpImage(link.handle, link.address, image.data(), &length);
+    // The correction applies to whatever arrived, as for every other upload.
+    FlipUploadedImage(image.data(), length, ImageFlipCorrection.load());
+    if (code != 0) {
+        view.tell(ResultText(code));
+        return CaptureEnd::Failed;
+    }
+    code = PSImgData2BMP(image.data(), QFile::encodeName(path).constData());
+    if (code != 0) {
+        view.tell(ResultText(code));
+        return CaptureEnd::Failed;
+    }
+    view.showImage(path);
+    return CaptureEnd::Done;
+}
+
+void RunContinuousCapture(const SampleLink &link, const ContinuousSettings &settings,
+                          const std::atomic<int> &stop, SampleCaptureView &view) {
+    const int samples = settings.samplesPerFinger;
+    QString number = settings.number;
+    for (;;) {
+        if (stop.load() != 0)
+            return;
+        auto [finger, sample] = SplitImageNumber(LeadingNumber(number));
+        if (sample < 0 || sample >= samples) {
+            view.tell(IsChinese() ? QString::fromUtf8("错误的图像编号!")
+                                  : "The image number is error!");
+            return;
+        }
+        const QString path = SampleFilePath(settings.folder, number);
+        ++sample;
+        if (CaptureSample(link, path, stop, view) != CaptureEnd::Done)
+            return;
+        if (stop.load() != 0)
+            return;
+        if (sample == samples) {
+            sample = 0;
+            ++finger;
+            if (!view.askChangeFinger())
+                return;
+        }
+        number = FormatImageNumber(finger, sample);
+        view.showNumber(number);
+    }
+}
+
+} // namespace pb

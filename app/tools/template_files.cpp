@@ -1,0 +1,246 @@
+#include "template_files.h"
+
+#include "../operations/capture_steps.h"
+#include "../operations/template_file.h"
+#include "../operations/template_list.h"
+#include "../shell/operation_frame.h"
+#include "../shell/print_bench_dlg.h"
+#include "../shell/program_state.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+
+namespace pb {
+
+namespace {
+
+QString Utf8(const char *text) {
+    return QString::fromUtf8(text);
+}
+
+// The template buffer: room for the longest template the sensor types produce.
+constexpr int kTemplateBufferBytes = 1024;
+using TemplateBuffer = std::array<unsigned char, kTemplateBufferBytes>;
+
+QString WithExtension(const QString &path, const char *extension) {
+    return QFileInfo(path).suffix().isEmpty() ? path + "." + extension : path;
+}
+
+// Loads a page into buffer 1 and uploads it; 0 and the bytes, or the failing code.
+int UploadPage(ModuleLink &link, int pageId, TemplateBuffer &buffer, int *length) {
+    buffer.fill(0);
+    int code = PSLoadChar(link.handle(), link.address(), 1, pageId);
+    if (code != 0)
+        return code;
+    *length = 0;
+    code = PSUpChar(link.handle(), link.address(), 1, buffer.data(), length);
+    if (code == 0 && (*length < 0 || *length > kTemplateBufferBytes))
+        return -2;
+    return code;
+}
+
+std::optional<OperationResult> DownloadLibrary(CPrintBenchDlg &dialog, ModuleLink &link,
+                                               WorkerRun &run, int capacity) {
+    if (NextPageId.load() >= capacity) {
+        dialog.ShowMessage(Utf8("地址超出范围! ×"), Utf8("Address out of range! ×"), 0);
+        return std::nullopt;
+    }
+    const QString path = dialog.questions().openFile(
+        "TmpFG", "Template file(*.mb);;Character file(*.dat);;All files(*)");
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        dialog.ShowMessage(Utf8("打开指纹模板库文件 失败! ×"),
+                           Utf8("Open Template file failed! × "), 0);
+        return std::nullopt;
+    }
+    if (run.stopRequested())
+        return std::nullopt;
+    const int start = NextPageId.load();
+    int count = 0;
+    int length = 512;
+    PSGetCharLen(&length);
+    if (length <= 0 || length > kTemplateBufferBytes)
+        length = 512;
+    ShowUnlessStopped(dialog, run, Utf8("正在加载指纹模板库,请耐心等待..."),
+                      "Loading fingerprint template library, please be patient ...", 1);
+    while (!file.atEnd()) {
+        if (run.stopRequested())
+            return std::nullopt;
+        const int pageId = NextPageId.load();
+        if (pageId >= capacity)
+            break;
+        const QByteArray record = file.read(length);
+        if (record.size() < length)
+            continue; // a short last piece is skipped; the end of the file ends the loop
+        int code = PSDownChar(link.handle(), link.address(), 1,
+                              reinterpret_cast<const unsigned char *>(record.constData()), length);
+        if (code == 0)
+            code = PSStoreChar(link.handle(), link.address(), 1, pageId);
+        if (code != 0) {
+            dialog.ShowInfo(ResultText(code), 0);
+            return std::nullopt;
+        }
+        if (IsTemplateListed(dialog, pageId) == 0) {
+            InsertTemplateRow(dialog, pageId);
+            if (KeepsOwnTemplateFile(capacity))
+                AppendTemplateFile(pageId);
+        }
+        NextPageId = pageId + 1;
+        ++count;
+    }
+    dialog.ShowMessage(Utf8("加载成功!  \r\n起始PageID=%1, 共加载%2").arg(start).arg(count),
+                       QString("Load Template success!  \r\nStart PageID=%1, total load %2 ")
+                           .arg(start)
+                           .arg(count),
+                       1);
+    return std::nullopt;
+}
+
+std::optional<OperationResult> UploadLibrary(CPrintBenchDlg &dialog, ModuleLink &link,
+                                             WorkerRun &run) {
+    if (run.stopRequested())
+        return std::nullopt;
+    QString path = dialog.questions().saveFile("UpFingerDB", "Template file(*.mb)", "FGTemplet.mb");
+    if (path.isEmpty())
+        return std::nullopt;
+    path = WithExtension(path, "mb");
+    const QList<int> pageIds = ListedPageIds(dialog);
+    if (pageIds.isEmpty()) {
+        dialog.ShowMessage(Utf8("指纹库为空!"), "Fingerprint database is empty!", 0);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        dialog.ShowMessage(Utf8("创建指纹模板库文件 失败! ×"),
+                           Utf8("Create Template file failed! × "), 0);
+        return std::nullopt;
+    }
+    if (run.stopRequested())
+        return std::nullopt;
+    ShowUnlessStopped(dialog, run, Utf8("正在保存指纹模板库,请耐心等待..."),
+                      "Saving fingerprint template library, please be patient ...", 1);
+    qint64 total = 0;
+    TemplateBuffer buffer{};
+    for (int pageId : pageIds) {
+        if (run.stopRequested())
+            return std::nullopt;
+        int length = 0;
+        const int code = UploadPage(link, pageId, buffer, &length);
+        if (code != 0) {
+            dialog.ShowInfo(ResultText(code), 0);
+            return std::nullopt;
+        }
+        const qint64 written = file.write(reinterpret_cast<const char *>(buffer.data()), length);
+        total += std::max<qint64>(written, 0);
+    }
+    file.close();
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    dialog.ShowMessage(Utf8("保存成功!"), "Save Template success!", 1);
+    dialog.questions().message(
+        IsChinese() ? Utf8("保存成功!  共保存模板%1个.\r\n文件路径: %2\r\n文件大小: %3bytes")
+                          .arg(pageIds.size())
+                          .arg(fullPath)
+                          .arg(total)
+                    : QString("Save Template success!  Total Save: %1.\r\nFile Path: %2\r\nFile "
+                              "Size: %3bytes")
+                          .arg(pageIds.size())
+                          .arg(fullPath)
+                          .arg(total),
+        "PrintBench", MessageIcon::None);
+    return std::nullopt;
+}
+
+} // namespace
+
+void StartDownFingerDB(CPrintBenchDlg &dialog) {
+    DeviceEntry *device = dialog.Operations().SelectDevice();
+    if (device == nullptr)
+        return;
+    const std::optional<int> page = dialog.questions().askStartPage(NextPageId.load());
+    if (!page)
+        return;
+    NextPageId = *page;
+    if (IsTemplateListed(dialog, *page) != 0 &&
+        !dialog.questions().yesNo(
+            IsChinese() ? Utf8("该地址已经存有用户，是否覆盖?\r\n(特别提示: "
+                               "该地址为起始地址，其后地址均保持覆盖模式.)")
+                        : "The address has user! do you want to overwrite?\r\n(Special tips: The "
+                          "address is the starting address,then the follow address are to "
+                          "coverage model.)",
+            "PrintBench"))
+        return;
+    const int capacity = device->libraryCapacity;
+    dialog.Operations().StartWorker([&dialog, capacity](ModuleLink &link, WorkerRun &run) {
+        return DownloadLibrary(dialog, link, run, capacity);
+    });
+}
+
+void StartUpFingerDB(CPrintBenchDlg &dialog) {
+    if (dialog.Operations().SelectDevice() == nullptr)
+        return;
+    if (ListedPageIds(dialog).isEmpty()) {
+        dialog.ShowMessage(Utf8("指纹库为空!"), "Fingerprint database is empty!", 0);
+        return;
+    }
+    dialog.Operations().StartWorker(
+        [&dialog](ModuleLink &link, WorkerRun &run) { return UploadLibrary(dialog, link, run); });
+}
+
+void UpOneFinger(CPrintBenchDlg &dialog) {
+    DeviceEntry *device = dialog.Operations().SelectDevice();
+    if (device == nullptr)
+        return;
+    const int pageId = SelectedPageId.load();
+    if (pageId < 0) {
+        dialog.ShowMessage(Utf8("先请选定要保存的模板! ×"), "Please select the template first. ",
+                           0);
+        return;
+    }
+    QString path =
+        dialog.questions().saveFile("UpOneFinger", "Character file(*.dat)", "FGChar.dat");
+    if (path.isEmpty())
+        return;
+    path = WithExtension(path, "dat");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        dialog.ShowMessage(Utf8("创建指纹特征文件 失败! ×"),
+                           Utf8("Create Character file failed! × "), 0);
+        return;
+    }
+    auto lock = dialog.Operations().LockModule();
+    ModuleLink link(*device);
+    if (!link.isOpen()) {
+        dialog.EnableControls(1, 1, 1);
+        return;
+    }
+    TemplateBuffer buffer{};
+    int length = 0;
+    const int code = UploadPage(link, pageId, buffer, &length);
+    if (code != 0) {
+        dialog.ShowInfo(ResultText(code), 0);
+        return;
+    }
+    const qint64 size =
+        std::max<qint64>(file.write(reinterpret_cast<const char *>(buffer.data()), length), 0);
+    file.close();
+    link.close();
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    dialog.ShowMessage(Utf8("保存特征成功! \r\n(FingerID=%1)").arg(pageId),
+                       QString("Save Character success! \r\n(FingerID=%1)").arg(pageId), 1);
+    dialog.questions().message(
+        IsChinese() ? Utf8("保存特征成功! (FingerID=%1) \r\n文件路径: %2\r\n文件大小: %3bytes")
+                          .arg(pageId)
+                          .arg(fullPath)
+                          .arg(size)
+                    : QString("Save Character success! (FingerID=%1) \r\nFile Path: %2\r\nFile "
+                              "Size: %3bytes")
+                          .arg(pageId)
+                          .arg(fullPath)
+                          .arg(size),
+        "PrintBench", MessageIcon::None);
+}
+
+} // namespace pb
