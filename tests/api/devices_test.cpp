@@ -3,7 +3,11 @@
 
 #include "core/library_state.h"
 
+#include <cstdio>
+#include <string>
 #include <termios.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -98,11 +102,43 @@ TEST(LastOpenedKind, FollowsEveryOpenWhateverItsOutcome) {
     DeviceHandle h = nullptr;
     ::unsetenv("VANTOR_VIRTUAL_USB");
     PSOpenDeviceEx(&h, PS_DEVICE_SERIAL, 0, 6, 2, 0);
-    EXPECT_EQ(vantor::LastOpenedKind(), vantor::LinkKind::Serial);
+    EXPECT_EQ(vantor::ImageLayoutKind(), vantor::LinkKind::Serial);
     PSOpenDeviceEx(&h, PS_DEVICE_USB, 1, 6, 2, 0);
-    EXPECT_EQ(vantor::LastOpenedKind(), vantor::LinkKind::Usb);
+    EXPECT_EQ(vantor::ImageLayoutKind(), vantor::LinkKind::Usb);
     PSOpenDeviceEx(&h, PS_DEVICE_UDISK, 1, 6, 2, 0);
-    EXPECT_EQ(vantor::LastOpenedKind(), vantor::LinkKind::UDisk);
+    EXPECT_EQ(vantor::ImageLayoutKind(), vantor::LinkKind::UDisk);
+}
+
+// A USB image uploaded after a serial module was opened is still written in the full layout.
+TEST(ImageLayout, FollowsTheLatestUploadAfterAnotherOpen) {
+    peers::SocketPeer usb;
+    std::vector<uint8_t> full(73728);
+    for (size_t i = 0; i < full.size(); ++i)
+        full[i] = uint8_t(i / 256); // row number in every pixel
+    usb.setHandler([&](const peers::Bytes &) {
+        return std::vector<peers::Bytes>{peers::Bytes(full.begin(), full.begin() + 36864),
+                                         peers::Bytes(full.begin() + 36864, full.end())};
+    });
+    DeviceHandle usbHandle = nullptr, serialHandle = nullptr;
+    ASSERT_EQ(PSOpenDeviceEx(&usbHandle, PS_DEVICE_USB, 1, 6, 2, 0), 0);
+    {
+        peers::PtyPeer serial(8);
+        ASSERT_EQ(PSOpenDeviceEx(&serialHandle, PS_DEVICE_SERIAL, 8, 6, 2, 0), 0);
+        PSCloseDeviceEx(serialHandle);
+    }
+    EXPECT_EQ(vantor::ImageLayoutKind(), vantor::LinkKind::Serial);
+    std::vector<unsigned char> image(73728);
+    int length = 0;
+    ASSERT_EQ(PSUpImage(usbHandle, kAnyAddress, image.data(), &length), 0);
+    EXPECT_EQ(vantor::ImageLayoutKind(), vantor::LinkKind::Usb);
+    const std::string path = "/tmp/vantor-layout-" + std::to_string(::getpid()) + ".bmp";
+    ASSERT_EQ(PSImgData2BMP(image.data(), path.c_str()), 0);
+    std::vector<unsigned char> back(73728);
+    ASSERT_EQ(PSGetImgDataFromBMP(usbHandle, path.c_str(), back.data(), &length), 0);
+    std::remove(path.c_str());
+    EXPECT_EQ(back[0], 287 % 256); // bottom row first, one byte a pixel: nothing was unpacked
+    EXPECT_EQ(back[73727], 0);
+    PSCloseDeviceEx(usbHandle);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ Bytes Packed(const Bytes &full) {
 
 class BmpLoad : public ::testing::TestWithParam<LinkKind> {
   protected:
-    void TearDown() override { vantor::SetLastOpenedKind(0); }
+    void TearDown() override { vantor::SetImageLayoutKind(0); }
     TempFolder folder;
 };
 
@@ -127,7 +127,7 @@ TEST_P(BmpLoad, TakesThePixelBytesAfterTheHeaderAndIgnoresTheRest) {
 TEST_P(BmpLoad, ImagesWrittenByTheLibraryComeBackInTheLinksLayout) {
     FakeHandle device(GetParam());
     bool packed = GetParam() == LinkKind::Serial;
-    vantor::SetLastOpenedKind(static_cast<int>(GetParam()));
+    vantor::SetImageLayoutKind(static_cast<int>(GetParam()));
     Bytes image = RandomBytes(kFullBytes, 13);
     image[0] = 0x12; // top-left pair 12h, 7Fh packs into 17h
     image[1] = 0x7F;
@@ -153,7 +153,7 @@ TEST_P(BmpLoad, ImagesWrittenByTheLibraryComeBackInTheLinksLayout) {
 
 TEST(BmpLoadSerial, FullImageFileLoadsTopLeftPairIntoTheFirstByte) {
     TempFolder folder;
-    vantor::SetLastOpenedKind(0);
+    vantor::SetImageLayoutKind(0);
     Bytes image(kFullBytes, 0);
     image[0] = 0x12;
     image[1] = 0x7F;

@@ -25,8 +25,8 @@ constexpr int kUDisk = 2;
 
 class BmpWrite : public ::testing::Test {
   protected:
-    void SetUp() override { vantor::SetLastOpenedKind(kUsb); }
-    void TearDown() override { vantor::SetLastOpenedKind(kUsb); }
+    void SetUp() override { vantor::SetImageLayoutKind(kUsb); }
+    void TearDown() override { vantor::SetImageLayoutKind(kUsb); }
     TempFolder folder;
 };
 
@@ -82,7 +82,7 @@ TEST_F(BmpWrite, FullImageRowsAreStoredBottomRowFirst) {
 }
 
 TEST_F(BmpWrite, PackedBytesExpandToTwoPixelsEach) {
-    vantor::SetLastOpenedKind(kSerial);
+    vantor::SetImageLayoutKind(kSerial);
     struct Case {
         size_t byteIndex;
         uint8_t packed;
@@ -126,7 +126,7 @@ TEST_F(BmpWrite, LayoutFollowsTheMostRecentlyOpenedLinkKind) {
     };
     const Step steps[] = {{kSerial, true}, {kUsb, false}, {kSerial, true}, {kUDisk, false}};
     for (const Step &step : steps) {
-        vantor::SetLastOpenedKind(step.kind);
+        vantor::SetImageLayoutKind(step.kind);
         std::string path = folder.file("kind.bmp");
         ASSERT_EQ(PSImgData2BMP(image.data(), path.c_str()), 0);
         Bytes file = ReadFile(path);

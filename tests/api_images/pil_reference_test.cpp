@@ -20,7 +20,7 @@ class PilReference : public ::testing::Test {
         ASSERT_EQ(access(PYTHON_INTERPRETER, X_OK), 0) << PYTHON_INTERPRETER << " is missing";
         ASSERT_EQ(RunProgram({PYTHON_INTERPRETER, "-c", "import PIL"}), 0)
             << "PIL is missing: install python3-pil";
-        vantor::SetLastOpenedKind(0);
+        vantor::SetImageLayoutKind(0);
     }
     int Tool(const std::string &mode, const std::string &in, const std::string &out) {
         return RunProgram({PYTHON_INTERPRETER, PIL_BMP_TOOL, mode, in, out});
@@ -45,7 +45,7 @@ TEST_F(PilReference, PilDecodesTheLibrarysFileToTheSamePixels) {
     }
     const Case cases[] = {{"full", 0, full, full}, {"packed", 1, packed, expanded}};
     for (const Case &c : cases) {
-        vantor::SetLastOpenedKind(c.kind);
+        vantor::SetImageLayoutKind(c.kind);
         std::string bmp = folder.file(std::string(c.what) + ".bmp");
         std::string raw = folder.file(std::string(c.what) + ".raw");
         ASSERT_EQ(PSImgData2BMP(c.input.data(), bmp.c_str()), 0) << c.what;

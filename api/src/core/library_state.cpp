@@ -8,12 +8,12 @@ std::atomic<int> lastOpenedKind{static_cast<int>(LinkKind::Usb)};
 std::atomic<int> templateLength{512};
 } // namespace
 
-LinkKind LastOpenedKind() {
+LinkKind ImageLayoutKind() {
     int kind = lastOpenedKind.load();
     return kind == 1 ? LinkKind::Serial : kind == 2 ? LinkKind::UDisk : LinkKind::Usb;
 }
 
-void SetLastOpenedKind(int deviceType) {
+void SetImageLayoutKind(int deviceType) {
     lastOpenedKind.store(deviceType);
 }
 

@@ -1,5 +1,5 @@
-// Process-wide state of the library: the link kind of the most recent open and the template
-// length. Callers must not overlap calls, so plain atomics are enough.
+// Process-wide state of the library: the image layout that PSImgData2BMP assumes and the
+// template length. Callers must not overlap calls, so plain atomics are enough.
 #pragma once
 
 #include "links/link.h"
@@ -8,9 +8,13 @@
 
 namespace vantor {
 
-// Link kind of the most recent PSOpenDeviceEx call, whatever its outcome; Usb before any open.
-LinkKind LastOpenedKind();
-void SetLastOpenedKind(int deviceType);
+// The link kind whose image layout PSImgData2BMP assumes: that of the most recent
+// PSOpenDeviceEx call (whatever its outcome) or of the most recent image that PSUpImage or
+// PSGetImgDataFromBMP produced, so that an image is written in the layout it came in even when
+// another kind of module was opened since. Usb before any.
+LinkKind ImageLayoutKind();
+void SetImageLayoutKind(int deviceType);
+inline void SetImageLayoutKind(LinkKind kind) { SetImageLayoutKind(static_cast<int>(kind)); }
 
 // Template length of USB/UDisk template transfers: 512 at load.
 int TemplateLength();

@@ -47,7 +47,7 @@ using namespace vantor;
 
 int PSOpenDeviceEx(DeviceHandle *handle, int deviceType, int portNumber, int portParameter,
                    int packetSizeCode, int deviceIndex) {
-    SetLastOpenedKind(deviceType);
+    SetImageLayoutKind(deviceType);
     if (handle == nullptr)
         return -4;
     auto link = std::unique_ptr<Link>(new (std::nothrow) Link);

@@ -53,7 +53,7 @@ int PSImgData2BMP(const unsigned char *image, const char *path) {
     std::unique_ptr<uint8_t[]> bmp(new (std::nothrow) uint8_t[kBmpBytes]);
     if (!bmp)
         return kImageNoMemory;
-    if (UsesPackedImages(LastOpenedKind())) {
+    if (UsesPackedImages(ImageLayoutKind())) {
         std::unique_ptr<uint8_t[]> full(new (std::nothrow) uint8_t[kFullImageBytes]);
         if (!full)
             return kImageNoMemory;
@@ -77,6 +77,7 @@ int PSGetImgDataFromBMP(DeviceHandle h, const char *path, unsigned char *image, 
         return kImageNoMemory;
     if (!ReadBmpPixels(path, pixels.get()))
         return kImageFileNotRead;
+    SetImageLayoutKind(link->kind);
 
     if (!UsesPackedImages(link->kind)) {
         // Rows stay in file order, bottom row first; a USB image download reverses them.

@@ -16,6 +16,7 @@ int PSUpImage(DeviceHandle h, unsigned int addr, unsigned char *image, int *leng
     Link *link = LinkOf(h);
     if (link == nullptr)
         return -1;
+    SetImageLayoutKind(link->kind); // the buffer now holds (part of) this link's layout
     int r = StartTransfer(*link, addr, 0x0A, nullptr, 0);
     if (r != 0)
         return r;
