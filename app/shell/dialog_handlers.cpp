@@ -5,6 +5,7 @@
 #include "../operations/template_list.h"
 #include "../tools/small_commands.h"
 #include "../tools/template_files.h"
+#include "../tools/tool_entry_points.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
 
@@ -16,10 +17,6 @@
 #include <functional>
 
 namespace {
-
-// Buttons of operations that talk to a module. Their work joins the frame as each operation is
-// built; until then a press runs the frame's first step (the selected device).
-constexpr int kModuleOperationIds[] = {2017, 2027};
 
 // Runs an action after every mouse click that the template list has handled, on a row or on its
 // empty part, which drops the selection (keyboard moves of the selection do not count).
@@ -104,9 +101,12 @@ void CPrintBenchDlg::ConnectHandlers() {
     auto *list = controlAs<QAbstractItemView>(1038);
     list->viewport()->installEventFilter(
         new ClickWatcher(list, [this] { pb::TemplateListClicked(*this); }));
-    for (int id : kModuleOperationIds)
-        connect(controlAs<QPushButton>(id), &QPushButton::clicked, this,
-                [this] { operations_->SelectDevice(); });
+    connect(controlAs<QPushButton>(2017), &QPushButton::clicked, this,
+            [this] { pb::OpenSampleCapture(*this); });
+    connect(controlAs<QPushButton>(2027), &QPushButton::clicked, this,
+            [this] { pb::DownloadImageTemplate(*this); });
+    connect(controlAs<QPushButton>(2028), &QPushButton::clicked, this,
+            [this] { pb::ConvertUruImage(*this); });
 }
 
 void CPrintBenchDlg::OnCancel() {

@@ -40,24 +40,29 @@ bool AcceptPage(CPrintBenchDlg &dialog, int pageId) {
 
 // Loads, downloads and turns the image into features; false after the failure text.
 bool DownloadFeatures(CPrintBenchDlg &dialog, ModuleLink &link, const QString &path) {
-    int code = 0;
-    LastImage.update([&](ImageStore::Image &image, int &length) {
-        code = PSGetImgDataFromBMP(link.handle(), QFile::encodeName(path).constData(), image.data(),
+    // The file is read into a buffer of its own first: a load that fails halfway leaves the
+    // program's last image as it was instead of a partly overwritten one.
+    ImageStore::Image image{};
+    int length = LastImage.length(); // a full-layout load reports no length
+    int code = PSGetImgDataFromBMP(link.handle(), QFile::encodeName(path).constData(), image.data(),
                                    &length);
-    });
     if (code != 0) {
         dialog.ShowInfo(ResultText(code), 0);
         return false;
     }
+    LastImage.store(image.data(), length);
     dialog.ShowMessage(Utf8("正在下载图像..."), "Downloading...", 1);
-    const ImageStore::Image image = LastImage.copy();
-    code = PSDownImage(link.handle(), link.address(), image.data(), LastImage.length());
+    code = PSDownImage(link.handle(), link.address(), image.data(), length);
     if (code != 0) {
         dialog.ShowInfo(ResultText(code), 0);
         return false;
     }
-    // Showing the image is a courtesy: a temporary file that cannot be written is not reported.
-    if (PSImgData2BMP(image.data(), QFile::encodeName(TempImagePath.get()).constData()) == 0)
+    // The full layout comes from the file bottom row first (the download turns it back), so the
+    // picture for the image box is turned the right way up first. Showing it is a courtesy: a
+    // temporary file that cannot be written is not reported.
+    ImageStore::Image shown = image;
+    FlipImageVertically(shown.data(), link.deviceType() == kDeviceCom ? 0 : 1);
+    if (PSImgData2BMP(shown.data(), QFile::encodeName(TempImagePath.get()).constData()) == 0)
         dialog.ShowImageFile();
     code = PSGenChar(link.handle(), link.address(), 1);
     if (code != 0) {

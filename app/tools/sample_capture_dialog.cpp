@@ -87,14 +87,14 @@ void SampleCaptureDialog::CreateControls() {
     place(new QPushButton(this), kBrowseId, 98, 39, 14, 13);
 
     place(new QGroupBox(this), 1003, 0, 60, 112, 58);
-    place(new QLabel(this), 1004, 6, 75, 40, 10);
-    place(new QLineEdit("000000", this), kContinuousNumberId, 48, 73, 58, 13);
+    place(new QLabel(this), 1004, 5, 75, 46, 10);
+    place(new QLineEdit("000000", this), kContinuousNumberId, 52, 73, 54, 13);
     place(new QPushButton(this), kStartId, 6, 95, 48, 15);
     place(new QPushButton(this), kStopContinuousId, 58, 95, 48, 15);
 
     place(new QGroupBox(this), 1005, 0, 124, 112, 58);
-    place(new QLabel(this), 1006, 6, 139, 40, 10);
-    place(new QLineEdit("000000", this), kSingleNumberId, 48, 137, 58, 13);
+    place(new QLabel(this), 1006, 5, 139, 46, 10);
+    place(new QLineEdit("000000", this), kSingleNumberId, 52, 137, 54, 13);
     place(new QPushButton(this), kCaptureId, 6, 159, 48, 15);
     place(new QPushButton(this), kStopSingleId, 58, 159, 48, 15);
 

@@ -8,8 +8,8 @@
 #include <QHash>
 #include <QImage>
 #include <QPoint>
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
