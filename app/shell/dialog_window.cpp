@@ -54,35 +54,6 @@ void CPrintBenchDlg::paintEvent(QPaintEvent *event) {
     QDialog::paintEvent(event);
 }
 
-void CPrintBenchDlg::mousePressEvent(QMouseEvent *event) {
-    // Any free point of the client area drags the dialog like its caption.
-    if (event->button() == Qt::LeftButton) {
-        if (windowHandle() != nullptr && windowHandle()->startSystemMove()) {
-            event->accept();
-            return;
-        }
-        dragging_ = true;
-        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-        event->accept();
-        return;
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void CPrintBenchDlg::mouseMoveEvent(QMouseEvent *event) {
-    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - dragOffset_);
-        event->accept();
-        return;
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void CPrintBenchDlg::mouseReleaseEvent(QMouseEvent *event) {
-    dragging_ = false;
-    QDialog::mouseReleaseEvent(event);
-}
-
 void CPrintBenchDlg::AddAboutEntry() {
     // The window system owns the title bar menu here; the About entry lives in the dialog's
     // own context menu, after a separator.

@@ -1,5 +1,7 @@
 #include "print_bench_dlg.h"
 
+#include "../controls/drag_anywhere.h"
+
 #include "../controls/hex_edit.h"
 #include "../controls/tooltip_window.h"
 #include "../resources/control_map.h"
@@ -38,6 +40,7 @@ CPrintBenchDlg::CPrintBenchDlg(std::unique_ptr<pb::Questions> questions, QWidget
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       questions_(std::move(questions)) {
+    new pb::DragAnywhere(this);
     if (!questions_)
         questions_ = std::make_unique<pb::DialogQuestions>(this);
     m.passwordText = pb::ConfiguredModulePassword();

@@ -110,9 +110,6 @@ class CPrintBenchDlg : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
   private:
@@ -137,6 +134,4 @@ class CPrintBenchDlg : public QDialog {
     pb::KeyFilter *keyFilter_ = nullptr;
     QFont infoFont_;
     QImage imageInBox_;
-    QPoint dragOffset_;
-    bool dragging_ = false;
 };

@@ -1,5 +1,7 @@
 #include "sample_capture_dialog.h"
 
+#include "../controls/drag_anywhere.h"
+
 #include "../shell/dialog_thread.h"
 #include "../shell/dialog_units.h"
 #include "../shell/program_paths.h"
@@ -52,6 +54,7 @@ QImage LoadPicture(const QString &path) {
 SampleCaptureDialog::SampleCaptureDialog(DeviceHandle handle, unsigned int address,
                                          Questions &questions, QWidget *parent)
     : QDialog(parent), link_{handle, address}, questions_(questions) {
+    new DragAnywhere(this);
     CreateControls();
     SetTexts();
     ConnectButtons();
@@ -211,35 +214,6 @@ void SampleCaptureDialog::paintEvent(QPaintEvent *event) {
     if (!busy_ && !logoShown_ && event->rect().contains(rect()))
         ShowLogo();
     QDialog::paintEvent(event);
-}
-
-void SampleCaptureDialog::mousePressEvent(QMouseEvent *event) {
-    // A press on the background moves the dialog as its title bar would.
-    if (event->button() == Qt::LeftButton) {
-        if (windowHandle() != nullptr && windowHandle()->startSystemMove()) {
-            event->accept();
-            return;
-        }
-        dragging_ = true;
-        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-        event->accept();
-        return;
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void SampleCaptureDialog::mouseMoveEvent(QMouseEvent *event) {
-    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - dragOffset_);
-        event->accept();
-        return;
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void SampleCaptureDialog::mouseReleaseEvent(QMouseEvent *event) {
-    dragging_ = false;
-    QDialog::mouseReleaseEvent(event);
 }
 
 void SampleCaptureDialog::OnStartCapture() {

@@ -41,9 +41,6 @@ class SampleCaptureDialog : public QDialog, private SampleCaptureView {
 
   protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
   private:
     void CreateControls();
@@ -76,8 +73,6 @@ class SampleCaptureDialog : public QDialog, private SampleCaptureView {
     bool busy_ = false;
     bool logoShown_ = false;
     QImage imageInBox_;
-    QPoint dragOffset_;
-    bool dragging_ = false;
 };
 
 // Runs the dialog modally; returns when it is closed.
