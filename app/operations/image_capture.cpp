@@ -1,4 +1,5 @@
 #include "image_capture.h"
+#include "../shell/bmp_file_choice.h"
 
 #include "../shell/dialog_thread.h"
 #include "../shell/operation_frame.h"
@@ -18,15 +19,6 @@ namespace {
 
 QString Utf8(const char *text) {
     return QString::fromUtf8(text);
-}
-
-QString BmpFilter() {
-    return IsChinese() ? Utf8("位图文件(*.bmp);;所有文件(*.*)") : "BMP File(*.bmp);;All File(*.*)";
-}
-
-// A chosen name without an extension gets ".bmp".
-QString WithBmpExtension(const QString &path) {
-    return QFileInfo(path).suffix().isEmpty() ? path + ".bmp" : path;
 }
 
 QByteArray Native(const QString &path) {
@@ -123,7 +115,7 @@ void StartConCapture(CPrintBenchDlg &dialog) {
 
 void SaveImage(CPrintBenchDlg &dialog) {
     QString path = dialog.questions().saveFile(IsChinese() ? Utf8("保存图像") : "Save Image",
-                                               BmpFilter(), "Finger.bmp");
+                                               BmpFileFilter(), "Finger.bmp");
     if (path.isEmpty())
         return;
     path = WithBmpExtension(path);
@@ -140,7 +132,7 @@ void LoadImage(CPrintBenchDlg &dialog) {
     if (device == nullptr)
         return;
     const QString path =
-        dialog.questions().openFile(IsChinese() ? Utf8("下载图像") : "Load Image", BmpFilter());
+        dialog.questions().openFile(IsChinese() ? Utf8("下载图像") : "Load Image", BmpFileFilter());
     if (path.isEmpty())
         return;
     auto lock = dialog.Operations().LockModule();

@@ -1,4 +1,5 @@
 // "@ ImageChange": asks for a 225 x 313 BMP, converts it and asks where to save the result.
+#include "../shell/bmp_file_choice.h"
 #include "image_conversion.h"
 #include "tool_entry_points.h"
 
@@ -16,15 +17,6 @@ QString Utf8(const char *text) {
     return QString::fromUtf8(text);
 }
 
-QString BmpFilter() {
-    return IsChinese() ? Utf8("位图文件(*.bmp);;所有文件(*.*)") : "BMP File(*.bmp);;All File(*.*)";
-}
-
-// A chosen name without an extension gets the default one.
-QString WithBmpExtension(const QString &path) {
-    return QFileInfo(path).suffix().isEmpty() ? path + ".bmp" : path;
-}
-
 // The program's standard message box; the conversion's texts are Chinese in both languages.
 void Tell(Questions &questions, const QString &text) {
     questions.message(text, "PrintBench", MessageIcon::Exclamation);
@@ -34,7 +26,7 @@ void Tell(Questions &questions, const QString &text) {
 
 void ConvertUruImage(CPrintBenchDlg &dialog) {
     Questions &questions = dialog.questions();
-    const QString source = questions.openFile({}, BmpFilter());
+    const QString source = questions.openFile({}, BmpFileFilter());
     if (source.isEmpty())
         return;
     UruSource image;
@@ -55,7 +47,7 @@ void ConvertUruImage(CPrintBenchDlg &dialog) {
     }
     const std::vector<unsigned char> converted = ConvertUruToModuleImage(image.pixels.data());
     const QString suggested = QFileInfo(source).dir().filePath(ConvertedFileName(source));
-    const QString target = questions.saveFile({}, BmpFilter(), suggested);
+    const QString target = questions.saveFile({}, BmpFileFilter(), suggested);
     if (target.isEmpty())
         return;
     if (!WriteWholeFile(WithBmpExtension(target), EncodeGreyBmp(converted.data(), 256, 288))) {

@@ -1,5 +1,6 @@
 // "@ DownImage": an image file into the module's image buffer, its features into character
 // buffer 1 and the template into the library at the chosen page, on the dialog's thread.
+#include "../shell/bmp_file_choice.h"
 #include "tool_entry_points.h"
 
 #include "../operations/capture_steps.h"
@@ -18,10 +19,6 @@ namespace {
 
 QString Utf8(const char *text) {
     return QString::fromUtf8(text);
-}
-
-QString BmpFilter() {
-    return IsChinese() ? Utf8("位图文件(*.bmp);;所有文件(*.*)") : "BMP File(*.bmp);;All File(*.*)";
 }
 
 // The page rule for a listed page: true to store (EnrollOverwrite set as decided).
@@ -80,7 +77,7 @@ void DownloadImageTemplate(CPrintBenchDlg &dialog) {
         return;
     const int capacity = device->libraryCapacity;
     const QString path =
-        dialog.questions().openFile(IsChinese() ? Utf8("下载图像") : "Load Image", BmpFilter());
+        dialog.questions().openFile(IsChinese() ? Utf8("下载图像") : "Load Image", BmpFileFilter());
     if (path.isEmpty())
         return;
     auto lock = dialog.Operations().LockModule();
