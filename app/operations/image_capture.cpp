@@ -135,12 +135,10 @@ void LoadImage(CPrintBenchDlg &dialog) {
         dialog.questions().openFile(IsChinese() ? Utf8("下载图像") : "Load Image", BmpFileFilter());
     if (path.isEmpty())
         return;
-    auto lock = dialog.Operations().LockModule();
-    ModuleLink link(*device);
-    if (!link.isOpen()) {
-        dialog.EnableControls(1, 1, 1);
+    const auto held = dialog.Operations().HoldModule(*device);
+    if (!held)
         return;
-    }
+    ModuleLink &link = held->link;
     int code = 0;
     LastImage.update([&](ImageStore::Image &image, int &length) {
         code = PSGetImgDataFromBMP(link.handle(), Native(path).constData(), image.data(), &length);

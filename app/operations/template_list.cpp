@@ -85,12 +85,10 @@ void RefreshTemplateList(CPrintBenchDlg &dialog) {
                 AppendRow(list, list.rowCount(), pageId);
         return;
     }
-    auto lock = dialog.Operations().LockModule();
-    ModuleLink link(*device);
-    if (!link.isOpen()) {
-        dialog.EnableControls(1, 1, 1);
+    const auto held = dialog.Operations().HoldModule(*device);
+    if (!held)
         return;
-    }
+    ModuleLink &link = held->link;
     FillFromIndexTable(list, link, capacity);
 }
 
@@ -136,12 +134,10 @@ void DeleteOneTemplate(CPrintBenchDlg &dialog) {
                                               : "Do you really want to delete the user?",
                                   "PrintBench"))
         return;
-    auto lock = dialog.Operations().LockModule();
-    ModuleLink link(*device);
-    if (!link.isOpen()) {
-        dialog.EnableControls(1, 1, 1);
+    const auto held = dialog.Operations().HoldModule(*device);
+    if (!held)
         return;
-    }
+    ModuleLink &link = held->link;
     const int code = PSDelChar(link.handle(), link.address(), pageId, 1);
     if (code != 0) {
         dialog.ShowInfo(ResultText(code), 0);
@@ -167,12 +163,10 @@ void EmptyTemplateLibrary(CPrintBenchDlg &dialog) {
                                               : "Do you really want to clear all user?",
                                   "PrintBench"))
         return;
-    auto lock = dialog.Operations().LockModule();
-    ModuleLink link(*device);
-    if (!link.isOpen()) {
-        dialog.EnableControls(1, 1, 1);
+    const auto held = dialog.Operations().HoldModule(*device);
+    if (!held)
         return;
-    }
+    ModuleLink &link = held->link;
     const int code = PSEmpty(link.handle(), link.address());
     if (code != 0) {
         dialog.ShowInfo(ResultText(code), 0);

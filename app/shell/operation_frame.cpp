@@ -128,6 +128,15 @@ std::unique_lock<std::mutex> OperationFrame::LockModule() {
     return lock;
 }
 
+std::unique_ptr<HeldModule> OperationFrame::HoldModule(const DeviceEntry &entry) {
+    auto held = std::make_unique<HeldModule>(LockModule(), entry);
+    if (!held->link.isOpen()) {
+        dialog_->EnableControls(1, 1, 1);
+        return nullptr;
+    }
+    return held;
+}
+
 void OperationFrame::JoinFinished() {
     for (auto it = workers_.begin(); it != workers_.end();) {
         if (it->done->load()) {

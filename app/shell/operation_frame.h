@@ -41,6 +41,15 @@ class ModuleLink {
     bool owned_ = false;
 };
 
+// A module held for an operation on the dialog's thread: the module lock, then its link (a COM
+// module opened again). The link closes before the lock is released.
+struct HeldModule {
+    HeldModule(std::unique_lock<std::mutex> moduleLock, const DeviceEntry &entry)
+        : lock(std::move(moduleLock)), link(entry) {}
+    std::unique_lock<std::mutex> lock;
+    ModuleLink link;
+};
+
 // The result an operation reports when it ends.
 struct OperationResult {
     QString chinese;
@@ -97,6 +106,9 @@ class OperationFrame {
     // Holds the module for work on the dialog's thread; waits (handling events) while a worker
     // uses it.
     std::unique_lock<std::mutex> LockModule();
+    // Locks the module and opens the link of `entry`; nullptr, with the controls enabled again,
+    // when the link cannot be opened.
+    std::unique_ptr<HeldModule> HoldModule(const DeviceEntry &entry);
 
   private:
     void RunFrame(const DeviceEntry &entry, Procedure &procedure, WorkerRun &run);

@@ -80,12 +80,10 @@ void DownloadImageTemplate(CPrintBenchDlg &dialog) {
         dialog.questions().openFile(IsChinese() ? Utf8("下载图像") : "Load Image", BmpFileFilter());
     if (path.isEmpty())
         return;
-    auto lock = dialog.Operations().LockModule();
-    ModuleLink link(*device);
-    if (!link.isOpen()) {
-        dialog.EnableControls(1, 1, 1);
+    const auto held = dialog.Operations().HoldModule(*device);
+    if (!held)
         return;
-    }
+    ModuleLink &link = held->link;
     if (!DownloadFeatures(dialog, link, path))
         return;
     const std::optional<int> page = dialog.questions().askStartPage(NextPageId.load());

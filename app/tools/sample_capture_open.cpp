@@ -11,14 +11,12 @@ void OpenSampleCapture(CPrintBenchDlg &dialog) {
     DeviceEntry *device = dialog.Operations().SelectDevice();
     if (device == nullptr)
         return;
-    // A worker of the main dialog that was just cancelled may still be in its last call.
-    auto lock = dialog.Operations().LockModule();
-    // A COM module is opened for the dialog's lifetime and closed when it ends.
-    ModuleLink link(*device);
-    if (!link.isOpen()) {
-        dialog.EnableControls(1, 1, 1);
+    // Held for the dialog's lifetime: a main-dialog worker that was just cancelled finishes its
+    // last call first, and a COM module stays open until the dialog ends.
+    const auto held = dialog.Operations().HoldModule(*device);
+    if (!held)
         return;
-    }
+    ModuleLink &link = held->link;
     RunSampleCaptureDialog(link.handle(), link.address(), dialog.questions(), &dialog);
 }
 

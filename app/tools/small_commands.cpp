@@ -21,12 +21,10 @@ void WithModule(CPrintBenchDlg &dialog, const std::function<void(ModuleLink &)> 
     DeviceEntry *device = dialog.Operations().SelectDevice();
     if (device == nullptr)
         return;
-    auto lock = dialog.Operations().LockModule();
-    ModuleLink link(*device);
-    if (!link.isOpen()) {
-        dialog.EnableControls(1, 1, 1);
+    const auto held = dialog.Operations().HoldModule(*device);
+    if (!held)
         return;
-    }
+    ModuleLink &link = held->link;
     work(link);
 }
 

@@ -210,12 +210,10 @@ void UpOneFinger(CPrintBenchDlg &dialog) {
                            Utf8("Create Character file failed! × "), 0);
         return;
     }
-    auto lock = dialog.Operations().LockModule();
-    ModuleLink link(*device);
-    if (!link.isOpen()) {
-        dialog.EnableControls(1, 1, 1);
+    const auto held = dialog.Operations().HoldModule(*device);
+    if (!held)
         return;
-    }
+    ModuleLink &link = held->link;
     TemplateBuffer buffer{};
     int length = 0;
     const int code = UploadPage(link, pageId, buffer, &length);
