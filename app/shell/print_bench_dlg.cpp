@@ -1,7 +1,6 @@
 #include "print_bench_dlg.h"
 
 #include "../controls/drag_anywhere.h"
-
 #include "../controls/hex_edit.h"
 #include "../controls/tooltip_window.h"
 #include "../resources/control_map.h"
@@ -16,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -285,8 +285,14 @@ void CPrintBenchDlg::InitDialog() {
     InfoSuccess = 1;
     infoFont_ = QFont("Times New Roman");
     infoFont_.setStyleHint(QFont::Serif, QFont::PreferQuality);
-    infoFont_.setPixelSize(20);
     infoFont_.setBold(true);
+    // A font height of 20 is the height of a whole line (cell height), as the dialog's layout
+    // expects; the em size of whichever serif font stands in is chosen to give that line height.
+    for (int em = 20; em > 8; --em) {
+        infoFont_.setPixelSize(em);
+        if (QFontMetrics(infoFont_).height() <= 20)
+            break;
+    }
     control(1010)->setFont(infoFont_);
     ColourInfoArea();
     // Step 14: the selected sensor type takes effect (and is saved).

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,7 +77,10 @@ void DialogDisplayTest::everyControlAtItsPlace() {
     for (int id : {1001, 1002, 1003, 1004, 1005, 1006, 1063})
         QCOMPARE(TextColour(ui->control(id)), QColor(50, 20, 50));
     QCOMPARE(ui->controlAs<QLineEdit>(1043)->palette().color(QPalette::Text), QColor(250, 50, 50));
-    QCOMPARE(ui->control(1010)->font().pixelSize(), 20);
+    // Info font of height 20: a whole line is at most 20 pixels, and not much less.
+    const QFont info = ui->control(1010)->font();
+    QVERIFY(QFontMetrics(info).height() <= 20);
+    QVERIFY(info.pixelSize() >= 14 && info.pixelSize() <= 20);
     QVERIFY(ui->control(1010)->font().bold());
 }
 
