@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace pbtest {
 
@@ -92,6 +94,8 @@ bool VirtualModule::start(const QString &folder, const QStringList &arguments) {
     folder_ = folder;
     QDir().mkpath(folder);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
+    // The module ends with the test process, also when a test crashes.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start(QStringLiteral(VMODULE_PATH),
                    QStringList{"--control", controlPath()} + arguments);
     if (!process_.waitForStarted(10000)) {

@@ -5,14 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 std::string VModuleProcess::binary;
 
@@ -41,14 +39,22 @@ VModuleProcess::VModuleProcess(const Config &config) {
     int out[2];
     if (::pipe(out) != 0)
         throw std::runtime_error("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    int failed = ::posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // fork + exec rather than posix_spawn: the child asks to end with the test process, so a
+    // crashed test leaves no module behind.
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
     ::close(out[1]);
-    if (failed != 0) {
+    if (pid_ < 0) {
         ::close(out[0]);
         pid_ = -1;
         throw std::runtime_error("cannot start " + binary);
