@@ -1,11 +1,16 @@
 #include "app_fixture.h"
 
+#include "shell/operation_frame.h"
+#include "shell/operation_log.h"
 #include "shell/program_paths.h"
 #include "shell/program_state.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
 #include <QTest>
 #include <csignal>
 #include <sys/prctl.h>
@@ -134,6 +139,36 @@ QString VirtualModule::control(const QString &line) {
     while (!reply.contains('\n') && socket.waitForReadyRead(5000))
         reply += socket.readAll();
     return QString::fromUtf8(reply).trimmed();
+}
+
+QStringList Rows(DialogUnderTest &ui) {
+    auto *list = ui->controlAs<QTableWidget>(1038);
+    QStringList rows;
+    for (int row = 0; row < list->rowCount(); ++row)
+        rows << list->item(row, 0)->text();
+    return rows;
+}
+
+int ModuleTemplateCount(DialogUnderTest &ui) {
+    int count = -1;
+    ui->Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
+        PSTemplateNum(link.handle(), link.address(), &count);
+        return std::optional<pb::OperationResult>();
+    });
+    return count;
+}
+
+QStringList LogTexts() {
+    QFile file(pb::LogFilePath(QDate::currentDate()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString log = QString::fromUtf8(file.readAll());
+    QStringList texts;
+    const QRegularExpression entry(R"(\n\[\d{6} \d{6}\]: (.*?)\n(?=\n\[\d{6} \d{6}\]: |\z))",
+                                   QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = entry.globalMatch(log); it.hasNext();)
+        texts << it.next().captured(1);
+    return texts;
 }
 
 } // namespace pbtest

@@ -118,6 +118,12 @@ void Choose(CPrintBenchDlg &dialog, int boxId, int index);
 bool StoreFingerTemplates(CPrintBenchDlg &dialog, const QList<int> &pages);
 // Clicks a button of the dialog by id.
 void Click(CPrintBenchDlg &dialog, int id);
+// The page ids shown in the template list, top row first.
+QStringList Rows(DialogUnderTest &ui);
+// The module's template count, asked on the dialog's thread; -1 when the link fails.
+int ModuleTemplateCount(DialogUnderTest &ui);
+// The texts of today's operation log entries, in order.
+QStringList LogTexts();
 
 // A virtual module process with its links in a folder of its own.
 class VirtualModule {
@@ -140,3 +146,8 @@ class VirtualModule {
 };
 
 } // namespace pbtest
+
+// Skips a test that needs the virtual module when this tree did not build it.
+#define REQUIRE_VMODULE()                                                                          \
+    if (!pbtest::VirtualModule::available())                                                       \
+    QSKIP("the vmodule target was not built in this tree")

@@ -19,40 +19,6 @@ using namespace pbtest;
 
 namespace {
 
-#define REQUIRE_VMODULE()                                                                          \
-    if (!VirtualModule::available())                                                               \
-    QSKIP("the vmodule target was not built in this tree")
-
-QStringList Rows(DialogUnderTest &ui) {
-    auto *list = ui->controlAs<QTableWidget>(1038);
-    QStringList rows;
-    for (int row = 0; row < list->rowCount(); ++row)
-        rows << list->item(row, 0)->text();
-    return rows;
-}
-
-int ModuleTemplateCount(DialogUnderTest &ui) {
-    int count = -1;
-    ui->Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
-        PSTemplateNum(link.handle(), link.address(), &count);
-        return std::optional<pb::OperationResult>();
-    });
-    return count;
-}
-
-QStringList LogTexts() {
-    QFile file(pb::LogFilePath(QDate::currentDate()));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString log = QString::fromUtf8(file.readAll());
-    QStringList texts;
-    const QRegularExpression entry(R"(\n\[\d{6} \d{6}\]: (.*?)\n(?=\n\[\d{6} \d{6}\]: |\z))",
-                                   QRegularExpression::DotMatchesEverythingOption);
-    for (auto it = entry.globalMatch(log); it.hasNext();)
-        texts << it.next().captured(1);
-    return texts;
-}
-
 // The press numbers of the prompts in the log, in order.
 QStringList Prompts(const QStringList &texts) {
     QStringList numbers;

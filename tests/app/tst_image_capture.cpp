@@ -16,10 +16,6 @@ using namespace pbtest;
 
 namespace {
 
-#define REQUIRE_VMODULE()                                                                          \
-    if (!VirtualModule::available())                                                               \
-    QSKIP("the vmodule target was not built in this tree")
-
 #define START(module, ...) QVERIFY2((module).start(__VA_ARGS__), qPrintable((module).error()))
 
 // An asymmetric 8-bit grey picture: a vertical ramp with a bright block in the top left.
@@ -80,19 +76,6 @@ void Open(DialogUnderTest &ui, const QString &folder, bool serial) {
 }
 
 // The log entries of today (logging must be on while they are shown).
-QStringList LogTexts() {
-    QFile file(pb::LogFilePath(QDate::currentDate()));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString log = QString::fromUtf8(file.readAll());
-    QStringList texts;
-    const QRegularExpression entry(R"(\n\[\d{6} \d{6}\]: (.*?)\n(?=\n\[\d{6} \d{6}\]: |\z))",
-                                   QRegularExpression::DotMatchesEverythingOption);
-    for (auto it = entry.globalMatch(log); it.hasNext();)
-        texts << it.next().captured(1);
-    return texts;
-}
-
 int MaxDifference(const QImage &a, const QImage &b) {
     int worst = 0;
     for (int y = 0; y < a.height(); ++y)

@@ -15,10 +15,6 @@ using namespace pbtest;
 
 namespace {
 
-#define REQUIRE_VMODULE()                                                                          \
-    if (!VirtualModule::available())                                                               \
-    QSKIP("the vmodule target was not built in this tree")
-
 void ClickRow(DialogUnderTest &ui, const QString &text) {
     auto *list = ui->controlAs<QTableWidget>(1038);
     const auto found = list->findItems(text, Qt::MatchExactly);

@@ -25,10 +25,6 @@ QString ExpectedEnglishStart(VirtualModule &module) {
         .arg(field("capacity"), field("level"), field("address"));
 }
 
-#define REQUIRE_VMODULE()                                                                          \
-    if (!VirtualModule::available())                                                               \
-    QSKIP("the vmodule target was not built in this tree")
-
 #define START(module, ...) QVERIFY2((module).start(__VA_ARGS__), qPrintable((module).error()))
 
 QStringList Names(CPrintBenchDlg &dialog) {

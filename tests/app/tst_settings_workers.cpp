@@ -16,10 +16,6 @@ using namespace pbtest;
 
 namespace {
 
-#define REQUIRE_VMODULE()                                                                          \
-    if (!VirtualModule::available())                                                               \
-    QSKIP("the vmodule target was not built in this tree")
-
 #define START(module, ...) QVERIFY2((module).start(__VA_ARGS__), qPrintable((module).error()))
 
 QString StatusField(VirtualModule &module, const char *name) {

@@ -13,27 +13,6 @@ using namespace pbtest;
 
 namespace {
 
-#define REQUIRE_VMODULE()                                                                          \
-    if (!VirtualModule::available())                                                               \
-    QSKIP("the vmodule target was not built in this tree")
-
-QStringList Rows(DialogUnderTest &ui) {
-    auto *list = ui->controlAs<QTableWidget>(1038);
-    QStringList rows;
-    for (int row = 0; row < list->rowCount(); ++row)
-        rows << list->item(row, 0)->text();
-    return rows;
-}
-
-int ModuleTemplateCount(DialogUnderTest &ui) {
-    int count = -1;
-    ui->Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
-        PSTemplateNum(link.handle(), link.address(), &count);
-        return std::optional<pb::OperationResult>();
-    });
-    return count;
-}
-
 void Finish(DialogUnderTest &ui) {
     QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), 30000);
 }

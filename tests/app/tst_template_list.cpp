@@ -13,28 +13,7 @@ using namespace pbtest;
 
 namespace {
 
-#define REQUIRE_VMODULE()                                                                          \
-    if (!VirtualModule::available())                                                               \
-    QSKIP("the vmodule target was not built in this tree")
-
 #define START(module, ...) QVERIFY2((module).start(__VA_ARGS__), qPrintable((module).error()))
-
-QStringList Rows(DialogUnderTest &ui) {
-    auto *list = ui->controlAs<QTableWidget>(1038);
-    QStringList rows;
-    for (int row = 0; row < list->rowCount(); ++row)
-        rows << list->item(row, 0)->text();
-    return rows;
-}
-
-int ModuleTemplateCount(DialogUnderTest &ui) {
-    int count = -1;
-    ui->Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
-        PSTemplateNum(link.handle(), link.address(), &count);
-        return std::optional<pb::OperationResult>();
-    });
-    return count;
-}
 
 void ClickRow(DialogUnderTest &ui, const QString &text) {
     auto *list = ui->controlAs<QTableWidget>(1038);

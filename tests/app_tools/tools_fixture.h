@@ -46,7 +46,3 @@ bool OpenModule(pbtest::Sandbox &sandbox, pbtest::VirtualModule &module, ToolDia
 QString LibraryText(int code);
 
 } // namespace toolstest
-
-#define REQUIRE_VMODULE()                                                                          \
-    if (!pbtest::VirtualModule::available())                                                       \
-    QSKIP("the vmodule target was not built in this tree")
