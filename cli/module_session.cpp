@@ -212,7 +212,7 @@ void ModuleSession::Close() {
     handle_ = nullptr;
 }
 
-bool ModuleSession::ReadInfo(ModuleInfo &info, Report &report) {
+bool ModuleSession::ReadInfo(benchcore::ModuleInfo &info, Report &report) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::array<uint8_t, 512> page{};
     int r = PSReadInfPage(handle_, address_, page.data());
@@ -220,7 +220,7 @@ bool ModuleSession::ReadInfo(ModuleInfo &info, Report &report) {
         FailWithResult(report, r, "reading the information page failed");
         return false;
     }
-    info = ParseInfoPage(page);
+    info = benchcore::ParseInfoPage(page);
     return true;
 }
 

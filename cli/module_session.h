@@ -4,7 +4,7 @@
 #pragma once
 
 #include "arguments.h"
-#include "info_page.h"
+#include "module/info_page.h"
 #include "report.h"
 
 #include <VantorAPIEx.h>
@@ -43,7 +43,7 @@ class ModuleSession {
 
     // Reads the information page (after the short pause the module needs after the password
     // check); on failure fills the report.
-    bool ReadInfo(ModuleInfo &info, Report &report);
+    bool ReadInfo(benchcore::ModuleInfo &info, Report &report);
 
     DeviceHandle handle() const { return handle_; }
     unsigned address() const { return address_; }

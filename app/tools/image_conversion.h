@@ -1,7 +1,9 @@
-// Converts 225 x 313 grey images of the URU sensor into the module's 256 x 288 format: reading
-// the source BMP, the bilinear resampling with crop and flip, and the program's own 8-bit grey
-// BMP writer. No module and no window is involved.
+// Converts 225 x 313 grey images of the URU sensor into the module's 256 x 288 format: the
+// program's side of the bench core's converter (files and Qt types). No module and no window is
+// involved.
 #pragma once
+
+#include "images/source_bmp.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,12 +11,12 @@
 
 namespace pb {
 
-constexpr int kUruWidth = 225;
-constexpr int kUruHeight = 313;
+constexpr int kUruWidth = benchcore::kSourceWidth;
+constexpr int kUruHeight = benchcore::kSourceHeight;
 
 enum class UruReadResult {
     Ok,
-    CannotOpen,  // the file cannot be opened or is too short for its header
+    CannotOpen,  // the file cannot be opened, is not a BMP file or is too short for its size
     WrongSize,   // the header does not say 225 x 313
     Unsupported, // not 8 bits, not uncompressed 32 bits, or too short for its pixels
 };
@@ -26,10 +28,8 @@ struct UruSource {
     std::vector<unsigned char> pixels;
 };
 
-// Reads the width and height at offsets 18 and 22, then the pixels as the header's bit count says:
-// 8 bits from offset 1078 (rows padded to 228 bytes, the file's first row becomes the last buffer
-// row), or uncompressed 32 bits from offset 54 (grey = (blue + green + red) / 3, rows in file
-// order). width and height are filled as soon as they are read.
+// Reads the width and height at offsets 18 and 22, then the pixels as the header's bit count says
+// (benchcore::DecodeSourceBmp). width and height are filled as soon as they are read.
 UruReadResult ReadUruImage(const QString &path, UruSource *source);
 
 // Resamples a 225 x 313 source into the 256 x 288 output (73,728 bytes, top row first): bilinear

@@ -4,6 +4,7 @@
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
 #include "hardware_info.h"
+#include "templates/sensor_types.h"
 
 #include <QComboBox>
 #include <chrono>
@@ -28,13 +29,6 @@ constexpr SettingTexts kLevelTexts{
     "设置安全等级失败!", "Set the security level of failure.",
     "设置安全等级成功!\r\n当前安全等级: %1  (%2->%3)",
     "Set the security level of success!\r\nCurrent secure level: %1  (%2->%3)"};
-
-struct SensorType {
-    int charLength, captureCount, bufferCount, enrollCapture;
-};
-
-constexpr SensorType kSensorTypes[] = {
-    {512, 2, 2, 0}, {1024, 4, 4, 0}, {512, 2, 2, 1}, {1024, 6, 3, 0}};
 
 } // namespace
 
@@ -160,12 +154,11 @@ void CPrintBenchDlg::OnSecurityLevelChanged() {
 void CPrintBenchDlg::OnSensorTypeChanged() {
     ReadBoxes();
     UseEnrollCapture = 0;
-    const int index = m.sensorTypeIndex;
-    const SensorType type = (index >= 0 && index < 4) ? kSensorTypes[index] : kSensorTypes[0];
+    const benchcore::SensorType &type = benchcore::SensorTypeAt(m.sensorTypeIndex);
     EnrollBufferCount = type.bufferCount;
     EnrollCaptureCount = type.captureCount;
-    UseEnrollCapture = type.enrollCapture;
-    TemplateCharLength = type.charLength;
-    PSSetCharLen(type.charLength);
+    UseEnrollCapture = type.enrollCapture ? 1 : 0;
+    TemplateCharLength = type.templateLength;
+    PSSetCharLen(type.templateLength);
     SaveSettings();
 }

@@ -1,12 +1,14 @@
-// The notepad page as text: 32 two-digit hexadecimal numbers, each followed by a blank.
+// The notepad page as text: 32 two-digit hexadecimal numbers, each followed by a blank. The
+// program's side (Qt strings) of the bench core's notepad text.
 #pragma once
 
+#include "texts/notepad_text.h"
+
 #include <QString>
-#include <array>
 
 namespace pb {
 
-using NotepadPage = std::array<unsigned char, 32>;
+using NotepadPage = benchcore::NotepadPage;
 
 enum class NotepadTextError { None, Length, Separator, Character };
 

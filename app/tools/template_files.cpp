@@ -6,6 +6,7 @@
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "templates/template_records.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +20,8 @@ QString Utf8(const char *text) {
     return QString::fromUtf8(text);
 }
 
-// The template buffer: room for the longest template the sensor types produce.
-constexpr int kTemplateBufferBytes = 1024;
+// The template buffer: room for the longest template the library may hand back.
+constexpr int kTemplateBufferBytes = benchcore::kMaxTemplateBytes;
 using TemplateBuffer = std::array<unsigned char, kTemplateBufferBytes>;
 
 QString WithExtension(const QString &path, const char *extension) {
@@ -60,10 +61,9 @@ std::optional<OperationResult> DownloadLibrary(CPrintBenchDlg &dialog, ModuleLin
         return std::nullopt;
     const int start = NextPageId.load();
     int count = 0;
-    int length = 512;
+    int length = 0;
     PSGetCharLen(&length);
-    if (length <= 0 || length > kTemplateBufferBytes)
-        length = 512;
+    length = benchcore::UsableTemplateLength(length);
     ShowUnlessStopped(dialog, run, Utf8("正在加载指纹模板库,请耐心等待..."),
                       "Loading fingerprint template library, please be patient ...", 1);
     while (!file.atEnd()) {

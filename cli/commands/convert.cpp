@@ -2,10 +2,11 @@
 // alone. The messages are the converter's own, in Chinese in every language.
 #include "commands.h"
 
-#include "bmp_files.h"
 #include "exit_codes.h"
 #include "file_io.h"
-#include "image_convert.h"
+#include "images/grey_bmp.h"
+#include "images/source_bmp.h"
+#include "images/source_convert.h"
 #include "language.h"
 
 #include <cstdio>
@@ -16,11 +17,11 @@ namespace {
 
 constexpr size_t kMaxSourceBytes = 16 * 1024 * 1024;
 
-// "FPC_" before the file name, in the source's folder.
+// The converter's name for the output, in the source's folder.
 std::string DefaultOutput(const std::string &in) {
-    size_t slash = in.rfind('/');
-    size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    return in.substr(0, nameAt) + "FPC_" + in.substr(nameAt);
+    const size_t slash = in.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : in.substr(0, slash + 1);
+    return folder + benchcore::ConvertedFileName(in);
 }
 
 } // namespace
@@ -37,13 +38,13 @@ void RunConvert(CommandContext &ctx) {
         ctx.report.Fail(kExitFile, "Err：加载图像错误! .1 (" + error + ")");
         return;
     }
-    SourceImage source;
-    switch (DecodeSourceBmp(file, source)) {
-    case SourceLoad::Ok: break;
-    case SourceLoad::CannotOpen:
+    benchcore::SourceImage source;
+    switch (benchcore::DecodeSourceBmp(file, source)) {
+    case benchcore::SourceLoad::Ok: break;
+    case benchcore::SourceLoad::CannotOpen:
         ctx.report.Fail(kExitFile, "Err：加载图像错误! .1 ('" + in + "' is not a BMP file)");
         return;
-    case SourceLoad::WrongSize: {
+    case benchcore::SourceLoad::WrongSize: {
         char text[160];
         std::snprintf(text, sizeof text,
                       "Err：图像尺寸错误(不是225*313) .1\r\n\r\n此图像尺寸为:%d * %d", source.width,
@@ -51,10 +52,13 @@ void RunConvert(CommandContext &ctx) {
         ctx.report.Fail(kExitFile, TerminalText(text));
         return;
     }
-    case SourceLoad::BadData: ctx.report.Fail(kExitFile, "Err：加载图像数据错误! .1"); return;
+    case benchcore::SourceLoad::BadData:
+        ctx.report.Fail(kExitFile, "Err：加载图像数据错误! .1");
+        return;
     }
     std::vector<uint8_t> bmp =
-        EncodeGreyBmp(ConvertSourceImage(source.pixels), kImageWidth, kImageHeight);
+        benchcore::EncodeGreyBmp(benchcore::ConvertSourceImage(source.pixels),
+                                 benchcore::kImageWidth, benchcore::kImageHeight);
     if (!WriteWholeFile(out, bmp, error)) {
         ctx.report.Fail(kExitFile, error);
         return;

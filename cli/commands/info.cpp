@@ -27,23 +27,20 @@ void RunInfo(CommandContext &ctx) {
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
-    ModuleInfo info;
+    benchcore::ModuleInfo info;
     if (!module->ReadInfo(info, ctx.report))
         return;
     ctx.report.Line(OpenedLine(*module));
-    std::string text = TerminalText(HardwareInfoText(info, ChineseLocale()));
+    std::string text = TerminalText(benchcore::HardwareInfoText(info, ChineseLocale()));
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
     ctx.report.Line(text);
     Report &r = ctx.report;
     r.Field("capacity", static_cast<long long>(info.capacity));
     r.Field("security_level", static_cast<long long>(info.securityLevel));
-    r.Field("address", AddressHex(info));
+    r.Field("address", benchcore::AddressHex(info));
     r.Field("packet_size_code", static_cast<long long>(info.packetSizeCode));
-    r.Field("packet_size",
-            static_cast<long long>(info.packetSizeCode >= 0 && info.packetSizeCode <= 3
-                                       ? 32 << info.packetSizeCode
-                                       : 0));
+    r.Field("packet_size", static_cast<long long>(benchcore::PacketSizeBytes(info.packetSizeCode)));
     r.Field("baud_multiple", static_cast<long long>(info.baudMultiple));
     r.Field("module_baud", static_cast<long long>(9600 * info.baudMultiple));
     r.Field("model", info.model);

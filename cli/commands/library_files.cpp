@@ -8,6 +8,7 @@
 #include "language.h"
 #include "library_pages.h"
 #include "stop_request.h"
+#include "templates/template_records.h"
 
 #include <climits>
 #include <cstdio>
@@ -17,7 +18,7 @@ namespace cli {
 
 namespace {
 
-constexpr size_t kMaxTemplateBytes = 2048;
+constexpr size_t kMaxTemplateBytes = benchcore::kMaxTemplateBytes;
 constexpr size_t kMaxLibraryFileBytes = 65536 * kMaxTemplateBytes;
 
 std::string FullPath(const std::string &path) {
@@ -39,7 +40,7 @@ void RunSaveLibrary(CommandContext &ctx) {
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
-    ModuleInfo info;
+    benchcore::ModuleInfo info;
     if (!module->ReadInfo(info, ctx.report))
         return;
     std::vector<int> pages;
@@ -107,16 +108,15 @@ void RunLoadLibrary(CommandContext &ctx) {
         ctx.report.Fail(kExitFile, error);
         return;
     }
-    int length = 512;
+    int length = 0;
     PSGetCharLen(&length);
-    if (length < 1 || static_cast<size_t>(length) > kMaxTemplateBytes)
-        length = 512;
+    length = benchcore::UsableTemplateLength(length);
     const size_t records = file.size() / static_cast<size_t>(length);
     const size_t leftOver = file.size() % static_cast<size_t>(length);
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
-    ModuleInfo info;
+    benchcore::ModuleInfo info;
     if (!module->ReadInfo(info, ctx.report))
         return;
     if (start >= info.capacity) {

@@ -89,7 +89,7 @@ void RunSearch(CommandContext &ctx) {
     if (module == nullptr)
         return;
     if (!ctx.args.Has("--count")) {
-        ModuleInfo info;
+        benchcore::ModuleInfo info;
         if (!module->ReadInfo(info, ctx.report))
             return;
         count = info.capacity - start;

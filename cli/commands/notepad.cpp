@@ -4,7 +4,7 @@
 
 #include "exit_codes.h"
 #include "language.h"
-#include "notepad_text.h"
+#include "notepad_messages.h"
 
 #include <cstdio>
 
@@ -27,13 +27,13 @@ void RunNotepadRead(CommandContext &ctx) {
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
-    NotepadPage data{};
+    benchcore::NotepadPage data{};
     int r = PSReadInfo(module->handle(), module->address(), static_cast<int>(page), data.data());
     if (r != 0) {
         FailWithResult(ctx.report, r, Pick("读记事本操作失败! ×", "Read Notepad Failed! ×"));
         return;
     }
-    std::string text = WithoutTrailingBlank(FormatNotepadText(data));
+    std::string text = WithoutTrailingBlank(benchcore::FormatNotepadText(data));
     ctx.report.Line(text);
     ctx.report.Field("page", page);
     ctx.report.Field("hex", text);
@@ -48,9 +48,9 @@ void RunNotepadWrite(CommandContext &ctx) {
         ctx.report.Fail(kExitUsage, "--hex is required (\"\" writes 32 zero bytes)");
         return;
     }
-    NotepadPage data{};
-    NotepadParse parsed = ParseNotepadText(hex, data);
-    if (parsed != NotepadParse::Ok) {
+    benchcore::NotepadPage data{};
+    benchcore::NotepadParse parsed = benchcore::ParseNotepadText(hex, data);
+    if (parsed != benchcore::NotepadParse::Ok) {
         ctx.report.Fail(kExitUsage, TerminalText(NotepadParseMessage(parsed)));
         return;
     }
@@ -64,7 +64,7 @@ void RunNotepadWrite(CommandContext &ctx) {
     }
     ctx.report.Line(Pick("写记事本操作成功! √", "Write Notepad Success! √"));
     ctx.report.Field("page", page);
-    ctx.report.Field("hex", WithoutTrailingBlank(FormatNotepadText(data)));
+    ctx.report.Field("hex", WithoutTrailingBlank(benchcore::FormatNotepadText(data)));
 }
 
 void RunRandom(CommandContext &ctx) {

@@ -68,14 +68,12 @@ void RunSet(CommandContext &ctx) {
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
-    ModuleInfo info;
+    benchcore::ModuleInfo info;
     if (!module->ReadInfo(info, ctx.report))
         return;
-    setting.shownOld =
-        setting.reg == 4 ? 9600 * info.baudMultiple
-        : setting.reg == 6
-            ? (info.packetSizeCode >= 0 && info.packetSizeCode <= 3 ? 32 << info.packetSizeCode : 0)
-            : info.securityLevel;
+    setting.shownOld = setting.reg == 4   ? 9600 * info.baudMultiple
+                       : setting.reg == 6 ? benchcore::PacketSizeBytes(info.packetSizeCode)
+                                          : info.securityLevel;
     int r = PSWriteReg(module->handle(), module->address(), setting.reg, setting.value);
     if (r != 0) {
         FailWithResult(ctx.report, r, setting.failure);

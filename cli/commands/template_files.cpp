@@ -6,6 +6,7 @@
 #include "file_io.h"
 #include "language.h"
 #include "library_pages.h"
+#include "templates/template_records.h"
 
 #include <cstdio>
 
@@ -13,7 +14,7 @@ namespace cli {
 
 namespace {
 
-constexpr size_t kMaxTemplateBytes = 2048;
+constexpr size_t kMaxTemplateBytes = benchcore::kMaxTemplateBytes;
 
 } // namespace
 

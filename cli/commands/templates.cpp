@@ -13,7 +13,7 @@ void RunList(CommandContext &ctx) {
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
-    ModuleInfo info;
+    benchcore::ModuleInfo info;
     if (!module->ReadInfo(info, ctx.report))
         return;
     int count = 0;

@@ -1,12 +1,14 @@
 // The 225 x 313 converter and the BMP layouts around it.
-#include "bmp_files.h"
-#include "image_convert.h"
+#include "images/grey_bmp.h"
+#include "images/source_bmp.h"
+#include "images/source_convert.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
-namespace cli {
+namespace benchcore {
 namespace {
 
 void Put32(std::vector<uint8_t> &f, size_t at, uint32_t v) {
@@ -131,5 +133,30 @@ TEST(GreyBmp, HeaderPaletteAndRowOrder) {
               (std::vector<uint8_t>{4, 5, 6, 255, 1, 2, 3, 255}));
 }
 
+TEST(GreyBmp, RefusesPixelsThatDoNotFillTheSize) {
+    const std::vector<uint8_t> six = {1, 2, 3, 4, 5, 6};
+    EXPECT_TRUE(EncodeGreyBmp(six, 3, 3).empty());
+    EXPECT_TRUE(EncodeGreyBmp(six, 0, 2).empty());
+    EXPECT_TRUE(EncodeGreyBmp(nullptr, 3, 2).empty());
+    EXPECT_EQ(EncodeGreyBmp(six, 2, 3).size(), 1078u + 3u * 4u);
+}
+
+TEST(ImageConvert, ConvertedFileNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.bmp", "FPC_a.bmp"},
+        {"/data/in/b.bmp", "FPC_b.bmp"},
+        {"dir/", "FPC_"},
+        {"", "FPC_"},
+    };
+    for (const auto &[path, name] : cases)
+        EXPECT_EQ(ConvertedFileName(path), name) << path;
+}
+
+TEST(ImageConvert, ShortSourceVectorGivesWhite) {
+    const std::vector<uint8_t> out = ConvertSourceImage(std::vector<uint8_t>(100, 0));
+    ASSERT_EQ(out.size(), 256u * 288u);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 255), 256 * 288);
+}
+
 } // namespace
-} // namespace cli
+} // namespace benchcore

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace benchcore {
 
 using NotepadPage = std::array<uint8_t, 32>;
 
@@ -18,12 +18,10 @@ enum class NotepadParse {
 };
 
 // Reads "00 FF ..." into page; values the text does not give are 0, so "" is 32 zero bytes.
+// A refused text leaves page as it was.
 NotepadParse ParseNotepadText(std::string_view text, NotepadPage &page);
-
-// The module's message for a refused text, in the locale's language.
-const char *NotepadParseMessage(NotepadParse result);
 
 // "%02X " for each byte: 96 characters ending in a blank.
 std::string FormatNotepadText(const NotepadPage &page);
 
-} // namespace cli
+} // namespace benchcore

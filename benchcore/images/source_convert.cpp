@@ -1,12 +1,13 @@
-#include "image_convert.h"
+#include "images/source_convert.h"
 
-#include "bmp_files.h"
+#include "images/grey_bmp.h"
+#include "images/source_bmp.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-namespace cli {
+namespace benchcore {
 
 namespace {
 
@@ -16,22 +17,25 @@ const float kScaleY = std::bit_cast<float>(0x3F6A68DEu); // 0.91566265
 constexpr int kMidWidth = 282, kMidHeight = 286, kCropLeft = 13, kRowOffset = 1;
 constexpr uint8_t kWhite = 255;
 
-uint8_t Sample(const std::vector<uint8_t> &s, double u, double v) {
+// Bilinear value of the source at (u, v); outside the source the background.
+uint8_t Sample(const uint8_t *s, double u, double v) {
     if (u < 0 || u >= kSourceWidth || v < 0 || v >= kSourceHeight)
         return kWhite;
-    int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
-    int x1 = std::min(x0 + 1, kSourceWidth - 1), y1 = std::min(y0 + 1, kSourceHeight - 1);
-    double a = u - x0, b = v - y0;
+    const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+    const int x1 = std::min(x0 + 1, kSourceWidth - 1), y1 = std::min(y0 + 1, kSourceHeight - 1);
+    const double a = u - x0, b = v - y0;
     auto at = [&](int y, int x) { return static_cast<double>(s[y * kSourceWidth + x]); };
-    double value = at(y0, x0) * (1 - b) * (1 - a) + at(y0, x1) * (1 - b) * a +
-                   at(y1, x0) * b * (1 - a) + at(y1, x1) * b * a;
-    long rounded = static_cast<long>(value + 0.5);
+    double value = at(y0, x0) * (1 - b) * (1 - a);
+    value += at(y0, x1) * (1 - b) * a;
+    value += at(y1, x0) * b * (1 - a);
+    value += at(y1, x1) * b * a;
+    const long rounded = static_cast<long>(value + 0.5);
     return static_cast<uint8_t>(std::clamp(rounded, 0L, 255L));
 }
 
-// Bilinear resampling into the intermediate image; a scaled image larger than it keeps its
+// The source scaled into the intermediate image: a scaled image larger than it keeps its
 // middle, a smaller one is centred on white.
-std::vector<uint8_t> Resample(const std::vector<uint8_t> &source) {
+std::vector<uint8_t> Resample(const uint8_t *source) {
     std::vector<uint8_t> mid(kMidWidth * kMidHeight, kWhite);
     const double fx = kScaleX, fy = kScaleY;
     if (fx < 0.0001 || fy < 0.0001)
@@ -40,13 +44,13 @@ std::vector<uint8_t> Resample(const std::vector<uint8_t> &source) {
     const int scaledH = static_cast<int>(std::floor(kSourceHeight * fy));
     const int oy = (scaledH - kMidHeight) / 2, ox = (scaledW - kMidWidth) / 2;
     for (int y = 0; y < kMidHeight; ++y) {
-        int sy = y + oy;
+        const int sy = y + oy;
         if (sy < 0)
             continue;
         if (sy >= scaledH)
             break;
         for (int x = 0; x < kMidWidth; ++x) {
-            int sx = x + ox;
+            const int sx = x + ox;
             if (sx < 0)
                 continue;
             if (sx >= scaledW)
@@ -59,9 +63,9 @@ std::vector<uint8_t> Resample(const std::vector<uint8_t> &source) {
 
 } // namespace
 
-std::vector<uint8_t> ConvertSourceImage(const std::vector<uint8_t> &source) {
-    std::vector<uint8_t> mid = Resample(source);
-    std::vector<uint8_t> out(kImageWidth * kImageHeight, kWhite);
+std::vector<uint8_t> ConvertSourceImage(const uint8_t *source) {
+    const std::vector<uint8_t> mid = Resample(source);
+    std::vector<uint8_t> out(kImageBytes, kWhite);
     for (int y = 0; y < kMidHeight; ++y)
         std::copy_n(mid.begin() + y * kMidWidth + kCropLeft, kImageWidth,
                     out.begin() + (y + kRowOffset) * kImageWidth);
@@ -71,4 +75,15 @@ std::vector<uint8_t> ConvertSourceImage(const std::vector<uint8_t> &source) {
     return out;
 }
 
-} // namespace cli
+std::vector<uint8_t> ConvertSourceImage(const std::vector<uint8_t> &source) {
+    if (source.size() < static_cast<size_t>(kSourceWidth) * kSourceHeight)
+        return std::vector<uint8_t>(kImageBytes, kWhite);
+    return ConvertSourceImage(source.data());
+}
+
+std::string ConvertedFileName(const std::string &sourcePath) {
+    const size_t slash = sourcePath.rfind('/');
+    return "FPC_" + (slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1));
+}
+
+} // namespace benchcore

@@ -1,27 +1,34 @@
-#include "info_page.h"
+#include "module/info_page.h"
 
 #include <cstdio>
 
-namespace cli {
+namespace benchcore {
 
 namespace {
 
-int Word(const std::array<uint8_t, 512> &page, int at) {
+int Word(const uint8_t *page, int at) {
     return page[at] << 8 | page[at + 1];
 }
 
-// The character fields are taken byte by byte; a zero byte adds nothing.
-std::string Characters(const std::array<uint8_t, 512> &page, int at) {
+std::string Characters(const uint8_t *page, int at) {
     std::string text;
-    for (int i = at; i < at + 8; ++i)
-        if (page[i] != 0)
-            text += static_cast<char>(page[i]);
+    for (int i = at; i < at + 8; ++i) {
+        const uint8_t byte = page[i];
+        if (byte == 0)
+            continue;
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else {
+            text += static_cast<char>(0xC0 | byte >> 6);
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
     return text;
 }
 
 } // namespace
 
-ModuleInfo ParseInfoPage(const std::array<uint8_t, 512> &page) {
+ModuleInfo ParseInfoPage(const uint8_t *page) {
     ModuleInfo info;
     info.capacity = Word(page, 4);
     info.securityLevel = Word(page, 6);
@@ -42,6 +49,10 @@ std::string AddressHex(const ModuleInfo &info) {
     return text;
 }
 
+int PacketSizeBytes(int packetSizeCode) {
+    return packetSizeCode >= 0 && packetSizeCode <= 3 ? 32 << packetSizeCode : 0;
+}
+
 std::string HardwareInfoText(const ModuleInfo &info, bool chinese) {
     char line[64];
     std::string text;
@@ -59,4 +70,4 @@ std::string HardwareInfoText(const ModuleInfo &info, bool chinese) {
     return text;
 }
 
-} // namespace cli
+} // namespace benchcore
