@@ -4,6 +4,7 @@
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "image_file.h"
 #include "last_image.h"
 
 #include <QFile>
@@ -74,10 +75,10 @@ int UploadAndShowImage(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun *run,
     int length = -1;
     int code = PSUpImage(link.handle(), link.address(), image.data(), &length);
     FlipUploadedImage(image.data(), length, ImageFlipCorrection.load());
-    LastImage.store(image.data(), length);
+    LastImage.store(image.data(), length, UploadLayout(link.deviceType()));
     if (code != 0)
         return code;
-    code = PSImgData2BMP(image.data(), QFile::encodeName(TempImagePath.get()).constData());
+    code = WriteImageFile(TempImagePath.get(), LastImage.upright().data());
     if (code != 0)
         return code;
     dialog.ShowImageFile();

@@ -6,6 +6,7 @@
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
 #include "capture_steps.h"
+#include "image_file.h"
 #include "last_image.h"
 
 #include <QFile>
@@ -119,8 +120,7 @@ void SaveImage(CPrintBenchDlg &dialog) {
     if (path.isEmpty())
         return;
     path = WithBmpExtension(path);
-    const ImageStore::Image image = LastImage.copy();
-    const int code = PSImgData2BMP(image.data(), Native(path).constData());
+    const int code = WriteImageFile(path, LastImage.upright().data());
     if (code != 0)
         dialog.ShowInfo(ResultText(code), 0);
     else
@@ -139,22 +139,25 @@ void LoadImage(CPrintBenchDlg &dialog) {
     if (!held)
         return;
     ModuleLink &link = held->link;
-    int code = 0;
-    LastImage.update([&](ImageStore::Image &image, int &length) {
-        code = PSGetImgDataFromBMP(link.handle(), Native(path).constData(), image.data(), &length);
-    });
+    // The file is read into a buffer of its own first, so that a failed load leaves the last
+    // image as it was. A load for a USB or UDisk module reports no length.
+    ImageStore::Image image{};
+    int length = LastImage.length();
+    int code = PSGetImgDataFromBMP(link.handle(), Native(path).constData(), image.data(), &length);
     if (code != 0) {
         dialog.ShowInfo(ResultText(code), 0);
         return;
     }
+    // On USB and UDisk the library hands the file's rows over bottom row first (its download
+    // turns them back); the layout goes with the image, so that it is shown and saved upright.
+    LastImage.store(image.data(), length, LoadedFileLayout(link.deviceType()));
     dialog.ShowMessage(Utf8("正在下载图像..."), "Downloading...", 1);
-    const ImageStore::Image image = LastImage.copy();
-    code = PSDownImage(link.handle(), link.address(), image.data(), LastImage.length());
+    code = PSDownImage(link.handle(), link.address(), image.data(), length);
     if (code != 0) {
         dialog.ShowInfo(ResultText(code), 0);
         return;
     }
-    PSImgData2BMP(image.data(), Native(TempImagePath.get()).constData());
+    WriteImageFile(TempImagePath.get(), LastImage.upright().data());
     dialog.ShowImageFile(path);
     dialog.ShowMessage(Utf8("下载图像成功！"), "Success to download!", 1);
 }

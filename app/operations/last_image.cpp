@@ -4,11 +4,12 @@
 
 ImageStore LastImage;
 
-void ImageStore::store(const unsigned char *image, int length) {
+void ImageStore::store(const unsigned char *image, int length, pb::ImageLayout layout) {
     std::lock_guard lock(mutex_);
     std::copy(image, image + kImageBytes, image_.begin());
     if (length >= 0)
         length_ = length;
+    layout_ = layout;
 }
 
 ImageStore::Image ImageStore::copy() const {
@@ -21,7 +22,14 @@ int ImageStore::length() const {
     return length_;
 }
 
-void ImageStore::update(const std::function<void(Image &, int &)> &work) {
+pb::ImageLayout ImageStore::layout() const {
     std::lock_guard lock(mutex_);
-    work(image_, length_);
+    return layout_;
+}
+
+ImageStore::Image ImageStore::upright() const {
+    std::lock_guard lock(mutex_);
+    Image picture{};
+    pb::ToUpright(image_.data(), layout_, picture.data());
+    return picture;
 }

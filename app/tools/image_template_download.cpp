@@ -4,6 +4,7 @@
 #include "tool_entry_points.h"
 
 #include "../operations/capture_steps.h"
+#include "../operations/image_file.h"
 #include "../operations/last_image.h"
 #include "../operations/template_file.h"
 #include "../operations/template_list.h"
@@ -47,19 +48,16 @@ bool DownloadFeatures(CPrintBenchDlg &dialog, ModuleLink &link, const QString &p
         dialog.ShowInfo(ResultText(code), 0);
         return false;
     }
-    LastImage.store(image.data(), length);
+    LastImage.store(image.data(), length, LoadedFileLayout(link.deviceType()));
     dialog.ShowMessage(Utf8("正在下载图像..."), "Downloading...", 1);
     code = PSDownImage(link.handle(), link.address(), image.data(), length);
     if (code != 0) {
         dialog.ShowInfo(ResultText(code), 0);
         return false;
     }
-    // The full layout comes from the file bottom row first (the download turns it back), so the
-    // picture for the image box is turned the right way up first. Showing it is a courtesy: a
-    // temporary file that cannot be written is not reported.
-    ImageStore::Image shown = image;
-    FlipImageVertically(shown.data(), link.deviceType() == kDeviceCom ? 0 : 1);
-    if (PSImgData2BMP(shown.data(), QFile::encodeName(TempImagePath.get()).constData()) == 0)
+    // The picture for the image box, the right way up whatever the layout. Showing it is a
+    // courtesy: a temporary file that cannot be written is not reported.
+    if (WriteImageFile(TempImagePath.get(), LastImage.upright().data()) == 0)
         dialog.ShowImageFile();
     code = PSGenChar(link.handle(), link.address(), 1);
     if (code != 0) {

@@ -252,7 +252,7 @@ void ImageDownloadTest::endsEarly() {
         image.fill(77);
         return image;
     }();
-    LastImage.store(marker.data(), 12345);
+    LastImage.store(marker.data(), 12345, pb::ImageLayout::Full);
     NextPageId = 4;
     if (!file.isEmpty())
         ui.questions->paths = {file == "missing" ? sandbox.path("none.bmp") : image};
