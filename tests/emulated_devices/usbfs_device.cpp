@@ -1,0 +1,202 @@
+#include "usbfs_device.h"
+
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace emulated {
+
+namespace {
+
+constexpr unsigned kCapabilities =
+    USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+constexpr size_t kSetupSize = 8;
+
+void Fail(UMockdevIoctlClient *client, int error) {
+    umockdev_ioctl_client_complete(client, -1, error);
+}
+
+void Done(UMockdevIoctlClient *client) {
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+} // namespace
+
+bool UsbfsDevice::handle(UMockdevIoctlClient *client) {
+    ++requests_;
+    if (gone_) {
+        Fail(client, ENODEV);
+        return true;
+    }
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    unsigned value = 0;
+    switch (request) {
+    case USBDEVFS_GET_CAPABILITIES:
+        value = kCapabilities;
+        answerUint(client, &value, true);
+        return true;
+    case USBDEVFS_SUBMITURB: submit(client); return true;
+    case USBDEVFS_REAPURBNDELAY:
+    case USBDEVFS_REAPURB: reap(client); return true;
+    case USBDEVFS_DISCARDURB: discard(client); return true;
+    case USBDEVFS_CLEAR_HALT:
+        answerUint(client, &value, false);
+        onClearHalt(static_cast<uint8_t>(value));
+        return true;
+    case USBDEVFS_CLAIMINTERFACE:
+        answerUint(client, &value, false);
+        onClaim(value);
+        return true;
+    case USBDEVFS_DISCONNECT_CLAIM: {
+        UMockdevIoctlData *claim = ResolveArgument(client, sizeof(usbdevfs_disconnect_claim));
+        if (claim == nullptr) {
+            Fail(client, EFAULT);
+            return true;
+        }
+        unsigned interface = 0;
+        std::memcpy(&interface, claim->data, sizeof interface);
+        g_object_unref(claim);
+        onClaim(interface);
+        Done(client);
+        return true;
+    }
+    case USBDEVFS_RELEASEINTERFACE:
+    case USBDEVFS_SETINTERFACE:
+    case USBDEVFS_SETCONFIGURATION:
+    case USBDEVFS_RESET: Done(client); return true;
+    case USBDEVFS_IOCTL:
+    case USBDEVFS_GETDRIVER: Fail(client, ENODATA); return true; // no kernel driver bound
+    default: Fail(client, ENOTTY); return true;
+    }
+}
+
+void UsbfsDevice::answerUint(UMockdevIoctlClient *client, unsigned *value, bool write) {
+    UMockdevIoctlData *data = ResolveArgument(client, sizeof *value);
+    if (data == nullptr) {
+        Fail(client, EFAULT);
+        return;
+    }
+    if (write)
+        std::memcpy(data->data, value, sizeof *value);
+    else
+        std::memcpy(value, data->data, sizeof *value);
+    g_object_unref(data);
+    Done(client);
+}
+
+void UsbfsDevice::submit(UMockdevIoctlClient *client) {
+    Pending p;
+    p.urb = ResolveArgument(client, sizeof(usbdevfs_urb));
+    if (p.urb == nullptr) {
+        Fail(client, EFAULT);
+        return;
+    }
+    p.address = p.urb->client_addr;
+    p.client = client;
+    auto *urb = reinterpret_cast<usbdevfs_urb *>(p.urb->data);
+    const size_t length = static_cast<size_t>(std::max(urb->buffer_length, 0));
+    if (length > 0) {
+        GError *error = nullptr;
+        p.buffer =
+            umockdev_ioctl_data_resolve(p.urb, offsetof(usbdevfs_urb, buffer), length, &error);
+        if (error != nullptr)
+            g_error_free(error);
+        if (p.buffer == nullptr) {
+            release(p);
+            Fail(client, EFAULT);
+            return;
+        }
+    }
+    const uint8_t *bytes = p.buffer != nullptr ? p.buffer->data : nullptr;
+    const bool in = (urb->endpoint & 0x80) != 0;
+    UrbAnswer answer;
+    if (urb->type == USBDEVFS_URB_TYPE_CONTROL && length >= kSetupSize)
+        answer = onControl(bytes, bytes + kSetupSize, length - kSetupSize);
+    else if (urb->type == USBDEVFS_URB_TYPE_BULK && in)
+        answer = onBulkIn(urb->endpoint, length);
+    else if (urb->type == USBDEVFS_URB_TYPE_BULK)
+        answer = onBulkOut(urb->endpoint, bytes, length);
+    else
+        answer.submitErrno = EINVAL;
+    if (answer.submitErrno != 0) {
+        release(p);
+        Fail(client, answer.submitErrno);
+        return;
+    }
+    if (in && !answer.data.empty()) {
+        const size_t room = urb->type == USBDEVFS_URB_TYPE_CONTROL ? length - kSetupSize : length;
+        const size_t n = std::min(answer.data.size(), room);
+        const size_t at = urb->type == USBDEVFS_URB_TYPE_CONTROL ? kSetupSize : 0;
+        std::memcpy(p.buffer->data + at, answer.data.data(), n);
+        answer.accepted = n;
+    }
+    p.status = answer.status;
+    p.actual = answer.status == 0 ? static_cast<int>(answer.accepted) : 0;
+    p.ready = std::chrono::steady_clock::now() + answer.delay;
+    pending_.push_back(p);
+    Done(client);
+}
+
+void UsbfsDevice::reap(UMockdevIoctlClient *client) {
+    const auto now = std::chrono::steady_clock::now();
+    auto it = std::find_if(pending_.begin(), pending_.end(),
+                           [&](const Pending &p) { return p.ready <= now; });
+    if (it == pending_.end()) {
+        Fail(client, EAGAIN);
+        return;
+    }
+    auto *urb = reinterpret_cast<usbdevfs_urb *>(it->urb->data);
+    urb->status = it->status;
+    urb->actual_length = it->actual;
+    UMockdevIoctlData *slot = ResolveArgument(client, sizeof(void *));
+    if (slot == nullptr) {
+        Fail(client, EFAULT);
+        return;
+    }
+    umockdev_ioctl_data_set_ptr(slot, 0, it->urb);
+    g_object_unref(slot);
+    release(*it);
+    pending_.erase(it);
+    Done(client);
+}
+
+void UsbfsDevice::discard(UMockdevIoctlClient *client) {
+    const uint64_t address = ArgumentValue(client);
+    const auto now = std::chrono::steady_clock::now();
+    auto it = std::find_if(pending_.begin(), pending_.end(),
+                           [&](const Pending &p) { return p.address == address; });
+    // A URB that has already completed can no longer be cancelled.
+    if (it == pending_.end() || it->ready <= now) {
+        Fail(client, EINVAL);
+        return;
+    }
+    it->status = -ENOENT;
+    it->actual = 0;
+    it->ready = now;
+    Done(client);
+}
+
+void UsbfsDevice::clientVanished(UMockdevIoctlClient *client) {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->client == client) {
+            release(*it);
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void UsbfsDevice::release(Pending &pending) {
+    if (pending.buffer != nullptr)
+        g_object_unref(pending.buffer);
+    if (pending.urb != nullptr)
+        g_object_unref(pending.urb);
+    pending.buffer = pending.urb = nullptr;
+}
+
+} // namespace emulated
