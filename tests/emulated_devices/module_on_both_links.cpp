@@ -8,6 +8,10 @@ std::string LinkName(const ::testing::TestParamInfo<LinkUnderTest> &info) {
     return info.param == LinkUnderTest::Usb ? "Usb" : "UDisk";
 }
 
+void PrintTo(LinkUnderTest link, std::ostream *out) {
+    *out << (link == LinkUnderTest::Usb ? "USB" : "UDisk");
+}
+
 void ModuleOnBothLinks::SetUp() {
     EmulatedTest::SetUp();
     if (IsSkipped())

@@ -19,6 +19,7 @@ inline const unsigned char kPassword[4] = {0x71, 0x9E, 0x3C, 0x5A}; // the setti
 
 enum class LinkUnderTest { Usb, UDisk };
 std::string LinkName(const ::testing::TestParamInfo<LinkUnderTest> &info);
+void PrintTo(LinkUnderTest link, std::ostream *out);
 
 class ModuleOnBothLinks : public EmulatedTest {
   protected:

@@ -110,6 +110,11 @@ void SgModuleDevice::failDataIn(SgFault fault, int count) {
     faultCount_ = count;
 }
 
+void SgModuleDevice::failDataOut(int count) {
+    std::lock_guard lock(mutex_);
+    outFailures_ = count;
+}
+
 void SgModuleDevice::unplugAtDataIn() {
     std::lock_guard lock(mutex_);
     unplugAtIn_ = true;
@@ -231,7 +236,13 @@ void SgModuleDevice::sgIo(UMockdevIoctlClient *client) {
                     std::to_string(header.dxfer_len));
         if (header.dxfer_direction != (out ? SG_DXFER_TO_DEV : SG_DXFER_FROM_DEV))
             problem("dxfer_direction does not match the command's direction byte");
-        if (out) {
+        if (out && outFailures_ > 0) {
+            --outFailures_;
+            header.status = kCheckCondition;
+            header.masked_status = kCheckCondition >> 1;
+            header.driver_status = 0x08;
+            PutSense(header, sense, 0x0B, 0x47, 0x00); // ABORTED COMMAND, parity error
+        } else if (out) {
             frames_.emplace_back(buffer->data, buffer->data + header.dxfer_len);
             if (peer_.write(buffer->data, header.dxfer_len) != 0) {
                 header.status = kCheckCondition;

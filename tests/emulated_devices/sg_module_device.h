@@ -42,6 +42,8 @@ class SgModuleDevice final : public IoctlHandler {
 
     // The next `count` data-in transfer commands fail the given way.
     void failDataIn(SgFault fault, int count);
+    // The next `count` data-out commands end in CHECK CONDITION without taking their data.
+    void failDataOut(int count);
     // The next data-in command finds the device gone (ENODEV), and so does everything after.
     void unplugAtDataIn();
     void unplug() { gone_ = true; }
@@ -69,6 +71,7 @@ class SgModuleDevice final : public IoctlHandler {
     std::vector<std::vector<uint8_t>> frames_;
     SgFault fault_ = SgFault::None;
     int faultCount_ = 0;
+    int outFailures_ = 0;
     bool unplugAtIn_ = false;
 };
 

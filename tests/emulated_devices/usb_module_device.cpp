@@ -61,14 +61,16 @@ void UsbModuleDevice::stallBulkOut(int count) {
     outStalls_ = count;
 }
 
-void UsbModuleDevice::stallControl(int count) {
+void UsbModuleDevice::stallControl(int count, int flag) {
     std::lock_guard lock(mutex_);
     controlStalls_ = count;
+    controlStallFlag_ = flag;
 }
 
-void UsbModuleDevice::delayControl(int ms, int count) {
+void UsbModuleDevice::delayControl(int ms, int count, int flag) {
     std::lock_guard lock(mutex_);
     controlDelayMs_ = ms;
+    controlDelayFlag_ = flag;
     controlDelays_ = count;
 }
 
@@ -215,12 +217,12 @@ UrbAnswer UsbModuleDevice::onControl(const uint8_t *setup, const uint8_t *data, 
     movedSinceAnnouncement_ = 0;
     transfersSinceAnnouncement_ = 0;
     blocks_.push_back({announcedFlag_, announcedLength_});
-    if (controlStalls_ > 0) {
+    if (controlStalls_ > 0 && (controlStallFlag_ < 0 || controlStallFlag_ == announcedFlag_)) {
         --controlStalls_;
         return Stall();
     }
     UrbAnswer answer;
-    if (controlDelays_ > 0) {
+    if (controlDelays_ > 0 && announcedFlag_ == controlDelayFlag_) {
         --controlDelays_;
         answer.delay = std::chrono::milliseconds(controlDelayMs_);
     }

@@ -40,11 +40,11 @@ class UsbModuleDevice final : public UsbfsDevice {
 
     // Faults, each for the next `count` transfers of its kind.
     void stallBulkIn(int count);
-    void stallBulkOut(int count); // a very large count: stalls for good
-    void stallControl(int count);
-    void delayControl(int ms, int count);
-    void shortenBulkIn(size_t bytes, int count); // delivers only the first `bytes`
-    void unplugAtBulkIn();                       // the next bulk IN finds the device gone
+    void stallBulkOut(int count);                   // a very large count: stalls for good
+    void stallControl(int count, int flag = -1);    // -1: whatever the block's flag
+    void delayControl(int ms, int count, int flag); // only control blocks with this flag
+    void shortenBulkIn(size_t bytes, int count);    // delivers only the first `bytes`
+    void unplugAtBulkIn();                          // the next bulk IN finds the device gone
 
     // What the device saw.
     std::vector<std::string> problems() const;
@@ -91,8 +91,9 @@ class UsbModuleDevice final : public UsbfsDevice {
     size_t movedSinceAnnouncement_ = 0;
     int transfersSinceAnnouncement_ = 0;
     bool inHalted_ = false, outHalted_ = false;
-    int inStalls_ = 0, outStalls_ = 0, controlStalls_ = 0, controlDelays_ = 0, shortIns_ = 0;
-    int controlDelayMs_ = 0;
+    int inStalls_ = 0, outStalls_ = 0, controlStalls_ = 0, controlStallFlag_ = -1,
+        controlDelays_ = 0, shortIns_ = 0;
+    int controlDelayMs_ = 0, controlDelayFlag_ = 0;
     size_t shortBytes_ = 0;
     bool unplugAtIn_ = false;
     int inStallsSeen_ = 0, outStallsSeen_ = 0, inSubmits_ = 0;

@@ -174,6 +174,7 @@ void UsbfsDevice::discard(UMockdevIoctlClient *client) {
         Fail(client, EINVAL);
         return;
     }
+    ++discarded_;
     it->status = -ENOENT;
     it->actual = 0;
     it->ready = now;

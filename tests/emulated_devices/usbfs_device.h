@@ -29,6 +29,8 @@ class UsbfsDevice : public IoctlHandler {
     bool unplugged() const { return gone_; }
     // Requests seen on the node so far (any kind).
     int requests() const { return requests_; }
+    // URBs the host cancelled before they completed (a libusb time-out).
+    int discarded() const { return discarded_; }
 
   protected:
     virtual UrbAnswer onControl(const uint8_t *setup, const uint8_t *data, size_t length) = 0;
@@ -60,6 +62,7 @@ class UsbfsDevice : public IoctlHandler {
     std::list<Pending> pending_; // only touched on umockdev's thread
     std::atomic<bool> gone_{false};
     std::atomic<int> requests_{0};
+    std::atomic<int> discarded_{0};
 };
 
 } // namespace emulated
