@@ -18,6 +18,7 @@ constexpr size_t kControlBlockSize = 74;
 constexpr size_t kMaxTransfer = 65536;            // one bulk transfer
 constexpr size_t kMaxMessage = kMaxTransfer + 16; // anything longer is not this protocol
 constexpr size_t kMaxPendingOutput = 1 << 20;     // stop reading while the host does not read
+constexpr uint8_t kWritten = 0, kRefused = 1;     // status of a 'w' reply
 
 uint32_t Le32(std::span<const uint8_t> p) {
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
@@ -155,7 +156,13 @@ void SocketLink::OnControl(std::span<const uint8_t> payload) {
 }
 
 void SocketLink::OnWrite(std::span<const uint8_t> payload, Clock::time_point now) {
-    Respond('w', 0);
+    Respond('w', TakeWrite(payload, now) ? kWritten : kRefused);
+}
+
+// Takes one bulk write: a command frame, or a block of the download under way. False when the
+// module refuses the bytes: a block that no download awaits, because the command before it
+// failed or was refused, is not taken into any buffer, and the host must hear so.
+bool SocketLink::TakeWrite(std::span<const uint8_t> payload, Clock::time_point now) {
     Packet packet;
     size_t used = 0;
     ParseStatus status = ParseFrame(payload, packet, used);
@@ -172,19 +179,19 @@ void SocketLink::OnWrite(std::span<const uint8_t> payload, Clock::time_point now
             done.data.resize(std::min(done.data.size(), done.limit));
             exchange_.OnDownloadEnd(done.kind, done.buffer, done.data, true, 0, kind_);
         }
-        return;
+        return true;
     }
     if (!frame)
-        return; // not a frame: nothing to answer
+        return false; // neither a command nor awaited data: refused
     if (download_.Active())
         std::fprintf(stderr, "vmodule: download abandoned for a new command\n");
     Reply reply = exchange_.OnPacket(packet, status, kind_, now);
     if (reply.drop) {
         close_after_output_ = true;
-        return;
+        return true;
     }
     if (reply.bytes.empty() && reply.raw.empty() && reply.download == Transfer::None)
-        return; // not for this module: the old answer, if any, stays
+        return true; // not for this module: the old answer, if any, stays
     ClearPending();
     answer_ = std::move(reply.bytes);
     if (!reply.raw.empty()) {
@@ -199,6 +206,7 @@ void SocketLink::OnWrite(std::span<const uint8_t> payload, Clock::time_point now
         download_.limit = reply.download_size;
         download_.last = now;
     }
+    return true;
 }
 
 void SocketLink::OnRead(std::span<const uint8_t> payload) {

@@ -32,6 +32,7 @@ class SocketLink {
     bool OnMessage(uint8_t type, std::span<const uint8_t> payload, Clock::time_point now);
     void OnControl(std::span<const uint8_t> payload);
     void OnWrite(std::span<const uint8_t> payload, Clock::time_point now);
+    bool TakeWrite(std::span<const uint8_t> payload, Clock::time_point now);
     void OnRead(std::span<const uint8_t> payload);
     void Respond(uint8_t type, uint8_t status, std::span<const uint8_t> data = {});
     void WriteOutput();

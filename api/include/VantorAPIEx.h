@@ -108,6 +108,9 @@ PS_API int PSGetCharLen(int *length);
 PS_API int PSSetCharLen(int length);
 
 /* ---- Transfers -------------------------------------------------------------------------- */
+/* An upload that stops before the whole object has come (a serial stream that stops, a USB or
+ * UDisk read that brings fewer bytes than the template, image or page) returns -2; the caller's
+ * buffer then holds a partial object. A download the module refuses returns non-zero. */
 
 /* Uploads character buffer bufferId (1..3) into data (room for 2048 bytes); *length = bytes. */
 PS_API int PSUpChar(DeviceHandle h, unsigned int addr, int bufferId, unsigned char *data,

@@ -21,6 +21,8 @@ VModuleProcess::VModuleProcess(const Config &config) {
     folder_ = folder;
     serialPath_ = folder_ + "/com";
     usbPath_ = folder_ + "/usb.sock";
+    if (config.udisk)
+        udiskPath_ = folder_ + "/udisk.sock";
     controlPath_ = folder_ + "/control.sock";
 
     std::vector<std::string> args = {binary, "--control", controlPath_};
@@ -28,6 +30,8 @@ VModuleProcess::VModuleProcess(const Config &config) {
         args.insert(args.end(), {"--serial", serialPath_});
     if (config.usb)
         args.insert(args.end(), {"--usb", usbPath_});
+    if (config.udisk)
+        args.insert(args.end(), {"--udisk", udiskPath_});
     if (!config.stateFile.empty())
         args.insert(args.end(), {"--state", config.stateFile});
     args.insert(args.end(), config.extraArguments.begin(), config.extraArguments.end());
@@ -91,6 +95,8 @@ VModuleProcess::~VModuleProcess() {
 void VModuleProcess::exportTo(int comNumber) const {
     ::setenv(("VANTOR_COM" + std::to_string(comNumber)).c_str(), serialPath_.c_str(), 1);
     ::setenv("VANTOR_VIRTUAL_USB", usbPath_.c_str(), 1);
+    if (!udiskPath_.empty())
+        ::setenv("VANTOR_VIRTUAL_UDISK", udiskPath_.c_str(), 1);
 }
 
 std::string VModuleProcess::control(const std::string &command) const {

@@ -13,12 +13,13 @@ class VModuleProcess {
         bool usb = true;
         std::vector<std::string> extraArguments;
         std::string stateFile; // empty: no state file
+        bool udisk = false;
     };
 
     explicit VModuleProcess(const Config &config);
     ~VModuleProcess();
 
-    // Points COM n and the first virtual USB module of this process at this module.
+    // Points COM n and the first virtual USB (and UDisk) module of this process at this module.
     void exportTo(int comNumber) const;
     // One control command; returns the reply line ("ok ..." or "error ...").
     std::string control(const std::string &command) const;
@@ -29,11 +30,12 @@ class VModuleProcess {
     const std::string &folder() const { return folder_; }
     const std::string &serialPath() const { return serialPath_; }
     const std::string &usbPath() const { return usbPath_; }
+    const std::string &udiskPath() const { return udiskPath_; }
 
     // Path of the vmodule binary, set from the test's command line.
     static std::string binary;
 
   private:
-    std::string folder_, serialPath_, usbPath_, controlPath_;
+    std::string folder_, serialPath_, usbPath_, udiskPath_, controlPath_;
     pid_t pid_ = -1;
 };

@@ -46,4 +46,12 @@ int UsbBulkRead(Link &link, uint8_t *data, int length, int *received) {
     return kBulkReadFailed;
 }
 
+int UsbBulkReadWhole(Link &link, uint8_t *data, int length) {
+    int received = 0;
+    const int status = UsbBulkRead(link, data, length, &received);
+    if (status != kBulkOk)
+        return status;
+    return received == length ? kBulkOk : kShortTransfer;
+}
+
 } // namespace vantor

@@ -19,4 +19,13 @@ int UsbBulkWrite(Link &link, const uint8_t *data, int length);
 // failed. *received (may be null) gets the bytes of the successful attempt.
 int UsbBulkRead(Link &link, uint8_t *data, int length, int *received = nullptr);
 
+// Result of a transfer read that brought fewer bytes than the object needs.
+constexpr int kShortTransfer = -2;
+
+// Reads one whole object part (a template, half an image, the information page): the
+// UsbBulkRead status when the read fails, kShortTransfer when it succeeds with fewer than
+// `length` bytes. A short read is never retried: the bytes that did come are consumed, and a
+// second read would take the module's next bytes as the rest of this object.
+int UsbBulkReadWhole(Link &link, uint8_t *data, int length);
+
 } // namespace vantor

@@ -25,9 +25,11 @@ int PSUpImage(DeviceHandle h, unsigned int addr, unsigned char *image, int *leng
             *length = kImageBytes;
         if (UsbControlStep(*link, 1, kImageBytes, 2000) != 0)
             return -4;
-        if (UsbBulkRead(*link, image, kImageHalfBytes) != kBulkOk)
-            return -1;
-        return UsbBulkRead(*link, image + kImageHalfBytes, kImageHalfBytes);
+        // A half that comes short is a stopped transfer (-2), as on a serial link.
+        r = UsbBulkReadWhole(*link, image, kImageHalfBytes);
+        if (r != kBulkOk)
+            return r == kShortTransfer ? r : -1;
+        return UsbBulkReadWhole(*link, image + kImageHalfBytes, kImageHalfBytes);
     }
     int total = -1; // stays -1 unless the stream ran to its last packet
     r = ReceiveUploadStream(*link, image, kImageBytes, {-2, false}, &total);
