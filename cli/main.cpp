@@ -5,6 +5,8 @@
 #include "report.h"
 #include "stop_request.h"
 
+#include <VantorAPIEx.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -68,6 +70,10 @@ int Print(const cli::Report &report, bool json) {
 
 int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("printbench-cli %s\n", PS_VERSION);
+        return cli::kExitSuccess;
+    }
     const auto &commands = cli::Commands();
     cli::ParsedArgs parsed;
     std::string error;

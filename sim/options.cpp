@@ -23,6 +23,7 @@ constexpr char kUsage[] =
     "  --images DIR         sensor images from DIR (*.bmp, 256 x 288, 8 bits, grey)\n"
     "  --realtime           pace serial output at the line speed (11 bits a byte)\n"
     "  --help               this text\n"
+    "  --version            the version of vmodule\n"
     "At least one of --serial, --usb and --udisk is needed. Prints \"ready\" when listening.\n";
 
 bool ParseHex8(const char *text, uint32_t &out) {
@@ -51,6 +52,11 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &message,
         const std::string name = argv[i];
         if (name == "--help") {
             message = kUsage;
+            exit_code = 0;
+            return std::nullopt;
+        }
+        if (name == "--version") {
+            message = "vmodule " VMODULE_VERSION "\n";
             exit_code = 0;
             return std::nullopt;
         }

@@ -16,8 +16,8 @@ struct Options {
     PersistentState factory;
 };
 
-// Parses argv. Returns nothing and sets `message` for --help (message is the usage text and
-// `exit_code` 0) or for a mistake (message says what is wrong, `exit_code` 2).
+// Parses argv. Returns nothing and sets `message` for --help and --version (message is the
+// text to print and `exit_code` 0) or for a mistake (message says what is wrong, `exit_code` 2).
 std::optional<Options> ParseOptions(int argc, char **argv, std::string &message, int &exit_code);
 
 } // namespace vmodule

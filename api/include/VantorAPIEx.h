@@ -30,6 +30,73 @@ typedef void *DeviceHandle;
 #define PS_DEVICE_SERIAL 1
 #define PS_DEVICE_UDISK 2
 
+/* Version of this library and header: major 2 is the SONAME's (libVantorAPIEx.so.2); the minor
+ * number grows with additions that keep every earlier call as it was. */
+#define PS_VERSION_MAJOR 2
+#define PS_VERSION_MINOR 70
+#define PS_VERSION "2.70"
+/* PS_VERSION_NUMBER >= PS_MAKE_VERSION(2, 70) tests for at least version 2.70. */
+#define PS_MAKE_VERSION(major, minor) ((major)*1000 + (minor))
+#define PS_VERSION_NUMBER PS_MAKE_VERSION(PS_VERSION_MAJOR, PS_VERSION_MINOR)
+
+/* ---- Result codes ----------------------------------------------------------------------- */
+
+/* Every module function returns one of these (PSErr2Str gives the text). */
+#define PS_OK 0
+
+/* The library's own failures. */
+#define PS_ERR_SEND (-1)           /* a command or data packet could not be sent */
+#define PS_ERR_RECEIVE (-2)        /* no valid answer or data packet in time; a stream failed */
+#define PS_ERR_PACKET (-3)         /* an answer that is no answer packet, or a failure mid-stream */
+#define PS_ERR_ARGUMENT (-4)       /* an argument out of range; a failed USB control step */
+#define PS_ERR_SECURITY_LEVEL (-5) /* invalid security level */
+#define PS_ERR_CREATE_FILE (-6)    /* a file could not be created */
+#define PS_ERR_OPEN_FILE (-7)      /* a file could not be opened or was too short */
+#define PS_ERR_FILE_SIZE (-8)      /* a file has the wrong size, or was written short */
+#define PS_ERR_MEMORY (-9)         /* memory allocation failed */
+
+/* The module's confirmation codes, passed through unchanged. */
+#define PS_PACKET_ERROR 1         /* the module received a bad packet */
+#define PS_NO_FINGER 2            /* no finger on the sensor */
+#define PS_IMAGE_FAILED 3         /* capturing the image failed */
+#define PS_IMAGE_TOO_LIGHT 4      /* the image is too light */
+#define PS_IMAGE_TOO_BLURRED 5    /* the image is too blurred */
+#define PS_IMAGE_TOO_DISORDERED 6 /* the image is too disordered */
+#define PS_TOO_FEW_FEATURES 7     /* too few feature points */
+#define PS_NO_MATCH 8             /* the two templates do not match */
+#define PS_NOT_FOUND 9            /* the search found no template */
+#define PS_MERGE_FAILED 10        /* merging the character buffers failed */
+#define PS_PAGE_OUT_OF_RANGE 11   /* the page id is outside the library */
+#define PS_READ_TEMPLATE_FAILED 12
+#define PS_UPLOAD_CHAR_FAILED 13
+#define PS_CANNOT_RECEIVE_DATA 14 /* the module cannot take the following data packets */
+#define PS_UPLOAD_IMAGE_FAILED 15
+#define PS_DELETE_FAILED 16
+#define PS_EMPTY_FAILED 17
+#define PS_SLEEP_FAILED 18
+#define PS_WRONG_PASSWORD 19
+#define PS_RESET_FAILED 20
+#define PS_INVALID_IMAGE 21 /* also PSShowFingerData's "cannot draw" */
+#define PS_UPDATE_FAILED 22
+#define PS_FINGER_NOT_MOVED 23 /* the finger was left on the sensor or not moved */
+#define PS_FLASH_ERROR 24
+#define PS_UNDEFINED_ERROR 25
+#define PS_INVALID_REGISTER 26
+#define PS_REGISTER_VALUE_ERROR 27
+#define PS_NOTEPAD_PAGE_ERROR 28
+#define PS_PORT_FAILED 29
+#define PS_ENROLL_FAILED 30
+#define PS_LIBRARY_FULL 31
+
+/* The module's confirmation codes of the firmware-burning exchange. */
+#define PS_BURN_DATA_ACK 240        /* data packets follow; answered with F0 when received */
+#define PS_BURN_COMMAND_ACK 241     /* data packets follow; the command is answered with F1 */
+#define PS_BURN_CHECKSUM_ERROR 242  /* checksum error while burning the internal flash */
+#define PS_BURN_PACKET_ID_ERROR 243 /* packet identifier error while burning */
+#define PS_BURN_PACKET_SIZE_ERROR 244
+#define PS_BURN_CODE_TOO_LONG 245
+#define PS_BURN_FLASH_FAILED 246
+
 /* ---- Devices ---------------------------------------------------------------------------- */
 
 /* Opens a module: deviceType 0 USB, 1 serial, 2 UDisk; portNumber the COM number 1..16 and

@@ -1,0 +1,2 @@
+// The same checks of the header's names, compiled as C++.
+#include "result_names_check.c"
