@@ -5,7 +5,13 @@
 
 namespace vmodule {
 
-const fingers::Template *Library::Find(uint32_t page) const {
+fingers::Template StoredTemplate::FeaturePart() const {
+    fingers::Template part{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), part.size()), part.begin());
+    return part;
+}
+
+const StoredTemplate *Library::Find(uint32_t page) const {
     auto it = pages_.find(page);
     return it == pages_.end() ? nullptr : &it->second.bytes;
 }
@@ -22,23 +28,23 @@ std::optional<uint32_t> Library::FirstFree() const {
     return expected;
 }
 
-void Library::Put(uint32_t page, const fingers::Template &bytes) {
+void Library::Put(uint32_t page, const StoredTemplate &bytes) {
     Entry entry;
     entry.bytes = bytes;
     entry.features = std::make_unique<fingers::Features>();
-    if (!fingers::Decode(bytes, *entry.features))
+    if (!fingers::Decode(bytes.FeaturePart(), *entry.features))
         entry.features.reset();
     pages_[page] = std::move(entry);
 }
 
-void Library::Assign(const std::map<uint32_t, fingers::Template> &pages) {
+void Library::Assign(const std::map<uint32_t, StoredTemplate> &pages) {
     pages_.clear();
     for (const auto &[page, bytes] : pages)
         Put(page, bytes);
 }
 
-std::map<uint32_t, fingers::Template> Library::Pages() const {
-    std::map<uint32_t, fingers::Template> out;
+std::map<uint32_t, StoredTemplate> Library::Pages() const {
+    std::map<uint32_t, StoredTemplate> out;
     for (const auto &[page, entry] : pages_)
         out.emplace(page, entry.bytes);
     return out;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "fingers.h"
+#include "module_state.h"
 
 namespace vmodule {
 
@@ -23,16 +24,16 @@ class Library {
     uint32_t Capacity() const { return capacity_; }
     size_t Count() const { return pages_.size(); }
     bool Holds(uint32_t page) const { return pages_.count(page) != 0; }
-    const fingers::Template *Find(uint32_t page) const;
+    const StoredTemplate *Find(uint32_t page) const;
     std::optional<uint32_t> FirstFree() const;
 
-    void Put(uint32_t page, const fingers::Template &bytes);
+    void Put(uint32_t page, const StoredTemplate &bytes);
     void Erase(uint32_t page) { pages_.erase(page); }
     void Clear() { pages_.clear(); }
 
     // Replaces everything with the given pages (from the state file).
-    void Assign(const std::map<uint32_t, fingers::Template> &pages);
-    std::map<uint32_t, fingers::Template> Pages() const;
+    void Assign(const std::map<uint32_t, StoredTemplate> &pages);
+    std::map<uint32_t, StoredTemplate> Pages() const;
 
     // Best score among pages [start, start + count) that reaches `threshold`, lowest page on
     // a tie; nothing when none does.
@@ -44,7 +45,7 @@ class Library {
 
   private:
     struct Entry {
-        fingers::Template bytes{};
+        StoredTemplate bytes;
         std::unique_ptr<fingers::Features> features; // null when the bytes are no template
     };
     uint32_t capacity_;

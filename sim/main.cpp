@@ -103,6 +103,7 @@ int main(int argc, char **argv) {
         };
     }
     Module module(o.capacity, state, sensor, persist);
+    module.SetTemplateLength(o.template_length);
     Faults faults;
     Exchange exchange(module, faults);
 

@@ -74,7 +74,13 @@ Module::CharBuffer *Module::Buffer(int id) {
 void Module::FillBuffer(int id, const fingers::Features &features) {
     CharBuffer &b = buffers_[id - 1];
     b.features = std::make_unique<fingers::Features>(features);
-    fingers::Encode(features, b.bytes);
+    // A long template carries the features twice, as a module with two feature sets does.
+    fingers::Template encoded{};
+    fingers::Encode(features, encoded);
+    b.stored.bytes.clear();
+    while (b.stored.bytes.size() < template_length_)
+        b.stored.bytes.insert(b.stored.bytes.end(), encoded.begin(), encoded.end());
+    b.stored.bytes.resize(template_length_);
     b.filled = true;
     b.fresh = true;
 }
@@ -202,7 +208,7 @@ Result Module::Enroll(Clock::time_point now) {
     std::optional<uint32_t> page = library_.FirstFree();
     if (!page)
         return Answer16(code::kLibraryFull, 0);
-    library_.Put(*page, buffers_[0].bytes);
+    library_.Put(*page, buffers_[0].stored);
     if (!Save()) {
         library_.Erase(*page);
         return Answer16(code::kFlashError, 0);

@@ -42,6 +42,10 @@ class Module {
   public:
     Module(uint32_t capacity, const PersistentState &state, Sensor &sensor, Persist persist);
 
+    // The length of the templates this module makes, uploads and takes in: 512 (the default)
+    // or 1024 bytes. Templates already in the library keep the length they were stored with.
+    void SetTemplateLength(size_t length) { template_length_ = length; }
+
     Result Execute(uint8_t instruction, std::span<const uint8_t> params, LinkKind link,
                    Clock::time_point now);
     // A download ended. `intact` is false when a packet was damaged or missing on the way.
@@ -61,7 +65,7 @@ class Module {
 
   private:
     struct CharBuffer {
-        fingers::Template bytes{};
+        StoredTemplate stored;
         std::unique_ptr<fingers::Features> features; // null: empty or not a template
         bool filled = false;
         bool fresh = false; // written since the last merge
@@ -112,6 +116,7 @@ class Module {
     fingers::Image image_;
     CharBuffer buffers_[3];
     int burns_ = 0;
+    size_t template_length_ = kShortTemplate;
 };
 
 // Bytes of the 512-byte information page and the 16-byte parameter table.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "fingers.h"
 
@@ -14,6 +15,23 @@ constexpr int kNotepadPages = 16;
 constexpr int kNotepadPageSize = 32;
 using NotepadPage = std::array<uint8_t, kNotepadPageSize>;
 using Password = std::array<uint8_t, 4>;
+
+// The template lengths a module can have; the features are encoded in the first 512 bytes.
+constexpr size_t kShortTemplate = fingers::kTemplateSize;
+constexpr size_t kLongTemplate = 2 * fingers::kTemplateSize;
+
+// The bytes of one template as the module keeps them: as many as its template length.
+struct StoredTemplate {
+    std::vector<uint8_t> bytes;
+
+    StoredTemplate() = default;
+    StoredTemplate(const fingers::Template &t) : bytes(t.begin(), t.end()) {}
+    explicit StoredTemplate(std::vector<uint8_t> b) : bytes(std::move(b)) {}
+    bool operator==(const StoredTemplate &) const = default;
+
+    // The features part (the first 512 bytes, zeros after a shorter template).
+    fingers::Template FeaturePart() const;
+};
 
 struct Registers {
     int baud_multiple = 6;  // register 4: line speed = multiple x 9600
@@ -26,7 +44,7 @@ struct PersistentState {
     Password password{0x71, 0x9E, 0x3C, 0x5A};
     Registers registers;
     std::array<NotepadPage, kNotepadPages> notepad{};
-    std::map<uint32_t, fingers::Template> pages; // page id -> template bytes
+    std::map<uint32_t, StoredTemplate> pages; // page id -> template bytes
 };
 
 // Register values a module accepts.

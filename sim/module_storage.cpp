@@ -18,10 +18,10 @@ Result Module::StoreChar(std::span<const uint8_t> p) {
         return Answer(code::kBadPacket);
     if (page >= library_.Capacity())
         return Answer(code::kPageOutOfRange);
-    std::optional<fingers::Template> old;
-    if (const fingers::Template *t = library_.Find(page))
+    std::optional<StoredTemplate> old;
+    if (const StoredTemplate *t = library_.Find(page))
         old = *t;
-    library_.Put(page, b->bytes);
+    library_.Put(page, b->stored);
     if (!Save()) {
         if (old)
             library_.Put(page, *old);
@@ -40,13 +40,13 @@ Result Module::LoadChar(std::span<const uint8_t> p) {
         return Answer(code::kBadPacket);
     if (page >= library_.Capacity())
         return Answer(code::kPageOutOfRange);
-    const fingers::Template *t = library_.Find(page);
+    const StoredTemplate *t = library_.Find(page);
     if (!t)
         return Answer(code::kEmptyPage);
     auto features = std::make_unique<fingers::Features>();
-    if (!fingers::Decode(*t, *features))
+    if (!fingers::Decode(t->FeaturePart(), *features))
         return Answer(code::kEmptyPage);
-    b->bytes = *t;
+    b->stored = *t;
     b->features = std::move(features);
     b->filled = true;
     b->fresh = true;
@@ -57,9 +57,9 @@ Result Module::DelChar(std::span<const uint8_t> p) {
     const uint32_t start = Get16(p, 0), count = Get16(p, 2);
     if (uint64_t{start} + count > library_.Capacity())
         return Answer(code::kPageOutOfRange);
-    std::map<uint32_t, fingers::Template> removed;
+    std::map<uint32_t, StoredTemplate> removed;
     for (uint32_t page = start; page < start + count; ++page) {
-        if (const fingers::Template *t = library_.Find(page)) {
+        if (const StoredTemplate *t = library_.Find(page)) {
             removed.emplace(page, *t);
             library_.Erase(page);
         }

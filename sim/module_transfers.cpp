@@ -15,7 +15,7 @@ Result Module::UpChar(std::span<const uint8_t> p, LinkKind link) {
     const CharBuffer *b = Buffer(p[0]);
     Result r = Answer(!b ? code::kBadPacket : !b->filled ? code::kUploadFailed : code::kOk);
     if (r.code == code::kOk) {
-        r.upload.assign(b->bytes.begin(), b->bytes.end());
+        r.upload = b->stored.bytes;
         r.pad_upload = true;
     }
     r.answer = link == LinkKind::Serial;
@@ -60,10 +60,13 @@ std::optional<uint8_t> Module::FinishDownload(Transfer kind, uint8_t buffer,
         CharBuffer *b = Buffer(buffer);
         if (!b || !intact || data.empty())
             return std::nullopt;
-        b->bytes.fill(0);
-        std::memcpy(b->bytes.data(), data.data(), std::min(data.size(), b->bytes.size()));
+        // The buffer takes one template of the module's length: a longer download is cut, a
+        // shorter one filled with zeros.
+        b->stored.bytes.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                data.size(), template_length_)));
+        b->stored.bytes.resize(template_length_, 0);
         b->features = std::make_unique<fingers::Features>();
-        if (!fingers::Decode(b->bytes, *b->features))
+        if (!fingers::Decode(b->stored.FeaturePart(), *b->features))
             b->features.reset();
         b->filled = true;
         b->fresh = true;

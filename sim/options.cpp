@@ -20,6 +20,7 @@ constexpr char kUsage[] =
     "  --capacity N         library pages, 1 to 65536 (default 1000)\n"
     "  --baud N             baud register, multiple of 9600: 1, 2, 4, 6 or 12 (default 6)\n"
     "  --packet-size CODE   data packet size 32 << CODE, 0 to 3 (default 2)\n"
+    "  --template-length N  bytes of a template, 512 or 1024 (default 512)\n"
     "  --images DIR         sensor images from DIR (*.bmp, 256 x 288, 8 bits, grey)\n"
     "  --realtime           pace serial output at the line speed (11 bits a byte)\n"
     "  --help               this text\n"
@@ -103,6 +104,10 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &message,
             if (!ParseInt(value, 0, 3, number))
                 return fail("--packet-size wants 0 to 3, got: " + std::string(value));
             o.factory.registers.packet_code = static_cast<int>(number);
+        } else if (name == "--template-length") {
+            if (!ParseInt(value, 512, 1024, number) || (number != 512 && number != 1024))
+                return fail("--template-length wants 512 or 1024, got: " + std::string(value));
+            o.template_length = static_cast<size_t>(number);
         } else {
             return fail("unknown option: " + name);
         }

@@ -11,6 +11,7 @@ namespace vmodule {
 struct Options {
     std::string serial, usb, udisk, state, control, images;
     uint32_t capacity = 1000;
+    size_t template_length = kShortTemplate; // bytes of the templates the module makes
     bool realtime = false;
     // Factory settings: used for a new module; a state file that exists keeps its own.
     PersistentState factory;

@@ -10,7 +10,10 @@ namespace vmodule {
 namespace {
 
 constexpr char kMagic[8] = {'V', 'M', 'O', 'D', 'S', 'T', 'A', 'T'};
-constexpr uint32_t kVersion = 1;
+// Version 1 holds 512-byte templates; version 2 gives each template its length, and is written
+// only when a template of another length is in the library.
+constexpr uint32_t kVersion = 1, kVersionLengths = 2;
+constexpr uint32_t kMaxStoredTemplate = 2048;
 
 uint32_t Crc32(const std::string &bytes, size_t length) {
     uint32_t crc = 0xFFFFFFFF;
@@ -80,8 +83,11 @@ std::string FolderOf(const std::string &path) {
 } // namespace
 
 std::string EncodeState(const PersistentState &state) {
+    bool allShort = true;
+    for (const auto &[id, stored] : state.pages)
+        allShort = allShort && stored.bytes.size() == kShortTemplate;
     std::string out(kMagic, sizeof kMagic);
-    PutU32(out, kVersion);
+    PutU32(out, allShort ? kVersion : kVersionLengths);
     PutU32(out, state.address);
     out.append(reinterpret_cast<const char *>(state.password.data()), state.password.size());
     out.push_back(static_cast<char>(state.registers.baud_multiple));
@@ -91,9 +97,11 @@ std::string EncodeState(const PersistentState &state) {
     for (const NotepadPage &page : state.notepad)
         out.append(reinterpret_cast<const char *>(page.data()), page.size());
     PutU32(out, static_cast<uint32_t>(state.pages.size()));
-    for (const auto &[id, bytes] : state.pages) {
+    for (const auto &[id, stored] : state.pages) {
         PutU32(out, id);
-        out.append(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+        if (!allShort)
+            PutU32(out, static_cast<uint32_t>(stored.bytes.size()));
+        out.append(reinterpret_cast<const char *>(stored.bytes.data()), stored.bytes.size());
     }
     PutU32(out, Crc32(out, out.size()));
     return out;
@@ -112,7 +120,7 @@ std::string DecodeState(const std::string &bytes, uint32_t capacity, PersistentS
     uint8_t skip[sizeof kMagic];
     uint32_t version = 0;
     in.Bytes(skip, sizeof skip);
-    if (!in.U32(version) || version != kVersion)
+    if (!in.U32(version) || (version != kVersion && version != kVersionLengths))
         return "unsupported version " + std::to_string(version);
     PersistentState s;
     uint8_t regs[4];
@@ -134,9 +142,13 @@ std::string DecodeState(const std::string &bytes, uint32_t capacity, PersistentS
         return "holds " + std::to_string(count) + " templates, more than the capacity " +
                std::to_string(capacity);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t id = 0;
-        fingers::Template t{};
-        if (!in.U32(id) || !in.Bytes(t.data(), t.size()))
+        uint32_t id = 0, length = kShortTemplate;
+        if (!in.U32(id) || (version == kVersionLengths && !in.U32(length)))
+            return "file is too short";
+        if (length == 0 || length > kMaxStoredTemplate)
+            return "holds a template of " + std::to_string(length) + " bytes";
+        StoredTemplate t(std::vector<uint8_t>(length, 0));
+        if (!in.Bytes(t.bytes.data(), length))
             return "file is too short";
         if (id >= capacity)
             return "holds page " + std::to_string(id) + ", beyond the capacity " +

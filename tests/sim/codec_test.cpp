@@ -108,4 +108,19 @@ TEST(StateFile, RoundTripsAndRejectsEveryDamage) {
     }
 }
 
+TEST(StateFile, KeepsTemplatesOfEveryLength) {
+    PersistentState s = SampleState();
+    s.pages[5] = StoredTemplate(std::vector<uint8_t>(1024, 0xA7));
+    const std::string bytes = EncodeState(s);
+    PersistentState back;
+    ASSERT_EQ(DecodeState(bytes, 1000, back), "");
+    EXPECT_EQ(back.pages, s.pages);
+    EXPECT_EQ(back.pages[5].bytes.size(), 1024u);
+    EXPECT_EQ(back.pages[0].bytes.size(), 512u);
+    for (size_t length = 0; length < bytes.size(); length += 11)
+        EXPECT_NE(DecodeState(bytes.substr(0, length), 1000, back), "") << length;
+    // A library of 512-byte templates only is written in the first form, as before.
+    EXPECT_EQ(EncodeState(SampleState()).size() + 1024 + 3 * 4 + 4, bytes.size());
+}
+
 } // namespace

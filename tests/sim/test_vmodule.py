@@ -792,6 +792,47 @@ class CommandLineTests(unittest.TestCase):
                 self.assertEqual(f.read(), "keep")
 
 
+class LongTemplateTests(ModuleCase):
+    """A module of 1024-byte templates: it makes, uploads, takes in and keeps that length."""
+    links = {"serial": True, "usb": True}
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vm-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.state = os.path.join(self.dir, "module.state")
+        self.module = self.start_module("--template-length", "1024", state=self.state,
+                                        **self.links)
+
+    def test_templates_of_1024_bytes_on_both_links_and_across_a_restart(self):
+        with self.serial() as host:
+            self.gen_from_finger(host, 6, 1)
+            answer, template, _ = host.upload(0x08, b"\x01")
+            self.assertEqual((answer[0], len(template)), (0, 1024))
+            # A different second half comes back as it was sent, and the features still match.
+            changed = template[:512] + bytes(range(256)) * 2
+            self.assertEqual(host.download(0x09, b"\x02", changed)[0], 0)
+            self.assertEqual(host.upload(0x08, b"\x02")[1], changed)
+            self.assertEqual(host.command(0x03)[0], 0)
+            self.assertEqual(host.command(0x06, page_params(2, 7))[0], 0)
+        with self.usb() as usb:
+            self.assertEqual(usb.command(0x07, page_params(3, 7))[0], 0)
+            self.assertEqual(usb.send_command(0x08, b"\x03"), 0)
+            self.assertEqual(usb.read(1024), (0, changed))
+        code, err = self.module.stop()
+        self.assertEqual(code, 0, err)
+        self.module = self.start_module("--template-length", "1024", state=self.state,
+                                        **self.links)
+        with self.usb() as usb:
+            self.assertEqual(usb.command(0x07, page_params(1, 7))[0], 0)
+            self.assertEqual(usb.send_command(0x08, b"\x01"), 0)
+            self.assertEqual(usb.read(1024), (0, changed), "the state file keeps all 1024 bytes")
+            # A short download is filled up to the module's length with zeros.
+            self.assertEqual(usb.send_command(0x09, b"\x02"), 0)
+            self.assertEqual(usb.write(changed[:512]), 0)
+            self.assertEqual(usb.send_command(0x08, b"\x02"), 0)
+            self.assertEqual(usb.read(1024), (0, changed[:512] + bytes(512)))
+
+
 if __name__ == "__main__":
     VMODULE = os.path.abspath(sys.argv.pop(1))
     unittest.main()
