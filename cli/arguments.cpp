@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include <algorithm>
+
 namespace cli {
 
 const std::string *ParsedArgs::Value(std::string_view name) const {
@@ -18,9 +20,9 @@ const std::vector<OptionDefinition> &GlobalOptions() {
 
 const std::vector<OptionDefinition> &ModuleOptions() {
     static const std::vector<OptionDefinition> options = {
-        {"--usb", true, "N"},         {"--udisk", true, "N"},          {"--com", true, "N"},
-        {"--baud", true, "RATE"},     {"--packet-size", true, "CODE"}, {"--address", true, "HEX8"},
-        {"--password", true, "HEX8"},
+        {"--usb", true, "N"},        {"--udisk", true, "N"},       {"--com", true, "N"},
+        {"--port", true, "PATH"},    {"--baud", true, "RATE"},     {"--packet-size", true, "CODE"},
+        {"--address", true, "HEX8"}, {"--password", true, "HEX8"},
     };
     return options;
 }
@@ -137,13 +139,32 @@ namespace {
 
 void AppendOptions(std::string &text, const std::vector<OptionDefinition> &options) {
     for (const OptionDefinition &option : options) {
-        text += " [";
+        text += option.required ? " " : " [";
         text += option.name;
         if (option.takesValue) {
             text += ' ';
             text += option.help;
         }
-        text += ']';
+        if (!option.required)
+            text += ']';
+    }
+}
+
+// One line per option that is required or has a value without it.
+void AppendOptionLines(std::string &text, const std::vector<OptionDefinition> &options) {
+    for (const OptionDefinition &option : options) {
+        if (!option.required && option.fallback.empty())
+            continue;
+        std::string line = "  ";
+        line += option.name;
+        if (option.takesValue) {
+            line += ' ';
+            line += option.help;
+        }
+        line.resize(std::max<size_t>(line.size() + 1, 28), ' ');
+        line += option.required ? "required" : "default: ";
+        line += option.fallback;
+        text += line + '\n';
     }
 }
 
@@ -154,12 +175,12 @@ std::string CommandUsageText(const CommandDefinition &command) {
     text += command.name;
     AppendOptions(text, command.options);
     if (command.usesModule)
-        text +=
-            "\n       module: [--usb N | --udisk N | --com N [--baud RATE]] [--packet-size CODE]"
-            " [--address HEX8] [--password HEX8]";
+        text += "\n       module: [--usb N | --udisk N | --com N | --port PATH] [--baud RATE]"
+                " [--packet-size CODE]\n               [--address HEX8] [--password HEX8]";
     text += "\n  ";
     text += command.summary;
     text += '\n';
+    AppendOptionLines(text, command.options);
     return text;
 }
 
@@ -179,21 +200,28 @@ std::string UsageText(const std::vector<CommandDefinition> &commands) {
             "  --usb N | --udisk N   the N-th (from 0) USB or UDisk module\n"
             "  --com N               serial port COM N (1..16): $VANTOR_COM<N>, else "
             "/dev/ttyUSB<N-1>\n"
-            "  --baud RATE           9600, 19200, 38400, 57600 or 115200 (default: try "
-            "57600, 115200, 38400, 19200, 9600)\n"
-            "  --packet-size CODE    0..3 = 32, 64, 128, 256 bytes per data packet (default 2)\n"
-            "  --address HEX8        module address (default FFFFFFFF)\n"
-            "  --password HEX8       module password (default $PRINTBENCH_PASSWORD, else "
+            "  --port PATH           a serial port by its path, e.g. /dev/ttyACM0 or a "
+            "/dev/serial/by-id name\n"
+            "  --baud RATE           9600, 19200, 38400, 57600 or 115200 (default: the rate the "
+            "port\n"
+            "                        answered at last time, then 57600, 115200, 38400, 19200, "
+            "9600)\n"
+            "  --packet-size CODE    0..3 = 32, 64, 128, 256 bytes per data packet (default: 2)\n"
+            "  --address HEX8        module address (default: FFFFFFFF)\n"
+            "  --password HEX8       module password (default: $PRINTBENCH_PASSWORD, else "
             "5A3C9E71)\n"
-            "Without --usb, --udisk or --com the first USB module is used, else the first UDisk "
-            "module.\n\n"
+            "Without --usb, --udisk, --com or --port the first USB module is used, else the first "
+            "UDisk\nmodule.\n\n"
             "global options:\n"
             "  --json                one JSON object on standard output\n"
-            "  --trace FILE          append every frame to FILE (password bytes hidden)\n\n"
-            "Run 'printbench-cli <command> --help' for a command's options. Exit status: 0 "
-            "success,\n1 refused or not found without a result code, 2 usage, 3 file, 4 no "
-            "module,\n11-19 library failure -1..-9, 101-131 module code 1-31, 140-146 module code "
-            "240-246,\n99 other code, 130 interrupted.\n";
+            "  --trace FILE          append every frame to FILE (password bytes hidden)\n"
+            "A FILE of '-' is standard input where a file is read, standard output where one is "
+            "written.\n\n"
+            "Run 'printbench-cli <command> --help' for a command's options and defaults.\n"
+            "Exit status: 0 success, 1 refused, 2 usage, 3 file, 4 no module, 5 module busy,\n"
+            "6 station test failed, 11-19 library failure -1..-9, 101-129 and 131 module code "
+            "1-29 and 31,\n132 module code 30, 140-146 module code 240-246, 99 other code, 130 "
+            "stopped.\n";
     return text;
 }
 

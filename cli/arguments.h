@@ -11,10 +11,18 @@
 namespace cli {
 
 struct OptionDefinition {
+    constexpr OptionDefinition(std::string_view name, bool takesValue, std::string_view help,
+                               bool required = false, std::string_view fallback = {})
+        : name(name), takesValue(takesValue), help(help), required(required), fallback(fallback) {}
+
     std::string_view name; // with the leading "--"
     bool takesValue;
-    std::string_view help; // "N", "FILE" ... for the usage text, empty for flags
+    std::string_view help;     // "N", "FILE" ... for the usage text, empty for flags
+    bool required;             // shown without brackets; the command refuses to run without it
+    std::string_view fallback; // the value without the option, for the usage text
 };
+
+constexpr bool kRequired = true;
 
 struct CommandDefinition {
     std::string_view name;

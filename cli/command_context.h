@@ -25,6 +25,9 @@ class CommandContext {
                  bool required);
     // A text option; fails with a usage error when required and missing or empty.
     bool Text(std::string_view name, std::string &value, bool required);
+    // An output path: "-" sends the data to standard output (and the command's lines to
+    // standard error), which --json keeps for its object.
+    bool OutputAllowed(const std::string &path);
 
     const ParsedArgs &args;
     const CommandDefinition &definition;

@@ -28,7 +28,7 @@ FingerWait WaitForFinger(ModuleSession &module, FingerWaitKind kind, double time
             if (kind == FingerWaitKind::Capture)
                 return wait;
             if (kind == FingerWaitKind::Enroll)
-                Progress(TerminalText(std::string(PSErr2Str(wait.code)) + "\r\n" + prompt));
+                Notice(TerminalText(std::string(PSErr2Str(wait.code)) + "\r\n" + prompt));
         }
         if (StopRequested()) {
             wait.stopped = true;
@@ -45,7 +45,8 @@ FingerWait WaitForFinger(ModuleSession &module, FingerWaitKind kind, double time
 
 void ReportFingerWait(Report &report, const FingerWait &wait, double timeoutSeconds) {
     if (wait.stopped) {
-        report.Fail(kExitInterrupted, Pick("操作被取消!", "The operation was canceled."));
+        report.Fail(kExitInterrupted,
+                    Pick("等待手指时已停止", "stopped while waiting for a finger"));
         return;
     }
     std::string text = PSErr2Str(wait.code);

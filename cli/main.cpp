@@ -2,6 +2,7 @@
 #include "command_table.h"
 #include "commands/commands.h"
 #include "exit_codes.h"
+#include "output_check.h"
 #include "report.h"
 #include "stop_request.h"
 
@@ -38,6 +39,7 @@ const std::pair<std::string_view, CommandFunction> kRunners[] = {
     {"set", cli::RunSet},
     {"convert", cli::RunConvert},
     {"burn", cli::RunBurn},
+    {"test", cli::RunStationTest},
 };
 
 CommandFunction FindRunner(std::string_view name) {
@@ -59,7 +61,7 @@ int Print(const cli::Report &report, bool json) {
     if (json) {
         std::fputs(report.Json().c_str(), stdout);
     } else {
-        std::fputs(report.Text().c_str(), stdout);
+        std::fputs(report.Text().c_str(), report.dataOnStandardOutput() ? stderr : stdout);
         std::fputs(report.ErrorText().c_str(), stderr);
     }
     std::fflush(stdout);
@@ -90,9 +92,12 @@ int main(int argc, char **argv) {
         return cli::kExitSuccess;
     }
     if (const std::string *trace = parsed.Value("--trace")) {
-        if (trace->empty()) {
+        // Checked before any module command: a trace that cannot be written is an error, not
+        // a trace that silently stays empty.
+        std::string error;
+        if (!cli::CheckTraceFile(*trace, error)) {
             cli::Report report(parsed.command);
-            report.Fail(cli::kExitUsage, "--trace needs a file name");
+            report.Fail(trace->empty() ? cli::kExitUsage : cli::kExitFile, error);
             return Print(report, parsed.Has("--json"));
         }
         setenv("VANTOR_TRACE", trace->c_str(), 1);

@@ -1,5 +1,6 @@
 #include "module_session.h"
 
+#include "baud_cache.h"
 #include "exit_codes.h"
 #include "numbers.h"
 #include "option_values.h"
@@ -39,9 +40,9 @@ void FailWithResult(Report &report, int code, const std::string &what) {
 
 bool ReadModuleChoice(const ParsedArgs &args, const CommandDefinition &command,
                       ModuleChoice &choice, Report &report) {
-    int kinds = args.Has("--usb") + args.Has("--udisk") + args.Has("--com");
+    int kinds = args.Has("--usb") + args.Has("--udisk") + args.Has("--com") + args.Has("--port");
     if (kinds > 1) {
-        report.Fail(kExitUsage, "give only one of --usb, --udisk and --com");
+        report.Fail(kExitUsage, "give only one of --usb, --udisk, --com and --port");
         return false;
     }
     long long value = 0;
@@ -58,9 +59,18 @@ bool ReadModuleChoice(const ParsedArgs &args, const CommandDefinition &command,
         choice.kind = ModuleChoice::Kind::Serial;
         choice.com = static_cast<int>(value);
     }
+    if (const std::string *port = args.Value("--port")) {
+        if (port->empty()) {
+            report.Fail(kExitUsage, "--port needs the path of a serial device");
+            return false;
+        }
+        choice.kind = ModuleChoice::Kind::Serial;
+        choice.port = *port;
+        choice.com = kPortByPathCom;
+    }
     if (!OwnOption(command, "--baud") && args.Has("--baud")) {
         if (choice.kind != ModuleChoice::Kind::Serial) {
-            report.Fail(kExitUsage, "--baud applies to a serial module (--com N)");
+            report.Fail(kExitUsage, "--baud applies to a serial module (--com N or --port PATH)");
             return false;
         }
         if (!ParseBaudRate(*args.Value("--baud"), choice.baudMultiple)) {
@@ -141,6 +151,17 @@ bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, R
     r = PSVfyPwd(handle, choice.address, choice.password.data());
     if (r != 0) {
         PSCloseDeviceEx(handle);
+        if (r < 0) {
+            // The link opened but no answer came at all: on these links that is a module
+            // another program holds (a real one or a virtual one serves one host at a time).
+            report.FailWithCode(r,
+                                name +
+                                    " is busy: it does not answer, another program may have it "
+                                    "open (" +
+                                    PSErr2Str(r) + ")",
+                                kExitBusy);
+            return false;
+        }
         FailWithResult(report, r, "password check on " + name + " failed");
         return false;
     }
@@ -151,47 +172,72 @@ bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, R
     return true;
 }
 
+int ModuleSession::TrySerialRate(const ModuleChoice &choice, int multiple, Report &report,
+                                 bool &failed) {
+    DeviceHandle handle = nullptr;
+    int r =
+        PSOpenDeviceEx(&handle, PS_DEVICE_SERIAL, choice.com, multiple, choice.packetSizeCode, 0);
+    if (r != 0) {
+        report.Fail(kExitNoModule, "cannot open " + name_ + " (" + port_ +
+                                       ": missing, not a serial port, or in use)");
+        failed = true;
+        return r;
+    }
+    r = PSVfyPwd(handle, choice.address, choice.password.data());
+    if (r == 0) {
+        handle_ = handle;
+        deviceType_ = PS_DEVICE_SERIAL;
+        baudMultiple_ = multiple;
+        return 0;
+    }
+    PSCloseDeviceEx(handle);
+    if (r > 0) {
+        // A module answered at this rate: its refusal (a wrong password) is the answer.
+        FailWithResult(report, r,
+                       "password check on " + name_ + " at " + std::to_string(9600 * multiple) +
+                           " baud failed");
+        failed = true;
+    }
+    return r;
+}
+
 bool ModuleSession::OpenSerial(const ModuleChoice &choice, Report &report) {
-    std::string name = "Dev_COM" + std::to_string(choice.com);
-    std::string path = SerialPortPath(choice.com);
+    if (!choice.port.empty()) {
+        setenv(("VANTOR_COM" + std::to_string(kPortByPathCom)).c_str(), choice.port.c_str(), 1);
+        name_ = choice.port;
+    } else {
+        name_ = "Dev_COM" + std::to_string(choice.com);
+    }
+    port_ = SerialPortPath(choice.com);
     std::vector<int> rates;
-    if (choice.baudMultiple != 0)
+    const bool detect = choice.baudMultiple == 0;
+    const int cached = detect ? CachedBaudMultiple(port_) : 0;
+    if (!detect)
         rates.push_back(choice.baudMultiple);
-    else
-        rates.assign(std::begin(kBaudOrder), std::end(kBaudOrder));
+    if (cached != 0)
+        rates.push_back(cached);
+    if (detect)
+        for (int multiple : kBaudOrder)
+            if (multiple != cached)
+                rates.push_back(multiple);
     int lastCode = -2;
     std::string tried;
     for (int multiple : rates) {
-        DeviceHandle handle = nullptr;
-        int r = PSOpenDeviceEx(&handle, PS_DEVICE_SERIAL, choice.com, multiple,
-                               choice.packetSizeCode, 0);
-        if (r != 0) {
-            report.Fail(kExitNoModule, "cannot open " + name + " (" + path +
-                                           ": missing, not a serial port, or in use)");
-            return false;
-        }
-        r = PSVfyPwd(handle, choice.address, choice.password.data());
+        bool failed = false;
+        const int r = TrySerialRate(choice, multiple, report, failed);
         if (r == 0) {
-            handle_ = handle;
-            deviceType_ = PS_DEVICE_SERIAL;
-            baudMultiple_ = multiple;
-            name_ = name;
+            if (detect && multiple != cached)
+                RememberBaudMultiple(port_, multiple);
             Describe(report);
             return true;
         }
-        PSCloseDeviceEx(handle);
-        if (r > 0) {
-            // A module answered at this rate: its refusal (a wrong password) is the answer.
-            FailWithResult(report, r,
-                           "password check on " + name + " at " + std::to_string(9600 * multiple) +
-                               " baud failed");
+        if (failed)
             return false;
-        }
         lastCode = r;
         tried += (tried.empty() ? "" : ", ") + std::to_string(9600 * multiple);
     }
     report.FailWithCode(lastCode,
-                        "no module answered on " + name + " (" + path + ") at " + tried +
+                        "no module answered on " + name_ + " (" + port_ + ") at " + tried +
                             " baud: " + PSErr2Str(lastCode),
                         kExitNoModule);
     return false;
@@ -213,6 +259,10 @@ void ModuleSession::Close() {
 }
 
 bool ModuleSession::ReadInfo(benchcore::ModuleInfo &info, Report &report) {
+    if (infoRead_) {
+        info = info_;
+        return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::array<uint8_t, 512> page{};
     int r = PSReadInfPage(handle_, address_, page.data());
@@ -221,7 +271,21 @@ bool ModuleSession::ReadInfo(benchcore::ModuleInfo &info, Report &report) {
         return false;
     }
     info = benchcore::ParseInfoPage(page);
+    info_ = info;
+    infoRead_ = true;
     return true;
+}
+
+bool ModuleSession::CheckPage(int page, const std::string &what, Report &report) {
+    benchcore::ModuleInfo info;
+    if (!ReadInfo(info, report))
+        return false;
+    if (page < info.capacity)
+        return true;
+    report.Fail(kExitRefused, what + " " + std::to_string(page) + " is outside the library of " +
+                                  name_ + " (pages 0 to " + std::to_string(info.capacity - 1) +
+                                  "); nothing was done");
+    return false;
 }
 
 } // namespace cli

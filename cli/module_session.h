@@ -1,6 +1,7 @@
-// Finding and opening a module the way the desktop program does: USB first, then UDisk, then a
-// serial port tried at 57600, 115200, 38400, 19200 and 9600 baud; the password is checked on
-// every candidate. The link stays open for the one command and is closed on every way out.
+// Finding and opening a module the way the desktop program does: USB first, then UDisk; a serial
+// port (by COM number or by path) is tried at the rate it answered at last time, then at 57600,
+// 115200, 38400, 19200 and 9600 baud; the password is checked on every candidate. The link stays
+// open for the one command and is closed on every way out.
 #pragma once
 
 #include "arguments.h"
@@ -19,6 +20,7 @@ struct ModuleChoice {
     enum class Kind { Any, Usb, UDisk, Serial } kind = Kind::Any;
     int index = 0;        // USB or UDisk module, from 0
     int com = 0;          // serial port number 1..16
+    std::string port;     // serial port by path (--port), instead of a number
     int baudMultiple = 0; // 0 = try the five rates
     int packetSizeCode = 2;
     uint32_t address = 0xFFFFFFFF;
@@ -42,25 +44,37 @@ class ModuleSession {
     void Close();
 
     // Reads the information page (after the short pause the module needs after the password
-    // check); on failure fills the report.
+    // check); on failure fills the report. The page is read once per session.
     bool ReadInfo(benchcore::ModuleInfo &info, Report &report);
+
+    // Refuses a page outside the module's library before any slow work ("what" names the
+    // option); reads the information page for the capacity.
+    bool CheckPage(int page, const std::string &what, Report &report);
+    // The library's capacity; valid after ReadInfo or CheckPage succeeded.
+    int Capacity() const { return info_.capacity; }
 
     DeviceHandle handle() const { return handle_; }
     unsigned address() const { return address_; }
     bool serial() const { return deviceType_ == PS_DEVICE_SERIAL; }
     int baudMultiple() const { return baudMultiple_; }
     const std::string &name() const { return name_; }
+    // The serial port's path (serial modules only).
+    const std::string &port() const { return port_; }
+    // The device, link and baud rate as report fields.
+    void Describe(Report &report) const;
 
   private:
     bool OpenSocketKind(const ModuleChoice &choice, int deviceType, Report &report);
     bool OpenSerial(const ModuleChoice &choice, Report &report);
-    void Describe(Report &report) const;
+    int TrySerialRate(const ModuleChoice &choice, int multiple, Report &report, bool &failed);
 
     DeviceHandle handle_ = nullptr;
     unsigned address_ = 0xFFFFFFFF;
     int deviceType_ = -1;
     int baudMultiple_ = 0;
-    std::string name_;
+    std::string name_, port_;
+    bool infoRead_ = false;
+    benchcore::ModuleInfo info_;
 };
 
 // "what: <result text>" with the code carried in the report's exit status.
@@ -68,5 +82,9 @@ void FailWithResult(Report &report, int code, const std::string &what);
 
 // The path the library opens for COM n.
 std::string SerialPortPath(int com);
+
+// The COM number the library is pointed at for a port given by path: the library opens the
+// path in VANTOR_COM<n>, which is set for this process only.
+constexpr int kPortByPathCom = 16;
 
 } // namespace cli

@@ -69,13 +69,36 @@ void AppendValue(std::string &out, const Report::Value &value) {
         out += *flag ? "true" : "false";
     } else if (const auto *text = std::get_if<std::string>(&value)) {
         out += JsonString(*text);
-    } else {
-        const auto &list = std::get<std::vector<long long>>(value);
+    } else if (const auto *numbers = std::get_if<std::vector<long long>>(&value)) {
         out += '[';
-        for (size_t i = 0; i < list.size(); ++i) {
+        for (size_t i = 0; i < numbers->size(); ++i) {
             if (i)
                 out += ',';
-            out += std::to_string(list[i]);
+            out += std::to_string((*numbers)[i]);
+        }
+        out += ']';
+    } else if (const auto *real = std::get_if<double>(&value)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", *real);
+        out += text;
+    } else if (const auto *objects = std::get_if<Report::TextObjects>(&value)) {
+        out += '[';
+        for (size_t i = 0; i < objects->size(); ++i) {
+            out += i ? ",{" : "{";
+            const auto &fields = (*objects)[i];
+            for (size_t k = 0; k < fields.size(); ++k)
+                out += (k ? "," : "") + JsonString(fields[k].first) + ':' +
+                       JsonString(fields[k].second);
+            out += '}';
+        }
+        out += ']';
+    } else {
+        const auto &texts = std::get<std::vector<std::string>>(value);
+        out += '[';
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (i)
+                out += ',';
+            out += JsonString(texts[i]);
         }
         out += ']';
     }
@@ -147,10 +170,14 @@ std::string Report::ErrorText() const {
     return "printbench-cli " + command_ + ": " + error_ + '\n';
 }
 
-void Progress(const std::string &text) {
+void Notice(const std::string &text) {
     std::fputs(text.c_str(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+
+void Warn(const std::string &text) {
+    Notice("printbench-cli: warning: " + text);
 }
 
 } // namespace cli

@@ -11,7 +11,10 @@ namespace cli {
 
 class Report {
   public:
-    using Value = std::variant<long long, bool, std::string, std::vector<long long>>;
+    // A list of objects whose fields are all texts (the station test's steps).
+    using TextObjects = std::vector<std::vector<std::pair<std::string, std::string>>>;
+    using Value = std::variant<long long, bool, std::string, std::vector<long long>,
+                               std::vector<std::string>, double, TextObjects>;
 
     explicit Report(std::string command) : command_(std::move(command)) {}
 
@@ -25,7 +28,12 @@ class Report {
     // exitStatus 0 takes the status that carries code (ExitForResult).
     void FailWithCode(int code, std::string message, int exitStatus = 0);
 
+    // The command writes its data to standard output: its lines go to standard error.
+    void DataOnStandardOutput() { dataOnStdout_ = true; }
+    bool dataOnStandardOutput() const { return dataOnStdout_; }
+
     int exitStatus() const { return exit_; }
+    const std::string &error() const { return error_; }
     bool failed() const { return exit_ != 0; }
 
     std::string Json() const;
@@ -38,6 +46,7 @@ class Report {
     std::vector<std::pair<std::string, Value>> fields_;
     std::vector<std::string> lines_;
     int exit_ = 0;
+    bool dataOnStdout_ = false;
     bool hasCode_ = false;
     int code_ = 0;
     std::string error_;
@@ -46,7 +55,10 @@ class Report {
 // JSON string literal of text; bytes that are not valid UTF-8 become U+FFFD.
 std::string JsonString(std::string_view text);
 
-// A progress line on standard error, for long transfers.
-void Progress(const std::string &text);
+// A line for the person at the bench on standard error: a prompt ("Please put your finger on
+// the sensor") or a warning. Unlike progress it is written to pipes and logs too.
+void Notice(const std::string &text);
+// A warning: "printbench-cli: warning: <text>".
+void Warn(const std::string &text);
 
 } // namespace cli

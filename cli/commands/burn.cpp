@@ -4,7 +4,8 @@
 #include "commands.h"
 
 #include "exit_codes.h"
-#include "file_io.h"
+#include "progress.h"
+#include "standard_streams.h"
 
 namespace cli {
 
@@ -26,7 +27,7 @@ void RunBurn(CommandContext &ctx) {
     }
     std::vector<uint8_t> image;
     std::string error;
-    if (!ReadWholeFile(in, kUsbImageBytes, image, error)) {
+    if (!ReadInput(in, kUsbImageBytes, image, error)) {
         ctx.report.Fail(kExitFile, error);
         return;
     }
@@ -47,15 +48,22 @@ void RunBurn(CommandContext &ctx) {
         }
         image.resize(kSerialImageBytes, 0);
     }
-    Progress("burning " + std::to_string(imageBytes) + " bytes (mode " + std::to_string(mode) +
-             ")...");
-    int r = PSBurnCode(module->handle(), module->address(), static_cast<int>(mode), image.data(),
+    int r = 0;
+    if (module->serial()) {
+        // A serial burn streams 65,792 bytes in data packets: seconds at any line speed.
+        TransferProgress progress("burning", static_cast<long long>(image.size()),
+                                  TransferProgress::Way::ToModule);
+        r = PSBurnCode(module->handle(), module->address(), static_cast<int>(mode), image.data(),
                        static_cast<int>(image.size()));
+    } else {
+        r = PSBurnCode(module->handle(), module->address(), static_cast<int>(mode), image.data(),
+                       static_cast<int>(image.size()));
+    }
     if (r != 0) {
         FailWithResult(ctx.report, r, "burn failed");
         return;
     }
-    ctx.report.Line("Burned " + std::to_string(imageBytes) + " bytes");
+    ctx.report.Line("burned " + std::to_string(imageBytes) + " bytes");
     ctx.report.Field("bytes", static_cast<long long>(imageBytes));
     ctx.report.Field("mode", mode);
 }

@@ -27,5 +27,6 @@ void RunNotepadWrite(CommandContext &ctx);
 void RunSet(CommandContext &ctx);
 void RunConvert(CommandContext &ctx);
 void RunBurn(CommandContext &ctx);
+void RunStationTest(CommandContext &ctx);
 
 } // namespace cli

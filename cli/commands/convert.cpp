@@ -1,13 +1,14 @@
 // convert: a 225 x 313 BMP of the other sensor into the module's 256 x 288 grey BMP, on the PC
-// alone. The messages are the converter's own, in Chinese in every language.
+// alone. "-" reads the source from standard input or writes the result to standard output.
 #include "commands.h"
 
 #include "exit_codes.h"
-#include "file_io.h"
 #include "images/grey_bmp.h"
 #include "images/source_bmp.h"
 #include "images/source_convert.h"
 #include "language.h"
+#include "output_check.h"
+#include "standard_streams.h"
 
 #include <cstdio>
 
@@ -30,41 +31,55 @@ void RunConvert(CommandContext &ctx) {
     std::string in, out;
     if (!ctx.Text("--in", in, true) || !ctx.Text("--out", out, false))
         return;
+    if (out.empty() && IsStandardStream(in)) {
+        ctx.report.Fail(kExitUsage, "--out is required when the source comes from standard input");
+        return;
+    }
     if (out.empty())
         out = DefaultOutput(in);
-    std::vector<uint8_t> file;
     std::string error;
-    if (!ReadWholeFile(in, kMaxSourceBytes, file, error)) {
-        ctx.report.Fail(kExitFile, "Err：加载图像错误! .1 (" + error + ")");
+    if (!ctx.OutputAllowed(out))
+        return;
+    if (!CheckOutputPath(out, error)) {
+        ctx.report.Fail(kExitFile, error);
+        return;
+    }
+    std::vector<uint8_t> file;
+    if (!ReadInput(in, kMaxSourceBytes, file, error)) {
+        ctx.report.Fail(kExitFile, error);
         return;
     }
     benchcore::SourceImage source;
     switch (benchcore::DecodeSourceBmp(file, source)) {
     case benchcore::SourceLoad::Ok: break;
     case benchcore::SourceLoad::CannotOpen:
-        ctx.report.Fail(kExitFile, "Err：加载图像错误! .1 ('" + in + "' is not a BMP file)");
+        ctx.report.Fail(kExitFile, "'" + in + "' " + Pick("不是 BMP 文件", "is not a BMP file"));
         return;
     case benchcore::SourceLoad::WrongSize: {
         char text[160];
         std::snprintf(text, sizeof text,
-                      "Err：图像尺寸错误(不是225*313) .1\r\n\r\n此图像尺寸为:%d * %d", source.width,
-                      source.height);
-        ctx.report.Fail(kExitFile, TerminalText(text));
+                      Pick("'%s' 的图像为 %d × %d，不是 225 × 313",
+                           "'%s' is %d x %d, not the 225 x 313 of the other sensor"),
+                      in.c_str(), source.width, source.height);
+        ctx.report.Fail(kExitFile, text);
         return;
     }
     case benchcore::SourceLoad::BadData:
-        ctx.report.Fail(kExitFile, "Err：加载图像数据错误! .1");
+        ctx.report.Fail(kExitFile,
+                        "'" + in + "' " +
+                            Pick("不是 8 位或未压缩的 32 位图像，或像素数据不全",
+                                 "is not an 8-bit or uncompressed 32-bit image, or its pixel "
+                                 "rows are cut short"));
         return;
     }
     std::vector<uint8_t> bmp =
         benchcore::EncodeGreyBmp(benchcore::ConvertSourceImage(source.pixels),
                                  benchcore::kImageWidth, benchcore::kImageHeight);
-    if (!WriteWholeFile(out, bmp, error)) {
+    if (!WriteOutput(out, bmp, error)) {
         ctx.report.Fail(kExitFile, error);
         return;
     }
-    ctx.report.Line("转换成功!");
-    ctx.report.Line(out);
+    ctx.report.Line(std::string(Pick("已转换：", "converted: ")) + out);
     ctx.report.Field("file", out);
     ctx.report.Field("bytes", static_cast<long long>(bmp.size()));
 }

@@ -19,11 +19,12 @@ constexpr int kBuffers = 2;
 // this many such retries end the enrollment, so a finger left on the sensor cannot loop forever.
 constexpr int kMaxFeatureRetries = 10;
 
-std::string PressPrompt(int buffer) {
+std::string PressPrompt(int press) {
     char text[96];
     std::snprintf(text, sizeof text,
-                  Pick("%d.请将手指平放在传感器上...", "%d.Please put your finger to sensor..."),
-                  buffer);
+                  Pick("第 %d 次：请将手指放在传感器上...",
+                       "press %d: Please put your finger on the sensor..."),
+                  press);
     return text;
 }
 
@@ -37,6 +38,9 @@ void RunEnroll(CommandContext &ctx) {
         return;
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
+        return;
+    // The page is checked before the first press: a page outside the library fails at once.
+    if (!module->CheckPage(static_cast<int>(page), "--page", ctx.report))
         return;
     bool used = false;
     int r = PageUsed(*module, static_cast<int>(page), used);
@@ -55,21 +59,20 @@ void RunEnroll(CommandContext &ctx) {
     int lastFailure = 0, retries = 0;
     for (int n = 1; n <= presses;) {
         const int buffer = (n - 1) % kBuffers + 1;
-        const std::string prompt = PressPrompt(buffer);
-        Progress(prompt);
+        const std::string prompt = PressPrompt(n);
+        Notice(prompt);
         FingerWait wait =
             WaitForFinger(*module, FingerWaitKind::Enroll, static_cast<double>(timeout), prompt);
         if (wait.code != 0) {
             ReportFingerWait(ctx.report, wait, static_cast<double>(timeout));
             return;
         }
-        Progress(Pick("请拿开手指.", "Please take off finger."));
+        Notice(Pick("请移开手指", "Lift the finger."));
         r = PSGenChar(h, address, buffer);
         if (r != 0) {
-            Progress(TerminalText(std::string(PSErr2Str(r)) +
-                                  Pick("\r\n请重新录入!", "\r\nPlease re-enroll!")));
+            Notice(std::string(PSErr2Str(r)) + Pick("，请再按一次", ": press again"));
             if (LinkFailure(r) || ++retries > kMaxFeatureRetries) {
-                FailWithResult(ctx.report, r, Pick("录入失败!", "Enroll failed!"));
+                FailWithResult(ctx.report, r, Pick("录入失败", "enrollment failed"));
                 return;
             }
             continue;
@@ -81,11 +84,10 @@ void RunEnroll(CommandContext &ctx) {
             r = PSStoreChar(h, address, 1, static_cast<int>(page));
         if (r == 0) {
             char text[96];
-            std::snprintf(
-                text, sizeof text,
-                Pick("用户添加成功!\r\nFingerID = %d.", "Success to enroll!\r\nFingerID = %d."),
-                static_cast<int>(page));
-            ctx.report.Line(TerminalText(text));
+            std::snprintf(text, sizeof text,
+                          Pick("已录入，存于第 %d 页", "enrolled and stored at page %d"),
+                          static_cast<int>(page));
+            ctx.report.Line(text);
             ctx.report.Field("page", page);
             ctx.report.Field("presses", static_cast<long long>(n - 1));
             return;
@@ -94,7 +96,7 @@ void RunEnroll(CommandContext &ctx) {
         if (LinkFailure(r))
             break;
     }
-    FailWithResult(ctx.report, lastFailure, Pick("录入失败!", "Enroll failed!"));
+    FailWithResult(ctx.report, lastFailure, Pick("录入失败", "enrollment failed"));
 }
 
 } // namespace cli

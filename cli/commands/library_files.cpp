@@ -1,18 +1,16 @@
 // save-library and load-library: the whole template library as one .mb file, the templates'
 // raw bytes back to back in page order, with no header, count or page ids. Loading reads any
-// file (a .dat file is a library of one) as records of the library's template length.
+// file (a .dat file is a library of one) as records of the template length.
 #include "commands.h"
 
 #include "exit_codes.h"
-#include "file_io.h"
-#include "language.h"
 #include "library_pages.h"
+#include "output_check.h"
+#include "progress.h"
+#include "standard_streams.h"
 #include "stop_request.h"
+#include "template_length.h"
 #include "templates/template_records.h"
-
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 
 namespace cli {
 
@@ -21,22 +19,18 @@ namespace {
 constexpr size_t kMaxTemplateBytes = benchcore::kMaxTemplateBytes;
 constexpr size_t kMaxLibraryFileBytes = 65536 * kMaxTemplateBytes;
 
-std::string FullPath(const std::string &path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
-}
-
-std::string Counted(const char *what, size_t done, size_t total, int page) {
-    return std::string(what) + " page " + std::to_string(page) + " (" + std::to_string(done) + "/" +
-           std::to_string(total) + ")";
-}
-
 } // namespace
 
 void RunSaveLibrary(CommandContext &ctx) {
-    std::string out;
-    if (!ctx.Text("--out", out, true))
+    std::string out, error;
+    int length = 0;
+    if (!ctx.Text("--out", out, true) || !ctx.OutputAllowed(out) ||
+        !ApplyTemplateLength(ctx.args, ctx.report, length))
         return;
+    if (!CheckOutputPath(out, error)) {
+        ctx.report.Fail(kExitFile, error);
+        return;
+    }
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
@@ -53,44 +47,45 @@ void RunSaveLibrary(CommandContext &ctx) {
         return;
     }
     if (pages.empty()) {
-        ctx.report.Fail(kExitRefused, Pick("指纹库为空!", "Fingerprint database is empty!"));
+        ctx.report.Fail(kExitRefused, "the library is empty; '" + out + "' was not written");
         return;
     }
-    Progress(Pick("正在保存指纹模板库,请耐心等待...",
-                  "Saving fingerprint template library, please be patient ..."));
     std::vector<uint8_t> file;
     std::vector<uint8_t> record(kMaxTemplateBytes);
+    ProgressMeter meter("saving the library", static_cast<long long>(pages.size()), "templates");
     for (size_t i = 0; i < pages.size(); ++i) {
         if (StopRequested()) {
             ctx.report.Fail(kExitInterrupted, "stopped; '" + out + "' was not written");
             return;
         }
-        int length = 0;
+        int got = 0;
         r = PSLoadChar(module->handle(), module->address(), 1, pages[i]);
         if (r == 0)
-            r = PSUpChar(module->handle(), module->address(), 1, record.data(), &length);
+            r = PSUpChar(module->handle(), module->address(), 1, record.data(), &got);
         if (r != 0) {
             FailWithResult(ctx.report, r,
                            "page " + std::to_string(pages[i]) + " could not be uploaded; '" + out +
                                "' was not written");
             return;
         }
-        file.insert(file.end(), record.begin(), record.begin() + length);
-        Progress(Counted("saved", i + 1, pages.size(), pages[i]));
+        if (got != length) {
+            ctx.report.Fail(kExitRefused, "page " + std::to_string(pages[i]) + " came as " +
+                                              std::to_string(got) + " bytes, not " +
+                                              std::to_string(length) + ": give --template-length " +
+                                              std::to_string(got) + "; '" + out +
+                                              "' was not written");
+            return;
+        }
+        file.insert(file.end(), record.begin(), record.begin() + got);
+        meter.Set(static_cast<long long>(i + 1));
     }
-    std::string error;
-    if (!WriteWholeFile(out, file, error)) {
+    meter.Finish();
+    if (!WriteOutput(out, file, error)) {
         ctx.report.Fail(kExitFile, error);
         return;
     }
-    char text[PATH_MAX + 160];
-    std::snprintf(text, sizeof text,
-                  Pick("保存成功!  共保存模板%d个.\r\n文件路径: %s\r\n文件大小: %dbytes",
-                       "Save Template success!  Total Save: %d.\r\nFile Path: %s\r\nFile Size: "
-                       "%dbytes"),
-                  static_cast<int>(pages.size()), FullPath(out).c_str(),
-                  static_cast<int>(file.size()));
-    ctx.report.Line(TerminalText(text));
+    ctx.report.Line("saved " + std::to_string(pages.size()) + " templates (" +
+                    std::to_string(file.size()) + " bytes) to " + out);
     ctx.report.Field("file", out);
     ctx.report.Field("templates", static_cast<long long>(pages.size()));
     ctx.report.Field("bytes", static_cast<long long>(file.size()));
@@ -100,46 +95,40 @@ void RunSaveLibrary(CommandContext &ctx) {
 void RunLoadLibrary(CommandContext &ctx) {
     std::string in;
     long long start = 0;
-    if (!ctx.Text("--in", in, true) || !ctx.Integer("--start", 0, 65535, start, false))
+    int length = 0;
+    if (!ctx.Text("--in", in, true) || !ctx.Integer("--start", 0, 65535, start, false) ||
+        !ApplyTemplateLength(ctx.args, ctx.report, length))
         return;
     std::vector<uint8_t> file;
     std::string error;
-    if (!ReadWholeFile(in, kMaxLibraryFileBytes, file, error)) {
+    if (!ReadInput(in, kMaxLibraryFileBytes, file, error)) {
         ctx.report.Fail(kExitFile, error);
         return;
     }
-    int length = 0;
-    PSGetCharLen(&length);
-    length = benchcore::UsableTemplateLength(length);
-    const size_t records = file.size() / static_cast<size_t>(length);
-    const size_t leftOver = file.size() % static_cast<size_t>(length);
+    const benchcore::RecordCount split = benchcore::CountRecords(file.size(), length);
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
-    benchcore::ModuleInfo info;
-    if (!module->ReadInfo(info, ctx.report))
+    if (!module->CheckPage(static_cast<int>(start), "--start", ctx.report))
         return;
-    if (start >= info.capacity) {
-        ctx.report.Fail(kExitRefused, Pick("地址超出范围! ×", "Address out of range! ×"));
-        return;
-    }
+    const int capacity = module->Capacity();
     // Everything is checked before the first store: a load that cannot finish does not start.
-    if (start + static_cast<long long>(records) > info.capacity) {
-        ctx.report.Fail(kExitRefused, "'" + in + "' holds " + std::to_string(records) +
+    if (start + static_cast<long long>(split.records) > capacity) {
+        ctx.report.Fail(kExitRefused, "'" + in + "' holds " + std::to_string(split.records) +
                                           " templates, but the library has only " +
-                                          std::to_string(info.capacity - start) + " pages from " +
+                                          std::to_string(capacity - start) + " pages from " +
                                           std::to_string(start) + " on; nothing was stored");
         return;
     }
-    if (!ctx.args.Has("--overwrite") && records > 0) {
+    if (!ctx.args.Has("--overwrite") && split.records > 0) {
         std::vector<int> used;
-        int r = ReadUsedPages(*module, info.capacity, used);
+        int r = ReadUsedPages(*module, capacity, used);
         if (r != 0) {
             FailWithResult(ctx.report, r, "reading the index table failed");
             return;
         }
         for (int page : used) {
-            if (page >= start && page < start + static_cast<long long>(records)) {
+            if (page >= start && page < start + static_cast<long long>(split.records)) {
                 ctx.report.Fail(kExitRefused, "page " + std::to_string(page) +
                                                   " already holds a template; add --overwrite "
                                                   "to replace the pages, nothing was stored");
@@ -147,14 +136,12 @@ void RunLoadLibrary(CommandContext &ctx) {
             }
         }
     }
-    if (leftOver > 0)
-        Progress("the last " + std::to_string(leftOver) + " bytes of '" + in +
-                 "' are shorter than one template (" + std::to_string(length) +
-                 " bytes) and are skipped");
-    Progress(Pick("正在加载指纹模板库,请耐心等待...",
-                  "Loading fingerprint template library, please be patient ..."));
+    if (split.leftOver > 0)
+        Warn("'" + in + "' is not a whole number of " + std::to_string(length) +
+             "-byte templates: its last " + std::to_string(split.leftOver) + " bytes are skipped");
     size_t stored = 0;
-    for (; stored < records; ++stored) {
+    ProgressMeter meter("loading the library", static_cast<long long>(split.records), "templates");
+    for (; stored < split.records; ++stored) {
         const int page = static_cast<int>(start + static_cast<long long>(stored));
         if (StopRequested()) {
             ctx.report.Fail(kExitInterrupted, "stopped after " + std::to_string(stored) +
@@ -174,17 +161,15 @@ void RunLoadLibrary(CommandContext &ctx) {
                                std::to_string(stored) + " stored templates");
             return;
         }
-        Progress(Counted("stored", stored + 1, records, page));
+        meter.Set(static_cast<long long>(stored + 1));
     }
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  Pick("加载成功!  \r\n起始PageID=%d, 共加载%d",
-                       "Load Template success!  \r\nStart PageID=%d, total load %d "),
-                  static_cast<int>(start), static_cast<int>(stored));
-    ctx.report.Line(TerminalText(text));
+    meter.Finish();
+    ctx.report.Line("loaded " + std::to_string(stored) + " templates at pages " +
+                    std::to_string(start) + " to " +
+                    std::to_string(start + static_cast<long long>(stored) - 1));
     ctx.report.Field("start", start);
     ctx.report.Field("stored", static_cast<long long>(stored));
-    ctx.report.Field("skipped_bytes", static_cast<long long>(leftOver));
+    ctx.report.Field("skipped_bytes", static_cast<long long>(split.leftOver));
 }
 
 } // namespace cli

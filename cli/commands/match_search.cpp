@@ -17,7 +17,7 @@ constexpr int kPassScore = 50;
 
 // Waits for the finger and extracts its features into buffer 1; false with the report filled.
 bool TakeLiveFinger(ModuleSession &module, Report &report, double timeout) {
-    Progress(Pick("请将手指平放在传感器上...", "Please put your finger to sensor..."));
+    Notice(Pick("请将手指放在传感器上...", "Please put your finger on the sensor..."));
     FingerWait wait = WaitForFinger(module, FingerWaitKind::Identify, timeout);
     if (wait.code != 0) {
         ReportFingerWait(report, wait, timeout);
@@ -47,6 +47,8 @@ void RunMatch(CommandContext &ctx) {
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
+    if (!module->CheckPage(static_cast<int>(page), "--page", ctx.report))
+        return;
     // The stored template first, so that an empty page is reported before a finger is asked for.
     int r = PSLoadChar(module->handle(), module->address(), 2, static_cast<int>(page));
     if (r != 0) {
@@ -62,12 +64,12 @@ void RunMatch(CommandContext &ctx) {
     bool pass = r == 0 && score >= kPassScore;
     char text[160];
     std::snprintf(text, sizeof text,
-                  pass ? Pick("比对通过!   FingerID=%d\r\n用时: %d 毫秒.\r\n得分: %d",
-                              "Pass!   FingerID=%d\r\nTime used: %d ms\r\nScore: %d")
-                       : Pick("比对失败!   FingerID=%d\r\n用时: %d 毫秒.\r\n得分: %d",
-                              "Deny!   FingerID=%d\r\nTime used: %d ms\r\nScore: %d"),
-                  static_cast<int>(page), static_cast<int>(elapsed), score);
-    ctx.report.Line(TerminalText(text));
+                  pass ? Pick("比对通过：第 %d 页，得分 %d，用时 %d 毫秒",
+                              "match passed: page %d, score %d, %d ms")
+                       : Pick("比对未通过：第 %d 页，得分 %d，用时 %d 毫秒",
+                              "match denied: page %d, score %d, %d ms"),
+                  static_cast<int>(page), score, static_cast<int>(elapsed));
+    ctx.report.Line(text);
     ctx.report.Field("page", page);
     ctx.report.Field("score", static_cast<long long>(score));
     ctx.report.Field("passed", pass);
@@ -93,12 +95,8 @@ void RunSearch(CommandContext &ctx) {
         if (!module->ReadInfo(info, ctx.report))
             return;
         count = info.capacity - start;
-        if (count < 1) {
-            ctx.report.Fail(kExitUsage, "--start " + std::to_string(start) +
-                                            " is past the library of " +
-                                            std::to_string(info.capacity) + " pages");
+        if (count < 1 && !module->CheckPage(static_cast<int>(start), "--start", ctx.report))
             return;
-        }
     }
     if (!TakeLiveFinger(*module, ctx.report, static_cast<double>(timeout)))
         return;
@@ -111,19 +109,14 @@ void RunSearch(CommandContext &ctx) {
     long long elapsed = Milliseconds(begin);
     char text[160];
     if (r == 0)
-        std::snprintf(text, sizeof text,
-                      Pick("找到相同手指! √  FingerID=%d\r\n用时: %d 毫秒.\r\n得分: %d",
-                           "Find same finger! √  FingerID=%d\r\nTime used: %d ms\r\nScore: %d"),
-                      page, static_cast<int>(elapsed), score);
+        std::snprintf(
+            text, sizeof text,
+            Pick("找到：第 %d 页，得分 %d，用时 %d 毫秒", "found: page %d, score %d, %d ms"), page,
+            score, static_cast<int>(elapsed));
     else
-        std::snprintf(text, sizeof text,
-                      Pick("没有找到相同的手指!  × \r\n用时: %d 毫秒.\r\n",
-                           "Not Find same finger!  × \r\nTime used: %d ms\r\n"),
+        std::snprintf(text, sizeof text, Pick("未找到，用时 %d 毫秒", "not found, %d ms"),
                       static_cast<int>(elapsed));
-    std::string shown = TerminalText(text);
-    if (!shown.empty() && shown.back() == '\n')
-        shown.pop_back();
-    ctx.report.Line(shown);
+    ctx.report.Line(text);
     ctx.report.Field("found", r == 0);
     ctx.report.Field("time_ms", elapsed);
     ctx.report.Field("fast", fast);

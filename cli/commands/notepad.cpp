@@ -30,7 +30,7 @@ void RunNotepadRead(CommandContext &ctx) {
     benchcore::NotepadPage data{};
     int r = PSReadInfo(module->handle(), module->address(), static_cast<int>(page), data.data());
     if (r != 0) {
-        FailWithResult(ctx.report, r, Pick("读记事本操作失败! ×", "Read Notepad Failed! ×"));
+        FailWithResult(ctx.report, r, Pick("读记事本失败", "reading the notepad failed"));
         return;
     }
     std::string text = WithoutTrailingBlank(benchcore::FormatNotepadText(data));
@@ -51,7 +51,7 @@ void RunNotepadWrite(CommandContext &ctx) {
     benchcore::NotepadPage data{};
     benchcore::NotepadParse parsed = benchcore::ParseNotepadText(hex, data);
     if (parsed != benchcore::NotepadParse::Ok) {
-        ctx.report.Fail(kExitUsage, TerminalText(NotepadParseMessage(parsed)));
+        ctx.report.Fail(kExitUsage, std::string("--hex: ") + NotepadParseMessage(parsed));
         return;
     }
     ModuleSession *module = ctx.OpenModule();
@@ -59,10 +59,11 @@ void RunNotepadWrite(CommandContext &ctx) {
         return;
     int r = PSWriteInfo(module->handle(), module->address(), static_cast<int>(page), data.data());
     if (r != 0) {
-        FailWithResult(ctx.report, r, Pick("写记事本操作失败! ×", "Write Notepad Failed! ×"));
+        FailWithResult(ctx.report, r, Pick("写记事本失败", "writing the notepad failed"));
         return;
     }
-    ctx.report.Line(Pick("写记事本操作成功! √", "Write Notepad Success! √"));
+    ctx.report.Line(std::string(Pick("已写入记事本第 ", "notepad page ")) + std::to_string(page) +
+                    Pick(" 页", " written"));
     ctx.report.Field("page", page);
     ctx.report.Field("hex", WithoutTrailingBlank(benchcore::FormatNotepadText(data)));
 }
@@ -74,12 +75,12 @@ void RunRandom(CommandContext &ctx) {
     unsigned char bytes[4] = {0, 0, 0, 0};
     int r = PSGetRandomData(module->handle(), module->address(), bytes);
     if (r != 0) {
-        FailWithResult(ctx.report, r, Pick("获取随机数失败! ×", "Fail to get random data! ×"));
+        FailWithResult(ctx.report, r, Pick("读取随机数失败", "reading a random number failed"));
         return;
     }
     char hex[9];
     std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", bytes[0], bytes[1], bytes[2], bytes[3]);
-    ctx.report.Line(std::string(Pick("获取到的随机数为: ", "The random data is: ")) + hex);
+    ctx.report.Line(std::string(Pick("随机数：", "random: ")) + hex);
     ctx.report.Field("random", std::string(hex));
 }
 

@@ -1,11 +1,22 @@
-// ports: the serial ports that exist (by the names the library opens) and the module counts.
+// ports: the serial devices that exist, the COM numbers the library opens, and the USB and
+// UDisk module counts.
 #include "commands.h"
+
+#include "serial_devices.h"
 
 #include <sys/stat.h>
 
 namespace cli {
 
 void RunPorts(CommandContext &ctx) {
+    std::vector<std::string> paths, stable;
+    for (const SerialDevice &device : ListSerialDevices()) {
+        paths.push_back(device.path);
+        if (!device.stable.empty())
+            stable.push_back(device.stable);
+        ctx.report.Line("serial  " + device.path +
+                        (device.stable.empty() ? "" : "  (" + device.stable + ")"));
+    }
     std::vector<long long> present;
     for (int com = 1; com <= 16; ++com) {
         std::string path = SerialPortPath(com);
@@ -20,6 +31,8 @@ void RunPorts(CommandContext &ctx) {
     PSGetUDiskNum(&udisk);
     ctx.report.Line("USB modules: " + std::to_string(usb));
     ctx.report.Line("UDisk modules: " + std::to_string(udisk));
+    ctx.report.Field("serial", paths);
+    ctx.report.Field("serial_by_id", stable);
     ctx.report.Field("com", present);
     ctx.report.Field("usb", static_cast<long long>(usb));
     ctx.report.Field("udisk", static_cast<long long>(udisk));

@@ -2,6 +2,7 @@
 // from the information page so that the report can show the change.
 #include "commands.h"
 
+#include "baud_cache.h"
 #include "exit_codes.h"
 #include "language.h"
 #include "numbers.h"
@@ -40,9 +41,8 @@ void RunSet(CommandContext &ctx) {
         }
         setting.reg = 4;
         setting.shownNew = 9600 * setting.value;
-        setting.failure = Pick("设置波特率失败!", "Failure of the baud rate settings.");
-        setting.success = Pick("设置波特率成功!\r\n当前波特率: %d  (%d->%d)",
-                               "Baud rate setting success!\r\nCurrent Baudrate: %d  (%d->%d)");
+        setting.failure = Pick("设置波特率失败", "setting the baud rate failed");
+        setting.success = Pick("波特率：%d -> %d", "baud rate: %d -> %d");
     } else if (ctx.args.Has("--packet-size")) {
         if (!ctx.Integer("--packet-size", 0, 3, value, true))
             return;
@@ -50,20 +50,17 @@ void RunSet(CommandContext &ctx) {
                    static_cast<int>(value),
                    0,
                    32 << value,
-                   Pick("设置数据包大小失败!", "Set packet size failure."),
-                   Pick("设置数据包大小成功!\r\n当前数据包大小: %d  (%d->%d)",
-                        "Set packet size success!\r\nCurrent packet size: %d  (%d->%d)")};
+                   Pick("设置数据包大小失败", "setting the packet size failed"),
+                   Pick("数据包大小：%d -> %d 字节", "packet size: %d -> %d bytes")};
     } else {
         if (!ctx.Integer("--security-level", 1, 5, value, true))
             return;
-        setting = {
-            5,
-            static_cast<int>(value),
-            0,
-            static_cast<int>(value),
-            Pick("设置安全等级失败!", "Set the security level of failure."),
-            Pick("设置安全等级成功!\r\n当前安全等级: %d  (%d->%d)",
-                 "Set the security level of success!\r\nCurrent secure level: %d  (%d->%d)")};
+        setting = {5,
+                   static_cast<int>(value),
+                   0,
+                   static_cast<int>(value),
+                   Pick("设置安全等级失败", "setting the security level failed"),
+                   Pick("安全等级：%d -> %d", "security level: %d -> %d")};
     }
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
@@ -79,10 +76,12 @@ void RunSet(CommandContext &ctx) {
         FailWithResult(ctx.report, r, setting.failure);
         return;
     }
+    // The port's remembered rate follows, so that the next command finds the module at once.
+    if (setting.reg == 4 && module->serial())
+        RememberBaudMultiple(module->port(), setting.value);
     char text[160];
-    std::snprintf(text, sizeof text, setting.success, setting.shownNew, setting.shownOld,
-                  setting.shownNew);
-    ctx.report.Line(TerminalText(text));
+    std::snprintf(text, sizeof text, setting.success, setting.shownOld, setting.shownNew);
+    ctx.report.Line(text);
     ctx.report.Field("register", static_cast<long long>(setting.reg));
     ctx.report.Field("value", static_cast<long long>(setting.value));
     ctx.report.Field("old", static_cast<long long>(setting.shownOld));

@@ -1,14 +1,14 @@
 // upload-template and download-template: one template between a character buffer and a .dat
-// file, which holds the template's raw bytes and nothing else.
+// file, which holds the template's raw bytes and nothing else. The template length comes from
+// --sensor-type or --template-length; a file of another size is refused before any transfer.
 #include "commands.h"
 
 #include "exit_codes.h"
-#include "file_io.h"
-#include "language.h"
 #include "library_pages.h"
+#include "output_check.h"
+#include "standard_streams.h"
+#include "template_length.h"
 #include "templates/template_records.h"
-
-#include <cstdio>
 
 namespace cli {
 
@@ -20,10 +20,16 @@ constexpr size_t kMaxTemplateBytes = benchcore::kMaxTemplateBytes;
 
 void RunUploadTemplate(CommandContext &ctx) {
     long long buffer = 1, page = 0;
-    std::string out;
+    std::string out, error;
+    int length = 0;
     if (!ctx.Integer("--buffer", 1, 3, buffer, true) || !ctx.Text("--out", out, true) ||
-        !ctx.Integer("--page", 0, 65535, page, false))
+        !ctx.Integer("--page", 0, 65535, page, false) || !ctx.OutputAllowed(out) ||
+        !ApplyTemplateLength(ctx.args, ctx.report, length))
         return;
+    if (!CheckOutputPath(out, error)) {
+        ctx.report.Fail(kExitFile, error);
+        return;
+    }
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
@@ -37,44 +43,47 @@ void RunUploadTemplate(CommandContext &ctx) {
         }
     }
     std::vector<uint8_t> data(kMaxTemplateBytes, 0);
-    int length = 0;
-    int r = PSUpChar(module->handle(), module->address(), static_cast<int>(buffer), data.data(),
-                     &length);
+    int got = 0;
+    int r =
+        PSUpChar(module->handle(), module->address(), static_cast<int>(buffer), data.data(), &got);
     if (r != 0) {
         FailWithResult(ctx.report, r, "template upload failed");
         return;
     }
-    data.resize(static_cast<size_t>(length));
-    std::string error;
-    if (!WriteWholeFile(out, data, error)) {
+    if (got != length) {
+        ctx.report.Fail(kExitRefused, "the module sent a " + std::to_string(got) +
+                                          "-byte template, not " + std::to_string(length) +
+                                          " bytes: give --template-length " + std::to_string(got) +
+                                          " (or its --sensor-type); '" + out + "' was not written");
+        return;
+    }
+    data.resize(static_cast<size_t>(got));
+    if (!WriteOutput(out, data, error)) {
         ctx.report.Fail(kExitFile, error);
         return;
     }
+    std::string line = "buffer " + std::to_string(buffer);
     if (fromPage) {
-        char text[96];
-        std::snprintf(
-            text, sizeof text,
-            Pick("保存特征成功! \r\n(FingerID=%d)", "Save Character success! \r\n(FingerID=%d)"),
-            static_cast<int>(page));
-        ctx.report.Line(TerminalText(text));
+        line = "page " + std::to_string(page) + " (through " + line + ")";
         ctx.report.Field("page", page);
     }
-    ctx.report.Line("Buffer " + std::to_string(buffer) + " written to " + out + " (" +
-                    std::to_string(length) + " bytes)");
+    ctx.report.Line(line + " written to " + out + " (" + std::to_string(got) + " bytes)");
     ctx.report.Field("buffer", buffer);
     ctx.report.Field("file", out);
-    ctx.report.Field("bytes", static_cast<long long>(length));
+    ctx.report.Field("bytes", static_cast<long long>(got));
 }
 
 void RunDownloadTemplate(CommandContext &ctx) {
     long long buffer = 1, page = 0;
     std::string in;
+    int length = 0;
     if (!ctx.Integer("--buffer", 1, 3, buffer, true) || !ctx.Text("--in", in, true) ||
-        !ctx.Integer("--page", 0, 65535, page, false))
+        !ctx.Integer("--page", 0, 65535, page, false) ||
+        !ApplyTemplateLength(ctx.args, ctx.report, length))
         return;
     std::vector<uint8_t> data;
     std::string error;
-    if (!ReadWholeFile(in, kMaxTemplateBytes, data, error)) {
+    if (!ReadInput(in, kMaxTemplateBytes, data, error)) {
         ctx.report.Fail(kExitFile, error);
         return;
     }
@@ -82,10 +91,19 @@ void RunDownloadTemplate(CommandContext &ctx) {
         ctx.report.Fail(kExitFile, "'" + in + "' is empty");
         return;
     }
+    if (data.size() != static_cast<size_t>(length)) {
+        ctx.report.Fail(kExitFile, "'" + in + "' holds " + std::to_string(data.size()) +
+                                       " bytes, not one template of " + std::to_string(length) +
+                                       " bytes (set the length with --template-length or "
+                                       "--sensor-type)");
+        return;
+    }
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
     const bool toPage = ctx.args.Has("--page");
+    if (toPage && !module->CheckPage(static_cast<int>(page), "--page", ctx.report))
+        return;
     if (toPage && !ctx.args.Has("--overwrite")) {
         bool used = false;
         int r = PageUsed(*module, static_cast<int>(page), used);
@@ -116,7 +134,7 @@ void RunDownloadTemplate(CommandContext &ctx) {
             FailWithResult(ctx.report, r, "storing at page " + std::to_string(page) + " failed");
             return;
         }
-        ctx.report.Line("Stored at page " + std::to_string(page));
+        ctx.report.Line("stored at page " + std::to_string(page));
         ctx.report.Field("page", page);
     }
 }

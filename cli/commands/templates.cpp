@@ -56,10 +56,8 @@ void RunDelete(CommandContext &ctx) {
         return;
     }
     char text[96];
-    std::snprintf(
-        text, sizeof text,
-        Pick("删除指定地址成功!  (FingerID=%d)", "Delete the address success!  (FingerID=%d)"),
-        static_cast<int>(page));
+    std::snprintf(text, sizeof text, Pick("已删除第 %d 到 %d 页", "deleted pages %d to %d"),
+                  static_cast<int>(page), static_cast<int>(page + count - 1));
     ctx.report.Line(text);
     ctx.report.Field("page", page);
     ctx.report.Field("count", count);
@@ -78,7 +76,7 @@ void RunEmpty(CommandContext &ctx) {
         FailWithResult(ctx.report, r, "emptying the library failed");
         return;
     }
-    ctx.report.Line(Pick("删除成功!", "Success to clear!"));
+    ctx.report.Line(Pick("指纹库已清空", "the library is empty now"));
 }
 
 void RunCount(CommandContext &ctx) {
@@ -89,12 +87,11 @@ void RunCount(CommandContext &ctx) {
     int r = PSTemplateNum(module->handle(), module->address(), &count);
     if (r != 0) {
         FailWithResult(ctx.report, r,
-                       Pick("读有效模板个数失败! ×", "Fail to read valid template number! ×"));
+                       Pick("读取模板个数失败", "reading the template count failed"));
         return;
     }
     char text[96];
-    std::snprintf(text, sizeof text, Pick("有效模板个数为 %d 个!", "Valid template number: %d"),
-                  count);
+    std::snprintf(text, sizeof text, Pick("模板个数：%d", "templates: %d"), count);
     ctx.report.Line(text);
     ctx.report.Field("count", static_cast<long long>(count));
 }

@@ -129,3 +129,14 @@ def wait_for_line(stream, text, limit=10.0):
             raise AssertionError("stream closed before %r: %r" % (text, seen))
         seen += chunk
     return seen
+
+
+def run_group(module, argv):
+    """Runs one test class of a test module: argv is <printbench-cli> <vmodule> <class>. The
+    module's CLI and VMODULE are set first. Exits with the suite's outcome."""
+    import sys
+    import unittest
+    module.CLI, module.VMODULE, group = argv[1], argv[2], argv[3]
+    suite = unittest.defaultTestLoader.loadTestsFromName(group, module)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)

@@ -150,7 +150,7 @@ class SerialTests(ModuleCase):
         library = self.path("all.mb")
         save = self.cli("--json", "save-library", "--out", library, link=self.FAST)
         self.assertEqual(save.code, 0, save)
-        self.assertIn("(2/2)", save.err)  # progress page by page
+        self.assertEqual(save.err, "", "no progress is drawn into a pipe")
         saved = save.json()
         size = os.path.getsize(one)
         self.assertEqual((saved["templates"], saved["bytes"], saved["pages"]), (2, 2 * size, [0, 7]))
@@ -267,9 +267,9 @@ class UsbTests(ModuleCase):
         shown = self.cli("notepad-read", "--page", "3").out.strip()
         self.ok("notepad-write", "--page", "5", "--hex", shown + " ")
         self.assertEqual(self.ok("notepad-read", "--page", "5")["hex"], demo)
-        for text, message in [("AB D", "please each filled"), ("ABD", "separate space"),
-                              ("AG 00", "Illegal importation"),
-                              (" ".join(["01"] * 33), "please each filled")]:
+        for text, message in [("AB D", "at most 32 values"), ("ABD", "separate the values"),
+                              ("AG 00", "only hexadecimal digits"),
+                              (" ".join(["01"] * 33), "at most 32 values")]:
             refused = self.cli("notepad-write", "--page", "1", "--hex", text)
             self.assertEqual(refused.code, 2, (text, refused))
             self.assertIn(message, refused.err)
@@ -317,7 +317,7 @@ class UsbTests(ModuleCase):
             self.ok("set", *args)
             self.assertEqual(self.ok("info")[field], value, args)
         text = self.cli("set", "--security-level", "4")
-        self.assertIn("Current secure level: 4  (3->4)", text.out)
+        self.assertIn("security level: 3 -> 4", text.out)
         for bad in [(), ("--security-level", "6"), ("--baud", "12345"),
                     ("--security-level", "2", "--packet-size", "1")]:
             self.assertEqual(self.cli("set", *bad).code, 2, bad)
@@ -362,7 +362,7 @@ class BurnTests(ModuleCase):
     def test_set_baud_then_detection_finds_the_new_rate(self):
         changed = self.cli("set", "--baud", "38400", "--com", str(COM))
         self.assertEqual(changed.code, 0, changed)
-        self.assertIn("Current Baudrate: 38400  (57600->38400)", changed.out)
+        self.assertIn("baud rate: 57600 -> 38400", changed.out)
         self.assertEqual(self.ok("open", "--com", str(COM))["baud"], 38400)
         self.ok("set", "--baud", "57600", "--com", str(COM))
         self.assertEqual(self.ok("open", "--com", str(COM))["baud"], 57600)
@@ -473,8 +473,8 @@ class NoModuleTests(unittest.TestCase):
 
         self.assertEqual([at(286, c) for c in (125, 126, 127, 128, 129)], [0, 19, 121, 33, 0])
         self.assertEqual({at(0, c) for c in range(256)} | {at(287, c) for c in range(256)}, {255})
-        for name, width, height, bits, message in [("big.bmp", 256, 288, 8, "此图像尺寸为:256 * 288"),
-                                                   ("rgb.bmp", 225, 313, 24, "加载图像数据错误")]:
+        for name, width, height, bits, message in [("big.bmp", 256, 288, 8, "is 256 x 288"),
+                                                   ("rgb.bmp", 225, 313, 24, "not an 8-bit")]:
             bad = self.write_source(name, width, height, bits, lambda x, y: 0)
             result = run(CLI, ["convert", "--in", bad, "--out", self.path("x.bmp")], env=self.env)
             self.assertEqual(result.code, 3, result)

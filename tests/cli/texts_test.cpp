@@ -15,10 +15,8 @@ TEST(NotepadText, MessagesFollowTheLocale) {
     setenv("LC_ALL", "en_US.UTF-8", 1);
     std::string english = NotepadParseMessage(benchcore::NotepadParse::NoBlank);
     unsetenv("LC_ALL");
-    EXPECT_EQ(chinese,
-              "输入格式错误，请重新输入!\r\n\r\n格式为: 00 FF (每个16进制数之间用一个空格隔开)");
-    EXPECT_EQ(english, "Input format error, please re-enter! \r\n\r\n format: 00 FF (hexadecimal "
-                       "number between with a separate space)");
+    EXPECT_EQ(chinese, "值之间用一个空格隔开，例如 \"00 1A FF\"");
+    EXPECT_EQ(english, "separate the values by one blank, for example \"00 1A FF\"");
 }
 
 TEST(Json, StringsAreEscapedAndValid) {

@@ -1,0 +1,503 @@
+"""printbench-cli on a production line: template lengths, exit statuses, checks before slow work,
+progress on a terminal, ports by path and the baud cache, the station test, standard streams.
+A real printbench-cli process against a real vmodule process, over a pseudo-terminal and the
+virtual USB socket.
+
+usage: test_production.py <printbench-cli> <vmodule> <TestClass>
+"""
+
+import os
+import pty
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from cli_driver import COM, Module, run
+
+CLI = VMODULE = None
+BMP_SIZE = 1078 + 256 * 288
+
+
+def frames(trace, direction=None):
+    """The traced frames as (direction, bytes) pairs."""
+    if not os.path.exists(trace):
+        return []
+    out = []
+    with open(trace) as f:
+        for line in f:
+            words = line.split()
+            if len(words) >= 4 and (direction is None or words[1] == direction):
+                out.append((words[1], words[3:]))
+    return out
+
+
+def commands(trace):
+    """Instruction bytes of the command frames sent."""
+    return [int(b[9], 16) for _, b in frames(trace, ">") if len(b) > 9 and b[6] == "01"]
+
+
+class Case(unittest.TestCase):
+    options = ()
+    serial = True
+    usb = True
+    udisk = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.module = Module(VMODULE, *cls.options, serial=cls.serial, usb=cls.usb, udisk=cls.udisk)
+        cls.cache = tempfile.mkdtemp(prefix="cli-cache-", dir="/tmp")
+        cls.env = cls.module.env()
+        cls.env["XDG_CACHE_HOME"] = cls.cache
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.module.close()
+        shutil.rmtree(cls.cache, True)
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="cli-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def cli(self, *args, **kw):
+        return run(CLI, list(args), env=self.env, **kw)
+
+    def ok(self, *args, **kw):
+        result = self.cli("--json", *args, **kw)
+        self.assertEqual(result.code, 0, result)
+        return result.json()
+
+    def enroll(self, finger, page, *link):
+        self.module.ctl("place %d" % finger)
+        try:
+            return self.ok("enroll", "--page", str(page), "--presses", "6", *link)
+        finally:
+            self.module.ctl("lift")
+
+
+class LongTemplateTests(Case):
+    """A module of 1024-byte templates (the AES1711 and TYPE2 sensor types)."""
+
+    options = ("--template-length", "1024")
+    SERIAL = ("--com", str(COM), "--baud", "57600")
+
+    def test_library_round_trip_of_1024_byte_templates_on_both_links(self):
+        for link, length_option in [((), ("--template-length", "1024")),
+                                    (self.SERIAL, ("--sensor-type", "aes1711")),
+                                    ((), ("--sensor-type", "type2"))]:
+            self.ok("empty", "--yes", *link)
+            self.enroll(1, 0, *link)
+            self.enroll(2, 3, *link)
+            one, library = self.path("zero.dat"), self.path("all.mb")
+            up = self.ok("upload-template", "--buffer", "1", "--page", "0", "--out", one,
+                         *length_option, *link)
+            self.assertEqual((up["bytes"], up["template_length"]), (1024, 1024), link)
+            saved = self.ok("save-library", "--out", library, *length_option, *link)
+            self.assertEqual((saved["templates"], saved["bytes"]), (2, 2048), link)
+            with open(library, "rb") as f, open(one, "rb") as g:
+                self.assertEqual(f.read()[:1024], g.read(), "whole templates, page order")
+            self.ok("empty", "--yes", *link)
+            loaded = self.ok("load-library", "--in", library, "--start", "10", *length_option,
+                             *link)
+            self.assertEqual((loaded["stored"], loaded["skipped_bytes"]), (2, 0), link)
+            self.assertEqual(self.ok("list", *link)["pages"], [10, 11], link)
+            self.module.ctl("place 2")
+            try:
+                self.assertEqual(self.ok("search", *link)["page"], 11, link)
+            finally:
+                self.module.ctl("lift")
+            # The stored template is the file's, byte for byte.
+            again = self.path("again.dat")
+            self.ok("upload-template", "--buffer", "2", "--page", "10", "--out", again,
+                    *length_option, *link)
+            with open(again, "rb") as f, open(one, "rb") as g:
+                self.assertEqual(f.read(), g.read(), link)
+
+    def test_lengths_that_do_not_fit_are_reported(self):
+        self.ok("empty", "--yes")
+        self.enroll(3, 0)
+        one = self.path("one.dat")
+        self.ok("upload-template", "--buffer", "1", "--page", "0", "--out", one,
+                "--template-length", "1024")
+        # A serial upload brings the module's own length: a wrong setting is caught, no file.
+        wrong = self.cli("--json", "save-library", "--out", self.path("x.mb"), *self.SERIAL)
+        self.assertEqual(wrong.code, 1, wrong)
+        self.assertIn("--template-length 1024", wrong.json()["error"])
+        self.assertFalse(os.path.exists(self.path("x.mb")))
+        # A character file of another size than one template is refused before the module.
+        refused = self.cli("--json", "download-template", "--buffer", "1", "--in", one)
+        self.assertEqual(refused.code, 3, refused)
+        self.assertIn("not one template of 512 bytes", refused.json()["error"])
+        # A library file that is not a whole number of templates: the rest is named and skipped.
+        cut = self.path("cut.mb")
+        with open(one, "rb") as f, open(cut, "wb") as g:
+            g.write(f.read() + b"\x01" * 1000)
+        loaded = self.cli("--json", "load-library", "--in", cut, "--start", "5",
+                          "--template-length", "1024")
+        self.assertEqual(loaded.code, 0, loaded)
+        self.assertEqual((loaded.json()["stored"], loaded.json()["skipped_bytes"]), (1, 1000))
+        self.assertIn("not a whole number of 1024-byte templates", loaded.err)
+        for args, message in [(("--sensor-type", "big"), "normal, aes1711, type1 or type2"),
+                              (("--template-length", "768"), "512 or 1024"),
+                              (("--sensor-type", "normal", "--template-length", "1024"),
+                               "has 512-byte templates")]:
+            bad = self.cli("save-library", "--out", self.path("y.mb"), *args)
+            self.assertEqual(bad.code, 2, (args, bad))
+            self.assertIn(message, bad.err, args)
+
+
+class ExitStatusTests(Case):
+    """Statuses that carry module codes never meet the status of a stop."""
+
+    serial = False
+
+    def test_module_codes_and_their_statuses(self):
+        for code, status in [(1, 101), (29, 129), (30, 132), (31, 131)]:
+            self.module.ctl("fail 1D %d" % code)
+            result = self.cli("--json", "count")
+            self.assertEqual((result.code, result.json()["code"]), (status, code), result)
+            self.assertEqual(result.json()["exit"], status)
+
+    def test_a_busy_module_is_reported_as_busy(self):
+        holder = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        holder.connect(self.module.usb)
+        try:
+            busy = self.cli("--json", "count", timeout=30)
+        finally:
+            holder.close()
+        self.assertEqual(busy.code, 5, busy)
+        self.assertIn("busy", busy.json()["error"])
+        self.assertNotIn("Password", busy.json()["error"])
+        self.assertEqual(self.cli("count").code, 0, "free again once the other host left")
+
+
+class ChecksBeforeSlowWorkTests(Case):
+    """What would fail at the end fails before the first slow module command."""
+
+    serial = False
+
+    def test_outputs_pages_and_the_trace_are_checked_first(self):
+        self.ok("empty", "--yes")
+        self.enroll(4, 1)
+        missing = os.path.join(self.dir, "missing")
+        occupied = self.path("a-folder")
+        os.mkdir(occupied)
+        cases = [
+            (["save-library", "--out", missing + "/x.mb"], 3, "does not exist", []),
+            (["capture", "--out", missing + "/x.bmp"], 3, "does not exist", []),
+            (["capture", "--out", occupied], 3, "not a regular file", []),
+            (["upload-template", "--buffer", "1", "--out", missing + "/x.dat"], 3,
+             "does not exist", []),
+            (["enroll", "--page", "1000"], 1, "outside the library", [0x01]),
+            (["match", "--page", "1000"], 1, "outside the library", [0x01, 0x07]),
+            (["download-template", "--buffer", "1", "--in", "ONE", "--page", "1000"], 1,
+             "outside the library", [0x09]),
+            (["load-library", "--in", "ONE", "--start", "1000"], 1, "outside the library",
+             [0x09]),
+        ]
+        one = self.path("one.dat")
+        self.ok("upload-template", "--buffer", "1", "--page", "1", "--out", one)
+        for args, status, message, never in cases:
+            args = [one if a == "ONE" else a for a in args]
+            trace = self.path("trace.txt")
+            if os.path.exists(trace):
+                os.unlink(trace)
+            start = time.monotonic()
+            result = self.cli("--json", "--trace", trace, *args)
+            self.assertEqual(result.code, status, (args, result))
+            self.assertIn(message, result.json()["error"], args)
+            sent = commands(trace)
+            for instruction in never:
+                self.assertNotIn(instruction, sent, (args, sent))
+            if status == 3:
+                self.assertEqual(frames(trace), [], "no module command at all: %s" % args)
+            self.assertLess(time.monotonic() - start, 8, "no finger was waited for: %s" % args)
+        unwritable = self.cli("--json", "--trace", missing + "/t.txt", "count")
+        self.assertEqual(unwritable.code, 3, unwritable)
+        self.assertIn("cannot write the trace file", unwritable.json()["error"])
+
+
+def run_with_terminal_stderr(args, env, timeout=60):
+    """Runs the command with standard error on a pseudo-terminal: (exit, stdout, terminal)."""
+    master, slave = pty.openpty()
+    proc = subprocess.Popen([CLI] + list(args), env=env, stdout=subprocess.PIPE, stderr=slave)
+    os.close(slave)
+    seen = b""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the last holder of the slave side has gone
+            break
+        if not chunk:
+            break
+        seen += chunk
+    out, _ = proc.communicate(timeout=10)
+    os.close(master)
+    return proc.returncode, out.decode(), seen.decode(errors="replace")
+
+
+class ProgressTests(Case):
+    """Progress lines on a terminal, redrawn in place; nothing of them in a pipe."""
+
+    # A line that drains at 115200 baud, so that the image upload takes seconds.
+    options = ("--realtime", "--baud", "12")
+    SERIAL = ("--com", str(COM), "--baud", "115200")
+
+    def test_serial_capture_and_library_save_show_progress_on_a_terminal_only(self):
+        out = self.path("finger.bmp")
+        self.module.ctl("place 5")
+        try:
+            code, stdout, terminal = run_with_terminal_stderr(
+                ["--json", "capture", "--out", out] + list(self.SERIAL), self.env)
+            piped = self.cli("capture", "--out", self.path("piped.bmp"), *self.SERIAL)
+        finally:
+            self.module.ctl("lift")
+        self.assertEqual(code, 0, terminal)
+        self.assertEqual(len([l for l in stdout.splitlines() if l.strip()]), 1, stdout)
+        self.assertIn("image upload: 36864/36864 bytes (100%)", terminal)
+        # Drawn while the bytes came in: values between none and all, each redrawn in place.
+        done = [int(part.split("/")[0]) for part in terminal.split("image upload: ")[1:]]
+        self.assertTrue(any(0 < n < 36864 for n in done), terminal)
+        self.assertEqual(done, sorted(done), terminal)
+        self.assertIn("\r", terminal)
+        self.assertEqual(piped.code, 0, piped)
+        self.assertNotIn("image upload", piped.err)
+        self.assertNotIn("\r", piped.err)
+
+        self.ok("empty", "--yes")
+        self.enroll(1, 0)
+        self.enroll(2, 1)
+        code, stdout, terminal = run_with_terminal_stderr(
+            ["save-library", "--out", self.path("lib.mb")], self.env)
+        self.assertEqual(code, 0, terminal)
+        self.assertIn("saving the library: 2/2 templates (100%)", terminal)
+        self.assertIn("templates/s", terminal)
+        self.assertIn("saved 2 templates", stdout)
+        piped = self.cli("load-library", "--in", self.path("lib.mb"), "--start", "5")
+        self.assertEqual((piped.code, piped.err), (0, ""), piped)
+
+
+class PortTests(Case):
+    """A module at 19200 baud reached by the path of its pseudo-terminal."""
+
+    options = ("--baud", "2")
+    usb = False
+
+    def password_frames(self, *args):
+        trace = self.path("trace-%d.txt" % time.monotonic_ns())
+        reply = self.ok("--trace", trace, *args)
+        return reply, commands(trace).count(0x13)
+
+    def test_port_by_path_and_the_remembered_rate(self):
+        cache = os.path.join(self.cache, "PrintBench", "cli-baud")
+        tty = os.path.realpath(self.module.tty)
+        reply, tries = self.password_frames("open", "--port", self.module.tty)
+        self.assertEqual((reply["device"], reply["baud"]), (self.module.tty, 19200))
+        self.assertEqual(tries, 4, "57600, 115200 and 38400 are silent before 19200")
+        with open(cache) as f:
+            self.assertIn("2 %s\n" % tty, f.read())
+        # The next command, by path or by COM number, tries the remembered rate first.
+        for link in (("--port", self.module.tty), ("--com", str(COM))):
+            reply, tries = self.password_frames("count", *link)
+            self.assertEqual((reply["baud"], tries), (19200, 1), link)
+        # The module moves to 57600: the remembered rate is tried once, then refreshed.
+        self.ok("set", "--baud", "57600", "--port", self.module.tty)
+        try:
+            reply, tries = self.password_frames("count", "--port", self.module.tty)
+            self.assertEqual((reply["baud"], tries), (57600, 1), "set remembers the new rate")
+            with open(cache, "w") as f:
+                f.write("2 %s\n" % tty)
+            reply, tries = self.password_frames("count", "--port", self.module.tty)
+            self.assertEqual((reply["baud"], tries), (57600, 2))
+            with open(cache) as f:
+                self.assertIn("6 %s\n" % tty, f.read())
+        finally:
+            self.ok("set", "--baud", "19200", "--port", self.module.tty)
+        missing = self.cli("--json", "open", "--port", self.path("no-tty"))
+        self.assertEqual(missing.code, 4, missing)
+        ports = self.ok("ports")
+        self.assertIsInstance(ports["serial"], list)
+        self.assertIsInstance(ports["serial_by_id"], list)
+
+
+class StationTests(Case):
+    """printbench-cli test on a good module, and on one with a fault injected at each step."""
+
+    def notepad(self, page=15):
+        return self.ok("notepad-read", "--page", str(page))["hex"]
+
+    def station(self, *args, finger=True):
+        if finger:
+            self.module.ctl("place 7")
+        try:
+            return self.cli("--json", "test", "--timeout", "2", *args)
+        finally:
+            if finger:
+                self.module.ctl("lift")
+
+    def test_a_good_module_passes_on_both_links(self):
+        kept = "5A " * 31 + "A5"
+        self.ok("notepad-write", "--page", "15", "--hex", kept)
+        for link in [(), ("--com", str(COM), "--baud", "57600")]:
+            result = self.station(*link)
+            self.assertEqual(result.code, 0, result)
+            reply = result.json()
+            self.assertEqual(reply["verdict"], "PASS")
+            self.assertEqual([s["step"] for s in reply["steps"]],
+                             ["password", "information page", "capture", "image quality",
+                              "template count", "notepad"])
+            self.assertEqual({s["result"] for s in reply["steps"]}, {"PASS"}, reply)
+            self.assertGreater(reply["image_spread"], 20)
+            self.assertLess(reply["blank_row_share"], 0.5)
+            self.assertEqual(self.notepad(), kept, "the scratch page is restored")
+        self.module.ctl("place 7")
+        try:
+            text = self.cli("test")
+        finally:
+            self.module.ctl("lift")
+        self.assertEqual(text.code, 0, text)
+        lines = text.out.splitlines()
+        self.assertEqual(len(lines), 7, text.out)
+        self.assertTrue(all(line.startswith("PASS  ") for line in lines), text.out)
+
+    def test_each_failing_step_is_reported_and_the_module_is_left_as_it_was(self):
+        kept = "01 " * 31 + "02"
+        self.ok("notepad-write", "--page", "15", "--hex", kept)
+        count = self.ok("count")["count"]
+        cases = [("fail 16 1", True, {"information page": "FAIL"}),
+                 (None, False, {"capture": "FAIL", "image quality": "SKIP"}),
+                 ("fail 1D 24", True, {"template count": "FAIL"}),
+                 ("fail 18 24", True, {"notepad": "FAIL"}),
+                 ("fail 19 1", True, {"notepad": "FAIL"})]
+        for fault, finger, failing in cases:
+            if fault:
+                self.module.ctl(fault)
+            result = self.station(finger=finger)
+            self.assertEqual(result.code, 6, (fault, result))
+            reply = result.json()
+            self.assertEqual(reply["verdict"], "FAIL")
+            results = {s["step"]: s["result"] for s in reply["steps"]}
+            for step, outcome in results.items():
+                self.assertEqual(outcome, failing.get(step, "PASS"), (fault, reply["steps"]))
+            self.assertEqual(self.notepad(), kept, fault)
+            self.assertEqual(self.ok("count")["count"], count, fault)
+        wrong = self.cli("--json", "test", "--password", "00000000")
+        self.assertEqual(wrong.code, 6, wrong)
+        steps = wrong.json()["steps"]
+        self.assertEqual((steps[0]["step"], steps[0]["result"]), ("password", "FAIL"))
+        self.assertIn("Password error", steps[0]["detail"])
+        self.assertEqual({s["result"] for s in steps[1:]}, {"SKIP"})
+
+    def test_provisioning_only_when_asked_and_only_on_a_good_module(self):
+        for args, message in [(("--set-address", "12345678"), "needs --provision"),
+                              (("--provision",), "needs at least one"),
+                              (("--provision", "--set-baud", "1200"), "--set-baud needs")]:
+            refused = self.cli("test", *args)
+            self.assertEqual(refused.code, 2, (args, refused))
+            self.assertIn(message, refused.err)
+        self.module.ctl("fail 1D 24")
+        failing = self.station("--provision", "--set-packet-size", "0")
+        self.assertEqual(failing.code, 6, failing)
+        self.assertEqual(failing.json()["steps"][-1]["result"], "SKIP")
+        self.assertEqual(self.ok("info")["packet_size_code"], 2, "nothing was changed")
+        done = self.station("--provision", "--set-packet-size", "3", "--set-address", "12345678")
+        self.assertEqual(done.code, 0, done)
+        self.assertEqual([s["step"] for s in done.json()["steps"]][-2:],
+                         ["set packet size", "set address"])
+        info = self.ok("info", "--address", "12345678")
+        self.assertEqual((info["address"], info["packet_size_code"]), ("12345678", 3))
+        back = self.station("--address", "12345678", "--provision", "--set-packet-size", "2",
+                            "--set-address", "FFFFFFFF")
+        self.assertEqual(back.code, 0, back)
+        self.assertEqual(self.ok("info")["address"], "FFFFFFFF")
+
+
+class BlankSensorTests(Case):
+    """A sensor whose lower two thirds stay white (a dead part of the sensor): the finger is
+    seen and captured, the image-quality step fails."""
+
+    serial = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.images = tempfile.mkdtemp(prefix="cli-images-", dir="/tmp")
+        header = b"BM" + struct.pack("<IHHI", BMP_SIZE, 0, 0, 1078)
+        header += struct.pack("<IiiHHIIiiII", 40, 256, 288, 1, 8, 0, 256 * 288, 0, 0, 0, 0)
+        palette = b"".join(bytes([i, i, i, 0]) for i in range(256))
+        ridges = bytes(40 if x % 8 < 4 else 200 for x in range(256))
+        rows = [ridges if y < 96 else b"\xff" * 256 for y in range(288)]
+        with open(os.path.join(cls.images, "dead.bmp"), "wb") as f:
+            f.write(header + palette + b"".join(reversed(rows)))
+        cls.options = ("--images", cls.images)
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.images, True)
+
+    def test_mostly_blank_images_fail_the_quality_step(self):
+        self.module.ctl("place 1")
+        try:
+            result = self.cli("--json", "test")
+        finally:
+            self.module.ctl("lift")
+        self.assertEqual(result.code, 6, result)
+        reply = result.json()
+        results = {s["step"]: s["result"] for s in reply["steps"]}
+        self.assertEqual((results["capture"], results["image quality"]), ("PASS", "FAIL"))
+        self.assertAlmostEqual(reply["blank_row_share"], 192 / 288, places=2)
+
+
+class StreamTests(Case):
+    """'-' as standard output and standard input; help that shows what is required."""
+
+    serial = False
+
+    def test_standard_streams(self):
+        self.ok("empty", "--yes")
+        self.enroll(6, 2)
+        self.module.ctl("place 6")
+        try:
+            image = subprocess.run([CLI, "capture", "--out", "-"], env=self.env,
+                                   capture_output=True, timeout=60)
+        finally:
+            self.module.ctl("lift")
+        self.assertEqual(image.returncode, 0, image.stderr)
+        self.assertEqual((len(image.stdout), image.stdout[:2]), (BMP_SIZE, b"BM"))
+        self.assertIn(b"image written to -", image.stderr)
+        template = subprocess.run([CLI, "upload-template", "--buffer", "1", "--page", "2",
+                                   "--out", "-"], env=self.env, capture_output=True, timeout=60)
+        self.assertEqual((template.returncode, len(template.stdout)), (0, 512), template.stderr)
+        stored = subprocess.run([CLI, "--json", "download-template", "--buffer", "1", "--in", "-",
+                                 "--page", "9"], env=self.env, input=template.stdout,
+                                capture_output=True, timeout=60)
+        self.assertEqual(stored.returncode, 0, stored.stderr)
+        self.assertEqual(self.ok("list")["pages"], [2, 9])
+        both = self.cli("--json", "capture", "--out", "-")
+        self.assertEqual(both.code, 2, both)
+        self.assertIn("--json", both.json()["error"])
+        self.assertFalse(os.path.exists("-"))
+
+    def test_help_shows_required_options_and_defaults(self):
+        text = self.cli("enroll", "--help").out
+        self.assertIn("enroll --page N [--presses N]", text)
+        self.assertRegex(text, r"--page N +required")
+        self.assertRegex(text, r"--presses N +default: 2")
+        self.assertIn("--port PATH", text)
+        usage = self.cli("--help").out
+        self.assertIn("  test ", usage)
+        self.assertIn("132 module code 30", usage)
+
+
+if __name__ == "__main__":
+    import cli_driver
+    cli_driver.run_group(sys.modules[__name__], sys.argv)
