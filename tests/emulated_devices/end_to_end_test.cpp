@@ -65,6 +65,45 @@ TEST_P(EndToEnd, CaptureAndWholeImage) {
     }
 }
 
+// An image goes down in four blocks of 18,432 bytes and comes back up. The download takes the
+// rows bottom first (as PSGetImgDataFromBMP gives them); the upload brings them top first.
+TEST_P(EndToEnd, ImageDownAndUpAgain) {
+    std::vector<unsigned char> image(73728);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<unsigned char>((i / 256 + i % 256) & 0xFF);
+    ASSERT_EQ(PSDownImage(handle, kAddress, image.data(), static_cast<int>(image.size())), 0);
+    std::vector<unsigned char> back(73728);
+    int length = 0;
+    ASSERT_EQ(PSUpImage(handle, kAddress, back.data(), &length), 0);
+    ASSERT_EQ(length, 73728);
+    std::vector<unsigned char> flipped(73728);
+    for (int row = 0; row < 288; ++row)
+        std::copy_n(image.begin() + (287 - row) * 256, 256, flipped.begin() + row * 256);
+    EXPECT_TRUE(back == flipped);
+    if (GetParam() == LinkUnderTest::Usb) {
+        EXPECT_EQ(usb->dataBlockWrites(), std::vector<size_t>(4, 18432));
+    } else {
+        const std::vector<uint8_t> quarter = {0xEF, 0x01, 0x00, 0x00, 0x48, 0x00, 0, 0, 0, 0};
+        const auto cdbs = udisk->commandBlocks();
+        EXPECT_EQ(std::count(cdbs.begin(), cdbs.end(), quarter), 4);
+    }
+}
+
+// A template goes up from buffer 1, down into buffer 2, and the two match.
+TEST_P(EndToEnd, TemplateUpAndDownAgain) {
+    ASSERT_TRUE(module().controlOk("place 4"));
+    ASSERT_EQ(PSGetImage(handle, kAddress), 0);
+    ASSERT_EQ(PSGenChar(handle, kAddress, 1), 0);
+    std::vector<unsigned char> character(2048);
+    int length = 0;
+    ASSERT_EQ(PSUpChar(handle, kAddress, 1, character.data(), &length), 0);
+    ASSERT_GT(length, 0);
+    ASSERT_EQ(PSDownChar(handle, kAddress, 2, character.data(), length), 0);
+    int score = 0;
+    EXPECT_EQ(PSMatch(handle, kAddress, &score), 0);
+    EXPECT_GT(score, 0);
+}
+
 TEST_P(EndToEnd, NotepadAndInformationPage) {
     unsigned char written[32];
     for (int i = 0; i < 32; ++i)

@@ -264,6 +264,14 @@ void SgModuleDevice::sgIo(UMockdevIoctlClient *client) {
             case SgFault::BadResidue: header.resid = static_cast<int>(header.dxfer_len) + 7; break;
             case SgFault::NegativeResidue: header.resid = -1; break;
             case SgFault::NoConnect: header.host_status = kNoConnect; break;
+            case SgFault::ShortAnswer: {
+                std::vector<uint8_t> data;
+                const size_t n =
+                    peer_.read(header.dxfer_len, &data) == 0 ? std::min<size_t>(data.size(), 5) : 0;
+                std::memcpy(buffer->data, data.data(), n);
+                header.resid = static_cast<int>(header.dxfer_len - n);
+                break;
+            }
             case SgFault::None: break;
             }
         } else {

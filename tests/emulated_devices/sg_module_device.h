@@ -27,7 +27,14 @@ struct SgModuleLayout {
 // of an emulated path would cost the preload a table slot each time.
 void FillSgSlots(Testbed &testbed);
 
-enum class SgFault { None, CheckCondition, BadResidue, NegativeResidue, NoConnect };
+enum class SgFault {
+    None,
+    CheckCondition,
+    BadResidue,      // a residual count above the requested length
+    NegativeResidue, // a residual count below 0
+    NoConnect,       // host status DID_NO_CONNECT
+    ShortAnswer,     // only the first 5 bytes of the module's answer come
+};
 
 class SgModuleDevice final : public IoctlHandler {
   public:

@@ -100,6 +100,11 @@ std::vector<std::vector<uint8_t>> UsbModuleDevice::commandFrames() const {
     return frames_;
 }
 
+std::vector<size_t> UsbModuleDevice::dataBlockWrites() const {
+    std::lock_guard lock(mutex_);
+    return dataWrites_;
+}
+
 int UsbModuleDevice::bulkInStalls() const {
     std::lock_guard lock(mutex_);
     return inStallsSeen_;
@@ -249,6 +254,8 @@ UrbAnswer UsbModuleDevice::onBulkOut(uint8_t endpoint, const uint8_t *data, size
     if (announcedFlag_ == 0) {
         checkCommandFrame(data, length);
         frames_.emplace_back(data, data + length);
+    } else {
+        dataWrites_.push_back(length);
     }
     countTransfer(length);
     UrbAnswer answer;

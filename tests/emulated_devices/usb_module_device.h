@@ -50,6 +50,7 @@ class UsbModuleDevice final : public UsbfsDevice {
     std::vector<std::string> problems() const;
     std::vector<ControlBlockSeen> controlBlocks() const;
     std::vector<std::vector<uint8_t>> commandFrames() const;
+    std::vector<size_t> dataBlockWrites() const; // sizes of the bulk OUTs after flag 1
     int bulkInStalls() const;
     int bulkOutStalls() const;
     int bulkInSubmits() const;
@@ -82,6 +83,7 @@ class UsbModuleDevice final : public UsbfsDevice {
     std::vector<std::string> problems_;
     std::vector<ControlBlockSeen> blocks_;
     std::vector<std::vector<uint8_t>> frames_;
+    std::vector<size_t> dataWrites_;
     std::vector<uint8_t> halts_;
     bool claimed_ = false;
     // The announcement of the last control step and the bytes moved since.

@@ -12,8 +12,11 @@ namespace emulated {
 
 namespace {
 
-constexpr unsigned kCapabilities =
-    USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+// What a current kernel reports for a device on a host controller with scatter-gather (xHCI,
+// EHCI): libusb then moves every bulk transfer as one URB.
+constexpr unsigned kCapabilities = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
+                                   USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
+                                   USBDEVFS_CAP_BULK_SCATTER_GATHER;
 constexpr size_t kSetupSize = 8;
 
 void Fail(UMockdevIoctlClient *client, int error) {
