@@ -217,6 +217,23 @@ TEST_F(Enumeration, AnSgNodeIsHeldExclusively) {
     PSCloseDeviceEx(second);
 }
 
+// usbfs keeps a claimed interface for the file that claimed it: a second open of the same
+// module fails until the first handle is closed.
+TEST_F(Enumeration, AUsbModuleIsHeldExclusively) {
+    setVariable("VANTOR_USB_IDS", "0483:5720");
+    UsbModuleDevice device(testbed(), UsbModuleLayout{}, module().usbSocket());
+    ASSERT_TRUE(device.added());
+    DeviceHandle first = nullptr, second = nullptr;
+    ASSERT_EQ(PSOpenDeviceEx(&first, PS_DEVICE_USB, 0, 6, 2, 0), 0);
+    EXPECT_NE(PSOpenDeviceEx(&second, PS_DEVICE_USB, 0, 6, 2, 0), 0);
+    EXPECT_EQ(PSVfyPwd(first, kAddress, kPassword), 0) << "the holder is not disturbed";
+    PSCloseDeviceEx(first);
+    ASSERT_EQ(PSOpenDeviceEx(&second, PS_DEVICE_USB, 0, 6, 2, 0), 0);
+    EXPECT_EQ(PSVfyPwd(second, kAddress, kPassword), 0);
+    PSCloseDeviceEx(second);
+    EXPECT_EQ(device.problems(), std::vector<std::string>{});
+}
+
 TEST_F(Enumeration, UsbModuleVanishesAndANewOneAppears) {
     setVariable("VANTOR_USB_IDS", "0483:5720");
     auto device = std::make_unique<UsbModuleDevice>(testbed(), At(0x0483, 0x5720, 1, 2, 4), "");

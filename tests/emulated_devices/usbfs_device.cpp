@@ -51,6 +51,10 @@ bool UsbfsDevice::handle(UMockdevIoctlClient *client) {
         onClearHalt(static_cast<uint8_t>(value));
         return true;
     case USBDEVFS_CLAIMINTERFACE:
+        if (!claim(client, true)) {
+            Fail(client, EBUSY);
+            return true;
+        }
         answerUint(client, &value, false);
         onClaim(value);
         return true;
@@ -60,14 +64,25 @@ bool UsbfsDevice::handle(UMockdevIoctlClient *client) {
             Fail(client, EFAULT);
             return true;
         }
-        unsigned interface = 0;
-        std::memcpy(&interface, claim->data, sizeof interface);
+        usbdevfs_disconnect_claim request{};
+        std::memcpy(&request, claim->data, sizeof request);
         g_object_unref(claim);
-        onClaim(interface);
+        request.driver[sizeof request.driver - 1] = '\0';
+        const bool exceptUsbfs = (request.flags & USBDEVFS_DISCONNECT_CLAIM_EXCEPT_DRIVER) &&
+                                 std::strcmp(request.driver, "usbfs") == 0;
+        if (!this->claim(client, exceptUsbfs)) {
+            Fail(client, EBUSY);
+            return true;
+        }
+        onClaim(request.interface);
         Done(client);
         return true;
     }
     case USBDEVFS_RELEASEINTERFACE:
+        if (claimOwner_ == client)
+            claimOwner_ = nullptr;
+        Done(client);
+        return true;
     case USBDEVFS_SETINTERFACE:
     case USBDEVFS_SETCONFIGURATION:
     case USBDEVFS_RESET: Done(client); return true;
@@ -75,6 +90,15 @@ bool UsbfsDevice::handle(UMockdevIoctlClient *client) {
     case USBDEVFS_GETDRIVER: Fail(client, ENODATA); return true; // no kernel driver bound
     default: Fail(client, ENOTTY); return true;
     }
+}
+
+// The kernel refuses a claim held by another usbfs file when asked to leave usbfs alone (or
+// on a plain claim); a disconnect-claim without that flag takes the interface from it.
+bool UsbfsDevice::claim(UMockdevIoctlClient *client, bool exceptUsbfs) {
+    if (claimOwner_ != nullptr && claimOwner_ != client && exceptUsbfs)
+        return false;
+    claimOwner_ = client;
+    return true;
 }
 
 void UsbfsDevice::answerUint(UMockdevIoctlClient *client, unsigned *value, bool write) {
@@ -185,6 +209,8 @@ void UsbfsDevice::discard(UMockdevIoctlClient *client) {
 }
 
 void UsbfsDevice::clientVanished(UMockdevIoctlClient *client) {
+    if (claimOwner_ == client)
+        claimOwner_ = nullptr;
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (it->client == client) {
             release(*it);

@@ -59,7 +59,11 @@ class UsbfsDevice : public IoctlHandler {
     void answerUint(UMockdevIoctlClient *client, unsigned *value, bool write);
     static void release(Pending &pending);
 
-    std::list<Pending> pending_; // only touched on umockdev's thread
+    // Interface 0's claim, as usbfs keeps it per open file: another opener gets EBUSY.
+    bool claim(UMockdevIoctlClient *client, bool exceptUsbfs);
+
+    std::list<Pending> pending_;                // only touched on umockdev's thread
+    UMockdevIoctlClient *claimOwner_ = nullptr; // likewise
     std::atomic<bool> gone_{false};
     std::atomic<int> requests_{0};
     std::atomic<int> discarded_{0};
