@@ -39,12 +39,13 @@ int CountBecomes(const std::function<int()> &count, int expected) {
     return seen;
 }
 
-UsbModuleLayout At(uint16_t vendor, uint16_t product, int bus, int port, int devnum) {
+UsbModuleLayout At(uint16_t vendor, uint16_t product, int bus, const std::string &ports,
+                   int devnum) {
     UsbModuleLayout layout;
     layout.vendor = vendor;
     layout.product = product;
     layout.bus = bus;
-    layout.port = port;
+    layout.ports = ports;
     layout.devnum = devnum;
     return layout;
 }
@@ -66,9 +67,9 @@ class UsbIds : public EmulatedTest, public ::testing::WithParamInterface<IdsCase
 TEST_P(UsbIds, SelectTheModules) {
     const IdsCase &c = GetParam();
     setVariable("VANTOR_USB_IDS", c.ids);
-    UsbModuleDevice first(testbed(), At(0x0483, 0x5720, 1, 3, 5), module().usbSocket());
-    UsbModuleDevice second(testbed(), At(0x1A2B, 0x0001, 1, 2, 6), "");
-    UsbModuleDevice other(testbed(), At(0x046D, 0xC077, 1, 1, 7), "");
+    UsbModuleDevice first(testbed(), At(0x0483, 0x5720, 1, "3", 5), module().usbSocket());
+    UsbModuleDevice second(testbed(), At(0x1A2B, 0x0001, 1, "2", 6), "");
+    UsbModuleDevice other(testbed(), At(0x046D, 0xC077, 1, "1", 7), "");
     ASSERT_TRUE(first.added() && second.added() && other.added());
     EXPECT_EQ(CountBecomes(UsbCount, c.count), c.count);
 
@@ -109,9 +110,9 @@ class Enumeration : public EmulatedTest {};
 // Index order: bus number first, then the port path, whatever order the system lists them in.
 TEST_F(Enumeration, UsbModulesAreNumberedByBusThenPort) {
     setVariable("VANTOR_USB_IDS", "0483:5720");
-    UsbModuleDevice onBus2(testbed(), At(0x0483, 0x5720, 2, 1, 2), "");
-    UsbModuleDevice bus1Port4(testbed(), At(0x0483, 0x5720, 1, 4, 3), "");
-    UsbModuleDevice bus1Port2(testbed(), At(0x0483, 0x5720, 1, 2, 9), "");
+    UsbModuleDevice onBus2(testbed(), At(0x0483, 0x5720, 2, "1", 2), "");
+    UsbModuleDevice bus1Port4(testbed(), At(0x0483, 0x5720, 1, "4", 3), "");
+    UsbModuleDevice bus1Port2(testbed(), At(0x0483, 0x5720, 1, "2", 9), "");
     ASSERT_TRUE(onBus2.added() && bus1Port4.added() && bus1Port2.added());
     ASSERT_EQ(CountBecomes(UsbCount, 3), 3);
     UsbModuleDevice *expected[] = {&bus1Port2, &bus1Port4, &onBus2};
@@ -126,6 +127,29 @@ TEST_F(Enumeration, UsbModulesAreNumberedByBusThenPort) {
     }
     DeviceHandle none = nullptr;
     EXPECT_NE(PSOpenDeviceEx(&none, PS_DEVICE_USB, 0, 6, 2, 3), 0);
+}
+
+// Port paths compare from the root hub down: port 4 of the hub on port 1 ("1-1.4") comes before
+// port 3 of the root hub ("1-3").
+TEST_F(Enumeration, UsbModulesBehindAHubAreNumberedByTheirWholePortPath) {
+    setVariable("VANTOR_USB_IDS", "0483:5720");
+    UsbModuleLayout rootHub = At(0x1D6B, 0x0002, 1, "", 1);
+    UsbModuleLayout hub = At(0x05E3, 0x0608, 1, "1", 2);
+    rootHub.deviceClass = hub.deviceClass = 9;
+    rootHub.endpoints = hub.endpoints = {{0x81, 3}};
+    UsbModuleDevice rootHubDevice(testbed(), rootHub, "");
+    UsbModuleDevice hubDevice(testbed(), hub, "");
+    UsbModuleDevice onRootPort3(testbed(), At(0x0483, 0x5720, 1, "3", 3), "");
+    UsbModuleDevice behindHub(testbed(), At(0x0483, 0x5720, 1, "1.4", 4), "");
+    ASSERT_TRUE(rootHubDevice.added() && hubDevice.added());
+    ASSERT_TRUE(onRootPort3.added() && behindHub.added());
+    ASSERT_EQ(CountBecomes(UsbCount, 2), 2);
+    DeviceHandle h = nullptr;
+    ASSERT_EQ(PSOpenDeviceEx(&h, PS_DEVICE_USB, 0, 6, 2, 0), 0);
+    EXPECT_TRUE(behindHub.claimed());
+    EXPECT_FALSE(onRootPort3.claimed());
+    PSCloseDeviceEx(h);
+    EXPECT_EQ(rootHubDevice.requests() + hubDevice.requests(), 0) << "hubs are not modules";
 }
 
 struct EndpointCase {
@@ -236,7 +260,7 @@ TEST_F(Enumeration, AUsbModuleIsHeldExclusively) {
 
 TEST_F(Enumeration, UsbModuleVanishesAndANewOneAppears) {
     setVariable("VANTOR_USB_IDS", "0483:5720");
-    auto device = std::make_unique<UsbModuleDevice>(testbed(), At(0x0483, 0x5720, 1, 2, 4), "");
+    auto device = std::make_unique<UsbModuleDevice>(testbed(), At(0x0483, 0x5720, 1, "2", 4), "");
     ASSERT_TRUE(device->added());
     ASSERT_EQ(CountBecomes(UsbCount, 1), 1);
     DeviceHandle h = nullptr;
@@ -246,7 +270,7 @@ TEST_F(Enumeration, UsbModuleVanishesAndANewOneAppears) {
     EXPECT_EQ(PSGetImage(h, kAddress), -1) << "the handle of the vanished module fails";
     PSCloseDeviceEx(h);
 
-    UsbModuleDevice replacement(testbed(), At(0x0483, 0x5720, 1, 2, 5), module().usbSocket());
+    UsbModuleDevice replacement(testbed(), At(0x0483, 0x5720, 1, "2", 5), module().usbSocket());
     ASSERT_TRUE(replacement.added());
     EXPECT_EQ(CountBecomes(UsbCount, 1), 1);
     ASSERT_EQ(PSOpenDeviceEx(&h, PS_DEVICE_USB, 0, 6, 2, 0), 0);

@@ -112,6 +112,11 @@ const FaultCase kCases[] = {
      Nothing()},
     {"UsbNoDeviceMidExchange", LinkUnderTest::Usb,
      [](UsbModuleDevice &usb, SgModuleDevice &) { usb.unplugAtBulkIn(); }, -2, -1, true, Nothing()},
+    {"UsbUnpluggedDuringTheRead", LinkUnderTest::Usb,
+     [](UsbModuleDevice &usb, SgModuleDevice &) { usb.unplugAtBulkIn(true); }, -2, -1, true,
+     [](UsbModuleDevice &usb, SgModuleDevice &) {
+         EXPECT_EQ(usb.bulkInSubmits(), 1 + 1) << "the retry finds the device gone";
+     }},
     {"UsbNoDeviceBetweenExchanges", LinkUnderTest::Usb,
      [](UsbModuleDevice &usb, SgModuleDevice &) { usb.unplug(); }, -1, -1, true, Nothing()},
 

@@ -32,7 +32,7 @@ std::string Format(const char *format, int a, int b = 0) {
 std::vector<uint8_t> UsbDescriptors(const UsbModuleLayout &layout) {
     std::vector<uint8_t> out = {18, 1}; // device
     PutLe16(out, 0x0200);               // USB 2.0
-    out.insert(out.end(), {0x00, 0x00, 0x00, 64});
+    out.insert(out.end(), {layout.deviceClass, 0x00, 0x00, 64});
     PutLe16(out, layout.vendor);
     PutLe16(out, layout.product);
     PutLe16(out, 0x0100);
@@ -55,11 +55,21 @@ std::string UsbDevnode(const UsbModuleLayout &layout) {
     return Format("/dev/bus/usb/%03d/%03d", layout.bus, layout.devnum);
 }
 
+std::string UsbSysPath(const UsbModuleLayout &layout) {
+    std::string path = "/devices/pci0000:00/0000:00:14.0/usb" + std::to_string(layout.bus);
+    if (layout.ports.empty())
+        return path; // the root hub itself
+    const std::string prefix = std::to_string(layout.bus) + "-";
+    // Every hub on the way has its own folder: 1-1, then 1-1.4 inside it.
+    size_t dot = 0;
+    while ((dot = layout.ports.find('.', dot)) != std::string::npos)
+        path += "/" + prefix + layout.ports.substr(0, dot++);
+    return path + "/" + prefix + layout.ports;
+}
+
 std::string UsbDescription(const UsbModuleLayout &layout) {
-    const std::string name = Format("%d-%d", layout.bus, layout.port);
     std::string text;
-    text +=
-        "P: /devices/pci0000:00/0000:00:14.0/usb" + std::to_string(layout.bus) + "/" + name + "\n";
+    text += "P: " + UsbSysPath(layout) + "\n";
     text += "N: " + UsbDevnode(layout).substr(5) + "\n";
     text += "E: DEVNAME=" + UsbDevnode(layout) + "\n";
     text += "E: DEVTYPE=usb_device\n";
@@ -69,7 +79,7 @@ std::string UsbDescription(const UsbModuleLayout &layout) {
     text += "E: PRODUCT=" + Format("%x/%x", layout.vendor, layout.product) + "/100\n";
     text += "A: busnum=" + std::to_string(layout.bus) + "\n";
     text += "A: devnum=" + std::to_string(layout.devnum) + "\n";
-    text += "A: devpath=" + std::to_string(layout.port) + "\n";
+    text += "A: devpath=" + (layout.ports.empty() ? std::string("0") : layout.ports) + "\n";
     text += "A: idVendor=" + Format("%04x", layout.vendor) + "\n";
     text += "A: idProduct=" + Format("%04x", layout.product) + "\n";
     text += "A: bConfigurationValue=1\n";

@@ -80,9 +80,10 @@ void UsbModuleDevice::shortenBulkIn(size_t bytes, int count) {
     shortIns_ = count;
 }
 
-void UsbModuleDevice::unplugAtBulkIn() {
+void UsbModuleDevice::unplugAtBulkIn(bool protocolError) {
     std::lock_guard lock(mutex_);
     unplugAtIn_ = true;
+    unplugWithProtocolError_ = protocolError;
 }
 
 std::vector<std::string> UsbModuleDevice::problems() const {
@@ -269,9 +270,15 @@ UrbAnswer UsbModuleDevice::onBulkIn(uint8_t endpoint, size_t length) {
     std::lock_guard lock(mutex_);
     ++inSubmits_;
     if (unplugAtIn_) {
-        unplug();
+        unplugAtIn_ = false;
         UrbAnswer gone;
-        gone.submitErrno = ENODEV;
+        if (unplugWithProtocolError_) {
+            gone.status = -EPROTO;
+            gone.unplugAfter = true;
+        } else {
+            unplug();
+            gone.submitErrno = ENODEV;
+        }
         return gone;
     }
     if (endpoint != inEndpoint())

@@ -44,7 +44,10 @@ class UsbModuleDevice final : public UsbfsDevice {
     void stallControl(int count, int flag = -1);    // -1: whatever the block's flag
     void delayControl(int ms, int count, int flag); // only control blocks with this flag
     void shortenBulkIn(size_t bytes, int count);    // delivers only the first `bytes`
-    void unplugAtBulkIn();                          // the next bulk IN finds the device gone
+    // The next bulk IN finds the device gone: its submit fails with ENODEV, or (protocolError)
+    // it completes with -EPROTO, as a transfer under way when the cable is pulled, and every
+    // request after it fails with ENODEV.
+    void unplugAtBulkIn(bool protocolError = false);
 
     // What the device saw.
     std::vector<std::string> problems() const;
@@ -97,7 +100,7 @@ class UsbModuleDevice final : public UsbfsDevice {
         controlDelays_ = 0, shortIns_ = 0;
     int controlDelayMs_ = 0, controlDelayFlag_ = 0;
     size_t shortBytes_ = 0;
-    bool unplugAtIn_ = false;
+    bool unplugAtIn_ = false, unplugWithProtocolError_ = false;
     int inStallsSeen_ = 0, outStallsSeen_ = 0, inSubmits_ = 0;
 };
 

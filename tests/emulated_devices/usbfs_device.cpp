@@ -164,6 +164,7 @@ void UsbfsDevice::submit(UMockdevIoctlClient *client) {
     p.status = answer.status;
     p.actual = answer.status == 0 ? static_cast<int>(answer.accepted) : 0;
     p.ready = std::chrono::steady_clock::now() + answer.delay;
+    p.unplugAfter = answer.unplugAfter;
     pending_.push_back(p);
     Done(client);
 }
@@ -186,9 +187,12 @@ void UsbfsDevice::reap(UMockdevIoctlClient *client) {
     }
     umockdev_ioctl_data_set_ptr(slot, 0, it->urb);
     g_object_unref(slot);
+    const bool unplugNow = it->unplugAfter;
     release(*it);
     pending_.erase(it);
     Done(client);
+    if (unplugNow)
+        gone_ = true;
 }
 
 void UsbfsDevice::discard(UMockdevIoctlClient *client) {

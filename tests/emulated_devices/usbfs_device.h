@@ -20,6 +20,7 @@ struct UrbAnswer {
     size_t accepted = 0;                // OUT: the bytes taken
     std::chrono::milliseconds delay{0}; // time until the URB completes
     int submitErrno = 0;                // the submit itself fails with this errno
+    bool unplugAfter = false;           // the device is gone once this URB is reaped
 };
 
 class UsbfsDevice : public IoctlHandler {
@@ -48,6 +49,7 @@ class UsbfsDevice : public IoctlHandler {
         std::chrono::steady_clock::time_point ready;
         int status = 0;
         int actual = 0;
+        bool unplugAfter = false;
     };
 
     bool handle(UMockdevIoctlClient *client) override;
