@@ -62,6 +62,7 @@ int Print(const cli::Report &report, bool json) {
         std::fputs(report.Json().c_str(), stdout);
     } else {
         std::fputs(report.Text().c_str(), report.dataOnStandardOutput() ? stderr : stdout);
+        std::fflush(stdout); // the result lines come before the error, also in one merged log
         std::fputs(report.ErrorText().c_str(), stderr);
     }
     std::fflush(stdout);

@@ -164,9 +164,10 @@ void RunLoadLibrary(CommandContext &ctx) {
         meter.Set(static_cast<long long>(stored + 1));
     }
     meter.Finish();
-    ctx.report.Line("loaded " + std::to_string(stored) + " templates at pages " +
-                    std::to_string(start) + " to " +
-                    std::to_string(start + static_cast<long long>(stored) - 1));
+    ctx.report.Line(stored == 0 ? "'" + in + "' holds no whole template; nothing was stored"
+                                : "loaded " + std::to_string(stored) + " templates at pages " +
+                                      std::to_string(start) + " to " +
+                                      std::to_string(start + static_cast<long long>(stored) - 1));
     ctx.report.Field("start", start);
     ctx.report.Field("stored", static_cast<long long>(stored));
     ctx.report.Field("skipped_bytes", static_cast<long long>(split.leftOver));
