@@ -1,5 +1,7 @@
 #include "numbers.h"
 
+#include "texts/hex_digit.h"
+
 #include <charconv>
 
 namespace cli {
@@ -21,14 +23,8 @@ bool ParseHex8(std::string_view text, uint32_t &value) {
         return false;
     uint32_t parsed = 0;
     for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
+        const int digit = benchcore::HexDigitValue(static_cast<unsigned char>(c));
+        if (digit < 0)
             return false;
         parsed = parsed << 4 | static_cast<uint32_t>(digit);
     }

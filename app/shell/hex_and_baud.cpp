@@ -1,6 +1,7 @@
 #include "hex_and_baud.h"
 
 #include "questions.h"
+#include "texts/hex_digit.h"
 
 int ParseHex(const QString &text, std::uint32_t *value, pb::Questions *questions) {
     if (value == nullptr)
@@ -16,17 +17,10 @@ int ParseHex(const QString &text, std::uint32_t *value, pb::Questions *questions
     }
     std::uint32_t result = 0;
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        std::uint32_t digit;
-        if (u >= '0' && u <= '9')
-            digit = u - '0';
-        else if (u >= 'A' && u <= 'F')
-            digit = u - 'A' + 10;
-        else if (u >= 'a' && u <= 'f')
-            digit = u - 'a' + 10;
-        else
+        const int digit = benchcore::HexDigitValue(c.unicode());
+        if (digit < 0)
             return -1;
-        result = result * 16u + digit; // wraps in 32 bits like the sum of digit powers
+        result = result * 16u + static_cast<std::uint32_t>(digit); // wraps in 32 bits
     }
     *value = result;
     return 0;

@@ -1,22 +1,10 @@
 #include "texts/notepad_text.h"
 
+#include "texts/hex_digit.h"
+
 #include <cstdio>
 
 namespace benchcore {
-
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
 
 NotepadParse ParseNotepadText(std::string_view text, NotepadPage &page) {
     const size_t n = text.size();
@@ -28,7 +16,8 @@ NotepadParse ParseNotepadText(std::string_view text, NotepadPage &page) {
     for (size_t p = 0; p + 2 <= n; p += 3) {
         if (p + 2 < n && text[p + 2] != ' ')
             return NotepadParse::NoBlank;
-        const int high = HexDigit(text[p]), low = HexDigit(text[p + 1]);
+        const int high = HexDigitValue(static_cast<unsigned char>(text[p]));
+        const int low = HexDigitValue(static_cast<unsigned char>(text[p + 1]));
         if (high < 0 || low < 0)
             return NotepadParse::NotHex;
         parsed[index++] = static_cast<uint8_t>(high * 16 + low);
