@@ -3,6 +3,8 @@
 // 73,728. Larger images are refused rather than cut.
 #include "commands.h"
 
+#include "language.h"
+
 #include "exit_codes.h"
 #include "progress.h"
 #include "standard_streams.h"
@@ -63,7 +65,8 @@ void RunBurn(CommandContext &ctx) {
         FailWithResult(ctx.report, r, "burn failed");
         return;
     }
-    ctx.report.Line("burned " + std::to_string(imageBytes) + " bytes");
+    ctx.report.Line(std::string(Pick("已烧写 ", "burned ")) + std::to_string(imageBytes) +
+                    Pick(" 字节", " bytes"));
     ctx.report.Field("bytes", static_cast<long long>(imageBytes));
     ctx.report.Field("mode", mode);
 }

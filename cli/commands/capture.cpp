@@ -94,7 +94,7 @@ void RunCapture(CommandContext &ctx) {
             return;
         }
     }
-    ctx.report.Line("image written to " + out);
+    ctx.report.Line(std::string(Pick("图像已写入 ", "image written to ")) + out);
     ctx.report.Field("file", out);
     ctx.report.Field("image_bytes", static_cast<long long>(length));
 }

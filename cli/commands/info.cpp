@@ -8,9 +8,10 @@ namespace cli {
 namespace {
 
 std::string OpenedLine(const ModuleSession &module) {
-    std::string line = "Opened " + module.name();
+    std::string line = std::string(Pick("已打开 ", "Opened ")) + module.name();
     if (module.serial())
-        line += " at " + std::to_string(9600 * module.baudMultiple()) + " baud";
+        line += Pick("，波特率 ", " at ") + std::to_string(9600 * module.baudMultiple()) +
+                Pick("", " baud");
     return line;
 }
 

@@ -3,6 +3,8 @@
 // file (a .dat file is a library of one) as records of the template length.
 #include "commands.h"
 
+#include "language.h"
+
 #include "exit_codes.h"
 #include "library_pages.h"
 #include "output_check.h"
@@ -84,8 +86,9 @@ void RunSaveLibrary(CommandContext &ctx) {
         ctx.report.Fail(kExitFile, error);
         return;
     }
-    ctx.report.Line("saved " + std::to_string(pages.size()) + " templates (" +
-                    std::to_string(file.size()) + " bytes) to " + out);
+    ctx.report.Line(std::string(Pick("已保存 ", "saved ")) + std::to_string(pages.size()) +
+                    Pick(" 个模板（", " templates (") + std::to_string(file.size()) +
+                    Pick(" 字节）到 ", " bytes) to ") + out);
     ctx.report.Field("file", out);
     ctx.report.Field("templates", static_cast<long long>(pages.size()));
     ctx.report.Field("bytes", static_cast<long long>(file.size()));
@@ -164,10 +167,14 @@ void RunLoadLibrary(CommandContext &ctx) {
         meter.Set(static_cast<long long>(stored + 1));
     }
     meter.Finish();
-    ctx.report.Line(stored == 0 ? "'" + in + "' holds no whole template; nothing was stored"
-                                : "loaded " + std::to_string(stored) + " templates at pages " +
-                                      std::to_string(start) + " to " +
-                                      std::to_string(start + static_cast<long long>(stored) - 1));
+    const std::string last = std::to_string(start + static_cast<long long>(stored) - 1);
+    ctx.report.Line(stored == 0 ? "'" + in + "' " +
+                                      Pick("中没有完整的模板，未存储任何模板",
+                                           "holds no whole template; nothing was stored")
+                                : std::string(Pick("已加载 ", "loaded ")) + std::to_string(stored) +
+                                      Pick(" 个模板，存于第 ", " templates at pages ") +
+                                      std::to_string(start) + Pick(" 到 ", " to ") + last +
+                                      Pick(" 页", ""));
     ctx.report.Field("start", start);
     ctx.report.Field("stored", static_cast<long long>(stored));
     ctx.report.Field("skipped_bytes", static_cast<long long>(split.leftOver));

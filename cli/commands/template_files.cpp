@@ -3,6 +3,8 @@
 // --sensor-type or --template-length; a file of another size is refused before any transfer.
 #include "commands.h"
 
+#include "language.h"
+
 #include "exit_codes.h"
 #include "library_pages.h"
 #include "output_check.h"
@@ -62,12 +64,14 @@ void RunUploadTemplate(CommandContext &ctx) {
         ctx.report.Fail(kExitFile, error);
         return;
     }
-    std::string line = "buffer " + std::to_string(buffer);
+    std::string line = std::string(Pick("缓冲区 ", "buffer ")) + std::to_string(buffer);
     if (fromPage) {
-        line = "page " + std::to_string(page) + " (through " + line + ")";
+        line = std::string(Pick("第 ", "page ")) + std::to_string(page) +
+               Pick(" 页（经", " (through ") + line + Pick("）", ")");
         ctx.report.Field("page", page);
     }
-    ctx.report.Line(line + " written to " + out + " (" + std::to_string(got) + " bytes)");
+    ctx.report.Line(line + Pick(" 已写入 ", " written to ") + out + " (" + std::to_string(got) +
+                    Pick(" 字节)", " bytes)"));
     ctx.report.Field("buffer", buffer);
     ctx.report.Field("file", out);
     ctx.report.Field("bytes", static_cast<long long>(got));
@@ -123,7 +127,8 @@ void RunDownloadTemplate(CommandContext &ctx) {
         FailWithResult(ctx.report, r, "template download failed");
         return;
     }
-    ctx.report.Line(in + " (" + std::to_string(data.size()) + " bytes) sent to buffer " +
+    ctx.report.Line(in + " (" + std::to_string(data.size()) +
+                    Pick(" 字节) 已送入缓冲区 ", " bytes) sent to buffer ") +
                     std::to_string(buffer));
     ctx.report.Field("buffer", buffer);
     ctx.report.Field("bytes", static_cast<long long>(data.size()));
@@ -134,7 +139,8 @@ void RunDownloadTemplate(CommandContext &ctx) {
             FailWithResult(ctx.report, r, "storing at page " + std::to_string(page) + " failed");
             return;
         }
-        ctx.report.Line("stored at page " + std::to_string(page));
+        ctx.report.Line(std::string(Pick("已存于第 ", "stored at page ")) + std::to_string(page) +
+                        Pick(" 页", ""));
         ctx.report.Field("page", page);
     }
 }

@@ -34,8 +34,9 @@ void RunList(CommandContext &ctx) {
     for (int page : pages)
         line += ' ' + std::to_string(page);
     ctx.report.Line(line);
-    ctx.report.Line(std::to_string(pages.size()) + " template(s), library of " +
-                    std::to_string(info.capacity) + " pages");
+    ctx.report.Line(std::to_string(pages.size()) +
+                    Pick(" 个模板，指纹库共 ", " template(s), library of ") +
+                    std::to_string(info.capacity) + Pick(" 页", " pages"));
     ctx.report.Field("capacity", static_cast<long long>(info.capacity));
     ctx.report.Field("count", static_cast<long long>(count));
     ctx.report.Field("pages", std::vector<long long>(pages.begin(), pages.end()));

@@ -487,6 +487,19 @@ class StreamTests(Case):
         self.assertIn("--json", both.json()["error"])
         self.assertFalse(os.path.exists("-"))
 
+    def test_texts_follow_the_locale(self):
+        for lang, texts in [("C.UTF-8", ["security level: 3 -> 3", "Opened USB_No.0",
+                                         "templates: "]),
+                            ("zh_CN.UTF-8", ["安全等级：3 -> 3", "已打开 USB_No.0", "模板个数："])]:
+            shown = [run(CLI, args, env=self.env, extra_env={"LANG": lang}).out
+                     for args in (["set", "--security-level", "3"], ["open"], ["count"])]
+            for text, out in zip(texts, shown):
+                self.assertIn(text, out, lang)
+        refused = run(CLI, ["notepad-write", "--page", "1", "--hex", "ABD"], env=self.env,
+                      extra_env={"LANG": "zh_CN.UTF-8"})
+        self.assertEqual(refused.code, 2, refused)
+        self.assertIn("值之间用一个空格隔开", refused.err)
+
     def test_help_shows_required_options_and_defaults(self):
         text = self.cli("enroll", "--help").out
         self.assertIn("enroll --page N [--presses N]", text)
