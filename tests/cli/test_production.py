@@ -86,12 +86,13 @@ class LongTemplateTests(Case):
     """A module of 1024-byte templates (the AES1711 and TYPE2 sensor types)."""
 
     options = ("--template-length", "1024")
+    udisk = True
     SERIAL = ("--com", str(COM), "--baud", "57600")
 
-    def test_library_round_trip_of_1024_byte_templates_on_both_links(self):
+    def test_library_round_trip_of_1024_byte_templates_on_every_link(self):
         for link, length_option in [((), ("--template-length", "1024")),
                                     (self.SERIAL, ("--sensor-type", "aes1711")),
-                                    ((), ("--sensor-type", "type2"))]:
+                                    (("--udisk", "0"), ("--sensor-type", "type2"))]:
             self.ok("empty", "--yes", *link)
             self.enroll(1, 0, *link)
             self.enroll(2, 3, *link)
