@@ -182,8 +182,6 @@ class ExitStatusTests(Case):
 class ChecksBeforeSlowWorkTests(Case):
     """What would fail at the end fails before the first slow module command."""
 
-    serial = False
-
     def test_outputs_pages_and_the_trace_are_checked_first(self):
         self.ok("empty", "--yes")
         self.enroll(4, 1)
@@ -220,6 +218,18 @@ class ChecksBeforeSlowWorkTests(Case):
             if status == 3:
                 self.assertEqual(frames(trace), [], "no module command at all: %s" % args)
             self.assertLess(time.monotonic() - start, 8, "no finger was waited for: %s" % args)
+        # The same on the serial link, where every silent second counts.
+        serial = ("--com", str(COM), "--baud", "57600")
+        for args, status, never in [(["save-library", "--out", missing + "/x.mb"], 3, None),
+                                    (["enroll", "--page", "1000"], 1, [0x01])]:
+            trace = self.path("serial-%s.txt" % args[0])
+            result = self.cli("--json", "--trace", trace, *args, *serial)
+            self.assertEqual(result.code, status, (args, result))
+            if never is None:
+                self.assertEqual(frames(trace), [], args)
+            else:
+                self.assertTrue(frames(trace), args)
+                self.assertFalse(set(never) & set(commands(trace)), args)
         unwritable = self.cli("--json", "--trace", missing + "/t.txt", "count")
         self.assertEqual(unwritable.code, 3, unwritable)
         self.assertIn("cannot write the trace file", unwritable.json()["error"])
