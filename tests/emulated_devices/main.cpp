@@ -58,8 +58,12 @@ int main(int argc, char **argv) {
     // run here (a second emulated test in one process reports itself skipped).
     if (::testing::GTEST_FLAG(filter) == "*" && !::testing::GTEST_FLAG(list_tests))
         return RunEachAlone(argv[0], AllTests());
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
     emulated::Testbed::Process();
     const char *chosen = std::getenv("VMODULE");
     emulated::VModuleRunner::binary = chosen != nullptr && *chosen ? chosen : VMODULE_PATH;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    emulated::Testbed::EndProcess();
+    return result;
 }

@@ -58,7 +58,9 @@ int main(int argc, char **argv) {
     emulated::VModuleRunner::binary = VMODULE_PATH;
     QApplication app(argc, argv);
     PrintBenchOnEmulatedUsb test;
-    return QTest::qExec(&test, argc, argv);
+    const int result = QTest::qExec(&test, argc, argv);
+    emulated::Testbed::EndProcess();
+    return result;
 }
 
 #include "printbench_on_emulated_usb_test.moc"

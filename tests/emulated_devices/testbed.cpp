@@ -16,10 +16,23 @@ std::string TakeString(gchar *text) {
 
 Testbed::Testbed() : testbed_(umockdev_testbed_new()) {}
 
+namespace {
+Testbed *processTestbed = nullptr;
+} // namespace
+
 Testbed &Testbed::Process() {
-    // Never destroyed: libusb's context and the preload outlive every test.
-    static Testbed *testbed = new Testbed;
-    return *testbed;
+    // Kept until EndProcess: libusb's context and the preload outlive every test.
+    if (processTestbed == nullptr)
+        processTestbed = new Testbed;
+    return *processTestbed;
+}
+
+void Testbed::EndProcess() {
+    if (processTestbed == nullptr)
+        return;
+    g_object_unref(processTestbed->testbed_);
+    delete processTestbed;
+    processTestbed = nullptr;
 }
 
 bool Testbed::active() const {

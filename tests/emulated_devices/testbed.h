@@ -13,6 +13,8 @@ class Testbed {
   public:
     // Creates the testbed on first use.
     static Testbed &Process();
+    // Removes the testbed's folders at the end of the program (umockdev leaves them otherwise).
+    static void EndProcess();
 
     // True when the process runs on the emulated kernel interfaces (the preload is active).
     bool active() const;
