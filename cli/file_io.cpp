@@ -1,5 +1,7 @@
 #include "file_io.h"
 
+#include "files/regular_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,41 +34,9 @@ bool WriteAll(int fd, const uint8_t *data, size_t size) {
 
 bool ReadWholeFile(const std::string &path, size_t maxBytes, std::vector<uint8_t> &data,
                    std::string &error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = Reason("cannot open", path);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        error = "not a regular file: '" + path + "'";
-        return false;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
-        ::close(fd);
-        error = "file too large: '" + path + "' has " + std::to_string(info.st_size) +
-                " bytes, at most " + std::to_string(maxBytes) + " are allowed";
-        return false;
-    }
-    data.assign(static_cast<size_t>(info.st_size), 0);
-    size_t got = 0;
-    while (got < data.size()) {
-        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = Reason("cannot read", path);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break; // the file shrank while being read: keep what is there
-        got += static_cast<size_t>(n);
-    }
-    data.resize(got);
-    ::close(fd);
-    return true;
+    const benchcore::FileRead result = benchcore::ReadRegularFile(path, maxBytes, data);
+    error = benchcore::DescribeFileRead(result, path, maxBytes);
+    return result == benchcore::FileRead::Ok;
 }
 
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &data, std::string &error) {

@@ -8,8 +8,8 @@
 
 namespace cli {
 
-// Reads the regular file at path. Fails with a reason when it is missing, not a regular file or
-// longer than maxBytes.
+// Reads the regular file at path without blocking on it. Fails with a reason when it is missing,
+// not a regular file (a FIFO, a folder, a device such as /dev/zero) or longer than maxBytes.
 bool ReadWholeFile(const std::string &path, size_t maxBytes, std::vector<uint8_t> &data,
                    std::string &error);
 

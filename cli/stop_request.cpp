@@ -18,7 +18,10 @@ void InstallStopHandlers() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // The first signal asks for a stop between two module commands; SA_RESETHAND gives the next
+    // one its default action, so that a second Ctrl+C or SIGTERM ends the program at once even
+    // if a call should ever block.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

@@ -1,8 +1,10 @@
 #include "state_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vmodule {
@@ -162,14 +164,30 @@ std::string DecodeState(const std::string &bytes, uint32_t capacity, PersistentS
     return {};
 }
 
+size_t MaxStateBytes(uint32_t capacity) {
+    const size_t fixed = sizeof kMagic + 4 /* version */ + 4 /* address */ +
+                         PersistentState{}.password.size() + 4 /* registers */ +
+                         size_t{kNotepadPages} * kNotepadPageSize + 4 /* count */ + 4 /* CRC */;
+    return fixed + size_t{capacity} * (4 + fingers::kTemplateSize);
+}
+
 std::string LoadState(const std::string &path, uint32_t capacity, PersistentState &state) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO without a writer must not hold the start-up; regular files ignore it.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return Errno("cannot open", path);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return path + ": not a regular file";
+    }
+    // Read no more than a full library of this capacity holds (and one byte to tell a longer
+    // file), so that a huge file cannot fill the memory.
+    const size_t limit = MaxStateBytes(capacity) + 1;
     std::string bytes;
     char chunk[65536];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
+    while (bytes.size() < limit) {
+        ssize_t n = read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -182,6 +200,8 @@ std::string LoadState(const std::string &path, uint32_t capacity, PersistentStat
         bytes.append(chunk, static_cast<size_t>(n));
     }
     close(fd);
+    if (bytes.size() >= limit)
+        return path + ": larger than a state file of capacity " + std::to_string(capacity);
     std::string error = DecodeState(bytes, capacity, state);
     return error.empty() ? error : path + ": " + error;
 }

@@ -9,8 +9,13 @@
 
 namespace vmodule {
 
-// Loads `path` into `state`. Returns an empty string on success, else a message that says what
-// is wrong. `capacity` bounds the page ids the file may hold.
+// The largest state file a library of `capacity` pages gives.
+size_t MaxStateBytes(uint32_t capacity);
+
+// Loads `path` into `state`. Only a regular file is read (a FIFO, a folder or a device is
+// refused without waiting on it), and no more than MaxStateBytes(capacity). Returns an empty string
+// on success, else a message that says what is wrong. `capacity` bounds the page ids the file may
+// hold.
 std::string LoadState(const std::string &path, uint32_t capacity, PersistentState &state);
 
 // Writes the whole state atomically. Returns an empty string on success, else the reason.

@@ -1,5 +1,7 @@
 #include "template_file.h"
 
+#include "../shell/user_files.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -8,6 +10,8 @@ namespace pb {
 namespace {
 
 const char *const kTemplateFileName = "FGTemplate.dat";
+// Two bytes a page id, for the largest library and room for repeated ids.
+constexpr qint64 kMaxTemplateFileBytes = 1 << 20;
 
 QByteArray Record(int pageId) {
     const char bytes[2] = {static_cast<char>((pageId >> 8) & 0xFF),
@@ -22,10 +26,10 @@ bool KeepsOwnTemplateFile(int libraryCapacity) {
 }
 
 std::optional<QList<int>> ReadTemplateFile() {
-    QFile file(kTemplateFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = ReadUserFile(kTemplateFileName, kMaxTemplateFileBytes);
+    if (!read)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = *read;
     QList<int> pageIds;
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
         pageIds << (static_cast<unsigned char>(bytes[i]) << 8 |

@@ -4,6 +4,7 @@
 #include "operation_log.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
+#include "user_files.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -14,10 +15,16 @@ namespace {
 constexpr int kOperationIds[] = {1057, 1038, 1037, 1059};
 constexpr int kConfigurationIds[] = {1, 1036, 1040, 1041, 1056, 1043, 1042, 1044};
 
+// A picture file (the logo, the temporary image, a chosen BMP): read by the user-file rule, so
+// that a FIFO or a device in its place cannot stall the dialog.
+constexpr qint64 kMaxPictureBytes = 64 << 20;
+
 QImage LoadBitmap(const QString &path) {
     QImage image;
-    if (!path.isEmpty())
+    if (path.startsWith(":/")) // a picture built into the program
         image.load(path);
+    else if (const std::optional<QByteArray> bytes = pb::ReadUserFile(path, kMaxPictureBytes))
+        image.loadFromData(*bytes);
     return image;
 }
 

@@ -1,6 +1,9 @@
 #include "ini_file.h"
 
+#include "user_files.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 #include <limits>
@@ -9,12 +12,15 @@ namespace pb {
 
 namespace {
 
+// A settings file holds a few short keys; anything larger is not one.
+constexpr qint64 kMaxSettingsBytes = 1 << 20;
+
 QStringList ReadLines(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = ReadUserFile(path, kMaxSettingsBytes);
+    if (!bytes)
         return {};
     // Lines may end in CR LF (files written on another system); the CR is dropped.
-    QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(*bytes);
     // A byte-order mark (as some editors write) is not part of the first line.
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -107,6 +113,10 @@ int IniFile::readInt(const QString &section, const QString &key, int fallback) c
 }
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+    // A file that is there but cannot be read as settings (a FIFO, a folder, a huge file) is
+    // left alone rather than replaced by the one key.
+    if (QFileInfo(path_).exists() && !ReadUserFile(path_, kMaxSettingsBytes))
+        return false;
     QStringList lines = ReadLines(path_);
     const QString keyLine = key + "=" + value;
     qsizetype sectionEnd = -1; // index after the last line of the section

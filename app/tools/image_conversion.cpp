@@ -1,5 +1,7 @@
 #include "image_conversion.h"
 
+#include "../shell/user_files.h"
+
 #include "images/grey_bmp.h"
 #include "images/source_convert.h"
 
@@ -11,11 +13,12 @@
 namespace pb {
 
 UruReadResult ReadUruImage(const QString &path, UruSource *source) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return UruReadResult::CannotOpen;
     // Nothing past the longest layout is looked at, so a large file is not read whole.
-    const QByteArray head = file.read(static_cast<qint64>(benchcore::kSourceBmpMaxBytes));
+    const std::optional<QByteArray> read =
+        ReadUserFileHead(path, static_cast<qint64>(benchcore::kSourceBmpMaxBytes));
+    if (!read)
+        return UruReadResult::CannotOpen;
+    const QByteArray &head = *read;
     const std::vector<std::uint8_t> bytes(head.begin(), head.end());
     benchcore::SourceImage image;
     const benchcore::SourceLoad load = benchcore::DecodeSourceBmp(bytes, image);

@@ -7,6 +7,7 @@
 #include "../shell/program_paths.h"
 #include "../shell/program_state.h"
 #include "../shell/questions.h"
+#include "../shell/user_files.h"
 #include "sample_capture_numbers.h"
 
 #include <QCoreApplication>
@@ -42,10 +43,15 @@ QString Utf8(const char *text) {
     return QString::fromUtf8(text);
 }
 
+// A picture file: read by the user-file rule, so that a FIFO or a device cannot stall the dialog.
+constexpr qint64 kMaxPictureBytes = 64 << 20;
+
 QImage LoadPicture(const QString &path) {
     QImage image;
-    if (!path.isEmpty())
+    if (path.startsWith(":/")) // a picture built into the program
         image.load(path);
+    else if (const std::optional<QByteArray> bytes = ReadUserFile(path, kMaxPictureBytes))
+        image.loadFromData(*bytes);
     return image;
 }
 

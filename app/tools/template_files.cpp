@@ -6,8 +6,10 @@
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "../shell/user_files.h"
 #include "templates/template_records.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <array>
@@ -51,8 +53,15 @@ std::optional<OperationResult> DownloadLibrary(CPrintBenchDlg &dialog, ModuleLin
         "TmpFG", "Template file(*.mb);;Character file(*.dat);;All files(*)");
     if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    int length = 0;
+    PSGetCharLen(&length);
+    length = benchcore::UsableTemplateLength(length);
+    // No more than the free pages can take is read; a FIFO, a folder or a device in place of
+    // the file is refused like a missing one.
+    const std::optional<QByteArray> contents =
+        ReadUserFileHead(path, static_cast<qint64>(capacity - NextPageId.load()) * length);
+    QBuffer file;
+    if (!contents || !(file.setData(*contents), file.open(QIODevice::ReadOnly))) {
         dialog.ShowMessage(Utf8("打开指纹模板库文件 失败! ×"),
                            Utf8("Open Template file failed! × "), 0);
         return std::nullopt;
@@ -61,9 +70,6 @@ std::optional<OperationResult> DownloadLibrary(CPrintBenchDlg &dialog, ModuleLin
         return std::nullopt;
     const int start = NextPageId.load();
     int count = 0;
-    int length = 0;
-    PSGetCharLen(&length);
-    length = benchcore::UsableTemplateLength(length);
     ShowUnlessStopped(dialog, run, Utf8("正在加载指纹模板库,请耐心等待..."),
                       "Loading fingerprint template library, please be patient ...", 1);
     while (!file.atEnd()) {

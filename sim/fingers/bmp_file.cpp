@@ -2,9 +2,12 @@
 #include "fingers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,13 +31,30 @@ void Put32(uint8_t *p, uint32_t v) {
 
 } // namespace
 
-bool LoadBmpImage(const std::string &path, Image &image) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+// Reads the first kFileSize bytes of a regular file. The open does not block (a FIFO without a
+// writer), and anything but a regular file (a folder, /dev/zero) is refused.
+static bool ReadHead(const std::string &path, std::vector<uint8_t> &file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    size_t got = 0;
+    while (ok && got < file.size()) {
+        const ssize_t n = ::read(fd, file.data() + got, file.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            got += size_t(n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool LoadBmpImage(const std::string &path, Image &image) {
     std::vector<uint8_t> file(kFileSize);
-    in.read(reinterpret_cast<char *>(file.data()), std::streamsize(file.size()));
-    if (size_t(in.gcount()) != kFileSize)
+    if (!ReadHead(path, file))
         return false;
     const uint8_t *h = file.data();
     const int32_t height = int32_t(Le32(h + 22));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -32,10 +33,18 @@ void TraceFrame(TraceDirection direction, const Link &link, const uint8_t *frame
     const char *path = std::getenv("VANTOR_TRACE");
     if (path == nullptr || *path == '\0')
         return;
-    // 0600: the trace may hold template data; it is the user's own file.
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // 0600: the trace may hold template data; it is the user's own file. It is appended to a
+    // regular file only, never through a symbolic link; O_NONBLOCK keeps the open of a FIFO
+    // without a reader from waiting, and what is not a regular file is left alone.
+    int fd =
+        ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return;
+    }
     char line[64 + 3 * 350];
     timeval now{};
     gettimeofday(&now, nullptr);

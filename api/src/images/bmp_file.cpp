@@ -1,6 +1,7 @@
 // PSImgData2BMP and PSGetImgDataFromBMP: images to and from BMP files.
 #include "core/library_state.h"
 #include "files/atomic_file.h"
+#include "files/regular_file.h"
 #include "images/bmp_format.h"
 #include "images/image_results.h"
 
@@ -11,8 +12,6 @@
 #include <memory>
 #include <new>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantor {
@@ -21,12 +20,10 @@ namespace {
 // Reads the 73,728 pixel bytes that follow the 1078-byte header, ignoring the header itself.
 // False when the file cannot be opened, is not a regular file, or ends before the last pixel.
 bool ReadBmpPixels(const char *path, uint8_t *pixels) {
-    // O_NONBLOCK keeps the open of a pipe without a writer from waiting; regular files ignore it.
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return false;
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = true;
     size_t done = 0;
     while (ok && done < kFullImageBytes) {
         ssize_t got = pread(fd, pixels + done, kFullImageBytes - done,

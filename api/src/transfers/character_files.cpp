@@ -1,9 +1,8 @@
 // Templates to and from character files: the raw template bytes, no header.
 #include "commands/command_helpers.h"
 #include "files/atomic_file.h"
+#include "files/regular_file.h"
 #include "transfers/transfer_bounds.h"
-
-#include <cstdio>
 
 using namespace vantor;
 
@@ -25,27 +24,11 @@ int PSDownCharFromFile(DeviceHandle h, unsigned int addr, int bufferId, const ch
     if (!ValidBuffer(bufferId) || path == nullptr)
         return -4;
     uint8_t buffer[kMaxTemplateBytes] = {};
-    std::FILE *file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return -7;
     size_t total = 0;
-    bool tooLong = false;
-    for (;;) {
-        const size_t room = sizeof buffer - total;
-        if (room == 0) {
-            tooLong = std::fgetc(file) != EOF;
-            break;
-        }
-        const size_t n = std::fread(buffer + total, 1, room < 1024 ? room : 1024, file);
-        if (n == 0)
-            break;
-        total += n;
+    switch (ReadRegularFile(path, buffer, sizeof buffer, &total)) {
+    case FileRead::Ok: break;
+    case FileRead::TooLong: return -8;
+    default: return -7; // missing, unreadable, or not a regular file (a FIFO, a folder, a device)
     }
-    const bool readError = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readError)
-        return -7;
-    if (tooLong)
-        return -8;
     return PSDownChar(h, addr, bufferId, buffer, static_cast<int>(total));
 }

@@ -1,0 +1,36 @@
+#include "user_files.h"
+
+#include "files/regular_file.h"
+
+#include <QFile>
+
+namespace pb {
+
+namespace {
+
+std::optional<QByteArray> Read(const QString &path, qint64 maxBytes, bool wholeFile) {
+    if (path.isEmpty() || maxBytes < 0)
+        return std::nullopt;
+    const std::string name = QFile::encodeName(path).toStdString();
+    std::vector<uint8_t> data;
+    const size_t bound = static_cast<size_t>(maxBytes);
+    const benchcore::FileRead result = wholeFile
+                                           ? benchcore::ReadRegularFile(name, bound, data)
+                                           : benchcore::ReadRegularFileHead(name, bound, data);
+    if (result != benchcore::FileRead::Ok)
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char *>(data.data()),
+                      static_cast<qsizetype>(data.size()));
+}
+
+} // namespace
+
+std::optional<QByteArray> ReadUserFile(const QString &path, qint64 maxBytes) {
+    return Read(path, maxBytes, true);
+}
+
+std::optional<QByteArray> ReadUserFileHead(const QString &path, qint64 maxBytes) {
+    return Read(path, maxBytes, false);
+}
+
+} // namespace pb
