@@ -1,0 +1,44 @@
+// Arbitrary files as the 225 x 313 source images of the image converter. A file is refused, or
+// gives 225 x 313 pixels that convert to a 256 x 288 image and a BMP file of exactly the
+// module's layout holding those pixels. Whole source files are 72,442 (8 bits) or 281,754
+// bytes (32 bits): when the first byte is odd the target stretches the input to about one of
+// those sizes, so the pixel reading is reached as well as the header checks.
+#include "bmp_files.h"
+#include "image_convert.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr size_t kEightBitSize = 1078 + 228 * 313, kWideSize = 54 + 900 * 313;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size == 0)
+        return 0;
+    std::vector<uint8_t> file(data + 1, data + size);
+    if ((data[0] & 1) && !file.empty()) {
+        const size_t want = ((data[0] & 2) ? kWideSize : kEightBitSize) - 1 + (data[0] >> 2) % 3;
+        for (size_t i = file.size(); i < want; ++i)
+            file.push_back(uint8_t(file[i % (size - 1)] ^ (i >> 8)));
+    }
+    cli::SourceImage source;
+    const cli::SourceLoad result = cli::DecodeSourceBmp(file, source);
+    if (result != cli::SourceLoad::Ok)
+        return 0;
+    if (source.width != cli::kSourceWidth || source.height != cli::kSourceHeight ||
+        source.pixels.size() != size_t(cli::kSourceWidth) * cli::kSourceHeight)
+        std::abort();
+    const std::vector<uint8_t> image = cli::ConvertSourceImage(source.pixels);
+    if (image.size() != size_t(cli::kImageWidth) * cli::kImageHeight)
+        std::abort();
+    const std::vector<uint8_t> bmp = cli::EncodeGreyBmp(image, cli::kImageWidth, cli::kImageHeight);
+    if (bmp.size() != 1078 + image.size())
+        std::abort();
+    // Rows bottom row first: the file's last row is the image's first.
+    const size_t last = bmp.size() - cli::kImageWidth;
+    if (std::memcmp(bmp.data() + last, image.data(), cli::kImageWidth) != 0)
+        std::abort();
+    return 0;
+}

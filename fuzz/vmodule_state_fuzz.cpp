@@ -1,0 +1,56 @@
+// Arbitrary bytes as the virtual module's state file. A file is either refused with a reason or
+// loaded into a state that stays within the capacity and survives a save and load unchanged.
+// When the first byte is odd the target puts a correct checksum at the end, so that the
+// fuzzer reaches the body of the format instead of stopping at the checksum.
+#include "state_file.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kCapacity = 64;
+
+uint32_t Crc32(const std::string &bytes, size_t length) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= static_cast<uint8_t>(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size == 0)
+        return 0;
+    std::string bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
+    if ((data[0] & 1) && bytes.size() >= 4) {
+        const uint32_t crc = Crc32(bytes, bytes.size() - 4);
+        for (int i = 0; i < 4; ++i)
+            bytes[bytes.size() - 4 + size_t(i)] = static_cast<char>(crc >> (24 - 8 * i));
+    }
+    vmodule::PersistentState state;
+    state.address = 0x12345678; // a refused file must leave the state as it was
+    const std::string error = vmodule::DecodeState(bytes, kCapacity, state);
+    if (!error.empty()) {
+        if (state.address != 0x12345678 || !state.pages.empty())
+            std::abort();
+        return 0;
+    }
+    if (state.pages.size() > kCapacity ||
+        (!state.pages.empty() && state.pages.rbegin()->first >= kCapacity))
+        std::abort();
+    if (!vmodule::ValidBaudMultiple(state.registers.baud_multiple) ||
+        !vmodule::ValidSecurityLevel(state.registers.security_level) ||
+        !vmodule::ValidPacketCode(state.registers.packet_code))
+        std::abort();
+    const std::string saved = vmodule::EncodeState(state);
+    vmodule::PersistentState again;
+    if (!vmodule::DecodeState(saved, kCapacity, again).empty() ||
+        vmodule::EncodeState(again) != saved)
+        std::abort();
+    return 0;
+}
