@@ -26,6 +26,7 @@ class VModuleProcess {
     // Ends the module: SIGTERM and wait, or SIGKILL at once.
     void stop(bool kill = false);
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     const std::string &folder() const { return folder_; }
     const std::string &serialPath() const { return serialPath_; }
