@@ -2,8 +2,9 @@
 // speed or a notepad page. What is accepted is the whole text and reads back the same way:
 // the value written out again parses to the same value, a notepad page formats and parses back
 // to the same bytes.
-#include "notepad_text.h"
+#include "notepad_messages.h"
 #include "numbers.h"
+#include "texts/notepad_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,15 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
          (multiple != 1 && multiple != 2 && multiple != 4 && multiple != 6 && multiple != 12)))
         std::abort();
 
-    cli::NotepadPage page;
+    benchcore::NotepadPage page;
     page.fill(0xA5);
-    if (cli::ParseNotepadText(text, page) == cli::NotepadParse::Ok) {
-        const std::string written = cli::FormatNotepadText(page);
-        cli::NotepadPage again;
+    if (benchcore::ParseNotepadText(text, page) == benchcore::NotepadParse::Ok) {
+        const std::string written = benchcore::FormatNotepadText(page);
+        benchcore::NotepadPage again;
         if (written.size() != 96 ||
-            cli::ParseNotepadText(written, again) != cli::NotepadParse::Ok || again != page)
+            benchcore::ParseNotepadText(written, again) != benchcore::NotepadParse::Ok ||
+            again != page)
             std::abort();
-    } else if (cli::NotepadParseMessage(cli::ParseNotepadText(text, page)) == nullptr) {
+    } else if (cli::NotepadParseMessage(benchcore::ParseNotepadText(text, page)) == nullptr) {
         std::abort();
     }
     return 0;

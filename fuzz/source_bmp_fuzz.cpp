@@ -3,8 +3,9 @@
 // module's layout holding those pixels. Whole source files are 72,442 (8 bits) or 281,754
 // bytes (32 bits): when the first byte is odd the target stretches the input to about one of
 // those sizes, so the pixel reading is reached as well as the header checks.
-#include "bmp_files.h"
-#include "image_convert.h"
+#include "images/grey_bmp.h"
+#include "images/source_bmp.h"
+#include "images/source_convert.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -23,22 +24,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (size_t i = file.size(); i < want; ++i)
             file.push_back(uint8_t(file[i % (size - 1)] ^ (i >> 8)));
     }
-    cli::SourceImage source;
-    const cli::SourceLoad result = cli::DecodeSourceBmp(file, source);
-    if (result != cli::SourceLoad::Ok)
+    benchcore::SourceImage source;
+    const benchcore::SourceLoad result = benchcore::DecodeSourceBmp(file, source);
+    if (result != benchcore::SourceLoad::Ok)
         return 0;
-    if (source.width != cli::kSourceWidth || source.height != cli::kSourceHeight ||
-        source.pixels.size() != size_t(cli::kSourceWidth) * cli::kSourceHeight)
+    if (source.width != benchcore::kSourceWidth || source.height != benchcore::kSourceHeight ||
+        source.pixels.size() != size_t(benchcore::kSourceWidth) * benchcore::kSourceHeight)
         std::abort();
-    const std::vector<uint8_t> image = cli::ConvertSourceImage(source.pixels);
-    if (image.size() != size_t(cli::kImageWidth) * cli::kImageHeight)
+    const std::vector<uint8_t> image = benchcore::ConvertSourceImage(source.pixels);
+    if (image.size() != size_t(benchcore::kImageWidth) * benchcore::kImageHeight)
         std::abort();
-    const std::vector<uint8_t> bmp = cli::EncodeGreyBmp(image, cli::kImageWidth, cli::kImageHeight);
+    const std::vector<uint8_t> bmp =
+        benchcore::EncodeGreyBmp(image, benchcore::kImageWidth, benchcore::kImageHeight);
     if (bmp.size() != 1078 + image.size())
         std::abort();
     // Rows bottom row first: the file's last row is the image's first.
-    const size_t last = bmp.size() - cli::kImageWidth;
-    if (std::memcmp(bmp.data() + last, image.data(), cli::kImageWidth) != 0)
+    const size_t last = bmp.size() - benchcore::kImageWidth;
+    if (std::memcmp(bmp.data() + last, image.data(), benchcore::kImageWidth) != 0)
         std::abort();
     return 0;
 }

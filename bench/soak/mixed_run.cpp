@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,18 @@ constexpr int kPages = 40;   // library pages the soak uses (capacity of the mod
 constexpr int kPoolSize = 6; // different templates it stores
 constexpr auto kHangLimit = std::chrono::seconds(30);
 constexpr unsigned kStuckSeconds = 180;
+
+// What the worker is doing, for the message when an operation never returns.
+char g_current[160];
+
+void OnStuck(int) {
+    static const char kText[] = "soak: no progress for 180 s in ";
+    (void)!::write(STDERR_FILENO, kText, sizeof kText - 1);
+    (void)!::write(STDERR_FILENO, g_current, ::strnlen(g_current, sizeof g_current));
+    (void)!::write(STDERR_FILENO, "\n", 1);
+    ::signal(SIGALRM, SIG_DFL);
+    ::raise(SIGALRM);
+}
 
 // The outcome of one operation as the checks see it.
 enum class Outcome { Done, Refused, Wrong, Lost };
@@ -80,14 +93,21 @@ class MixedRun {
         DeviceHandle h = bench_.handle(link);
         const auto start = Clock::now();
         // An operation that never returns ends the worker (the parent counts it as a hang).
+        std::snprintf(g_current, sizeof g_current, "operation %d, %s on %s%s",
+                      int(tally_.operations), op.name, link == Link::Serial ? "serial" : "USB",
+                      faulted ? " under a fault" : "");
+        ::signal(SIGALRM, OnStuck);
         ::alarm(kStuckSeconds);
-        Outcome outcome = h == nullptr ? (faulted ? Outcome::Refused : Outcome::Wrong)
-                                       : (this->*op.run)(h, faulted);
+        Outcome outcome =
+            h == nullptr ? Failed(faulted, "PSOpenDeviceEx", -1) : (this->*op.run)(h, faulted);
         ::alarm(0);
         const auto took = Clock::now() - start;
         ++tally_.operations;
-        if (took > kHangLimit)
+        if (took > kHangLimit) {
             ++tally_.hangs;
+            std::fprintf(stderr, "soak: %s took %lld s\n", g_current,
+                         (long long)std::chrono::duration_cast<std::chrono::seconds>(took).count());
+        }
         switch (outcome) {
         case Outcome::Done: break;
         case Outcome::Refused: ++tally_.refused; break;
@@ -112,16 +132,19 @@ class MixedRun {
     }
 
     // The result of a call: success, or a refusal that only a fault excuses.
-    Outcome Failed(bool faulted) const { return faulted ? Outcome::Refused : Outcome::Wrong; }
+    Outcome Failed(bool faulted, const char *call, int r) {
+        why_ = std::string(call) + " returned " + std::to_string(r);
+        return faulted ? Outcome::Refused : Outcome::Wrong;
+    }
 
     Outcome Store(DeviceHandle h, bool faulted) {
         const int page = Pick(kPages), value = 1 + Pick(kPoolSize);
         const Template &t = pool_[size_t(value - 1)];
-        if (PSDownChar(h, kAddress, 1, t.data(), kTemplateBytes) != 0)
-            return Failed(faulted);
-        if (PSStoreChar(h, kAddress, 1, page) != 0) {
+        if (const int r = PSDownChar(h, kAddress, 1, t.data(), kTemplateBytes); r != 0)
+            return Failed(faulted, "PSDownChar", r);
+        if (const int r = PSStoreChar(h, kAddress, 1, page); r != 0) {
             model_.Maybe(page, value);
-            return Failed(faulted);
+            return Failed(faulted, "PSStoreChar", r);
         }
         model_.Set(page, value); // both acknowledged, with or without a fault
         if (options_.verbose)
@@ -135,6 +158,8 @@ class MixedRun {
         const int page = Pick(kPages);
         const bool acknowledged = model_.Acknowledged(page);
         const int r = PSLoadChar(h, kAddress, 1, page);
+        if (r == 12 && faulted)
+            return Failed(faulted, "PSLoadChar", r); // the fault may have forced code 12
         if (r == 12 && !model_.MayBeEmpty(page))
             why_ = "page " + std::to_string(page) + " is empty; may hold " + model_.Describe(page);
         if (r == 12) // an empty page
@@ -142,11 +167,11 @@ class MixedRun {
                    : acknowledged               ? Outcome::Lost
                                                 : (faulted ? Outcome::Refused : Outcome::Wrong);
         if (r != 0)
-            return Failed(faulted);
+            return Failed(faulted, "PSLoadChar", r);
         Template t{};
         int length = 0;
-        if (PSUpChar(h, kAddress, 1, t.data(), &length) != 0)
-            return Failed(faulted);
+        if (const int r = PSUpChar(h, kAddress, 1, t.data(), &length); r != 0)
+            return Failed(faulted, "PSUpChar", r);
         int value = -1;
         for (size_t i = 0; i < pool_.size(); ++i)
             if (length == kTemplateBytes && t == pool_[i])
@@ -168,21 +193,21 @@ class MixedRun {
             else
                 model_.Maybe(p, kEmpty);
         }
-        return r == 0 ? Outcome::Done : Failed(faulted);
+        return r == 0 ? Outcome::Done : Failed(faulted, "PSDelChar", r);
     }
 
     Outcome Count(DeviceHandle h, bool faulted) {
         int count = -1;
-        if (PSTemplateNum(h, kAddress, &count) != 0)
-            return Failed(faulted);
+        if (const int r = PSTemplateNum(h, kAddress, &count); r != 0)
+            return Failed(faulted, "PSTemplateNum", r);
         return count >= model_.LeastUsed() && count <= model_.MostUsed() ? Outcome::Done
                                                                          : Outcome::Wrong;
     }
 
     Outcome Index(DeviceHandle h, bool faulted) {
         uint8_t table[32];
-        if (PSReadIndexTable(h, kAddress, 0, table) != 0)
-            return Failed(faulted);
+        if (const int r = PSReadIndexTable(h, kAddress, 0, table); r != 0)
+            return Failed(faulted, "PSReadIndexTable", r);
         for (int page = 0; page < 256; ++page) {
             const bool used = table[page / 8] >> (page % 8) & 1;
             if (page >= kPages ? used
@@ -197,9 +222,9 @@ class MixedRun {
         NotepadPage value;
         for (uint8_t &b : value)
             b = uint8_t(random_());
-        if (PSWriteInfo(h, kAddress, page, value.data()) != 0) {
+        if (const int r = PSWriteInfo(h, kAddress, page, value.data()); r != 0) {
             model_.MaybeNotepad(page, value);
-            return Failed(faulted);
+            return Failed(faulted, "PSWriteInfo", r);
         }
         model_.SetNotepad(page, value);
         return Outcome::Done;
@@ -208,8 +233,8 @@ class MixedRun {
     Outcome NoteRead(DeviceHandle h, bool faulted) {
         const int page = Pick(16);
         NotepadPage value;
-        if (PSReadInfo(h, kAddress, page, value.data()) != 0)
-            return Failed(faulted);
+        if (const int r = PSReadInfo(h, kAddress, page, value.data()); r != 0)
+            return Failed(faulted, "PSReadInfo", r);
         return model_.ObserveNotepad(page, value) ? Outcome::Done : Outcome::Wrong;
     }
 
@@ -217,20 +242,24 @@ class MixedRun {
         bench_.control("place " + std::to_string(1 + Pick(kPoolSize)));
         std::vector<uint8_t> image(73728 + 16, 0xC3);
         int length = -1;
-        if (PSGetImage(h, kAddress) != 0 || PSUpImage(h, kAddress, image.data(), &length) != 0)
-            return Failed(faulted);
+        if (const int r = PSGetImage(h, kAddress); r != 0)
+            return Failed(faulted, "PSGetImage", r);
+        if (const int r = PSUpImage(h, kAddress, image.data(), &length); r != 0)
+            return Failed(faulted, "PSUpImage", r);
         const int whole = link_ == Link::Serial ? 36864 : 73728; // packed on serial
         // Whole, and nothing written past the image.
+        why_ = "length " + std::to_string(length);
         if (length != whole ||
             std::any_of(image.begin() + 73728, image.end(), [](uint8_t b) { return b != 0xC3; }))
             return Outcome::Wrong;
+        why_.clear();
         return Outcome::Done;
     }
 
     Outcome Params(DeviceHandle h, bool faulted) {
         uint8_t table[16];
-        if (PSReadParTable(h, kAddress, table) != 0)
-            return Failed(faulted);
+        if (const int r = PSReadParTable(h, kAddress, table); r != 0)
+            return Failed(faulted, "PSReadParTable", r);
         return (table[4] << 8 | table[5]) == kPages ? Outcome::Done : Outcome::Wrong;
     }
 
