@@ -36,11 +36,18 @@ def template(count=12, quality=80):
     return bytes(t)
 
 
-def state(pages):
-    out = b"VMODSTAT" + struct.pack(">II", 1, 0xFFFFFFFF) + bytes([0x71, 0x9E, 0x3C, 0x5A])
+def state(pages, long_templates=False):
+    """Version 1 holds 512-byte templates; version 2 gives each its length (here 1024)."""
+    version = 2 if long_templates else 1
+    out = b"VMODSTAT" + struct.pack(">II", version, 0xFFFFFFFF) + bytes([0x71, 0x9E, 0x3C, 0x5A])
     out += bytes([6, 3, 2, 0]) + bytes(range(32)) * 16 + struct.pack(">I", len(pages))
     for page in pages:
-        out += struct.pack(">I", page) + template(3 + page % 20)
+        t = template(3 + page % 20)
+        if long_templates:
+            t += bytes(512)
+            out += struct.pack(">II", page, len(t)) + t
+        else:
+            out += struct.pack(">I", page) + t
     return out + struct.pack(">I", zlib.crc32(out))
 
 
@@ -76,6 +83,7 @@ def main():
     put("vmodule_state_fuzz", "three-pages", b"\x00" + state([0, 5, 63]))
     put("vmodule_state_fuzz", "truncated", b"\x01" + state([1])[:700])
     put("vmodule_state_fuzz", "page-beyond-capacity", b"\x00" + state([64]))
+    put("vmodule_state_fuzz", "long-templates", b"\x00" + state([2, 9], True))
     put("template_codec_fuzz", "valid", b"\x00" + template())
     put("template_codec_fuzz", "full", b"\x00" + template(100, 100))
     put("template_codec_fuzz", "fix-up", b"\x01" + template(7)[:64])
