@@ -1,6 +1,6 @@
 // Arbitrary files read and written by printbench-cli's whole-file reader and writer. A file
-// within the size limit reads back byte for byte; a longer one is refused with a reason and
-// leaves the caller's data as it was; what is written reads back unchanged.
+// within the size limit reads back byte for byte; a longer one is refused with a reason and no
+// part of it is handed out; what is written reads back unchanged.
 #include "file_io.h"
 #include "temp_files.h"
 
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::abort();
     if (ok && read != bytes)
         std::abort();
-    if (!ok && (error.empty() || read != std::vector<uint8_t>{1, 2, 3}))
+    if (!ok && (error.empty() || !read.empty()))
         std::abort();
 
     const std::string written = fuzzing::TempFolder() + "/output.bin";
