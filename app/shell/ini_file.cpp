@@ -1,11 +1,11 @@
 #include "ini_file.h"
 
+#include "ini_lines.h"
+#include "ini_text.h"
 #include "user_files.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringList>
 #include <limits>
 
 namespace pb {
@@ -15,66 +15,37 @@ namespace {
 // A settings file holds a few short keys; anything larger is not one.
 constexpr qint64 kMaxSettingsBytes = 1 << 20;
 
-QStringList ReadLines(const QString &path) {
-    const std::optional<QByteArray> bytes = ReadUserFile(path, kMaxSettingsBytes);
-    if (!bytes)
-        return {};
-    // Lines may end in CR LF (files written on another system); the CR is dropped.
-    QString text = QString::fromUtf8(*bytes);
-    // A byte-order mark (as some editors write) is not part of the first line.
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-    return lines;
-}
-
-// The section name of a line "[name]", or a null string when the line is no section line.
-QString SectionName(const QString &line) {
-    const QString trimmed = line.trimmed();
-    if (trimmed.startsWith('[') && trimmed.endsWith(']'))
-        return trimmed.mid(1, trimmed.size() - 2).trimmed();
-    return {};
-}
-
-bool SplitKey(const QString &line, QString *key, QString *value) {
-    const QString trimmed = line.trimmed();
-    if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#'))
-        return false;
-    const qsizetype equals = trimmed.indexOf('=');
-    if (equals <= 0)
-        return false;
-    *key = trimmed.left(equals).trimmed();
-    if (value != nullptr)
-        *value = trimmed.mid(equals + 1).trimmed();
-    return true;
-}
-
-bool SameName(const QString &a, const QString &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+// The line end a new line gets: the file's own (the first one it has), else "\n".
+QByteArray LineEndOf(const QList<IniLine> &lines) {
+    for (const IniLine &line : lines)
+        if (!line.end.isEmpty())
+            return line.end;
+    return "\n";
 }
 
 } // namespace
 
 bool IniFile::exists() const {
-    return QFile::exists(path_);
+    return QFileInfo::exists(path_);
 }
 
 bool IniFile::find(const QString &section, const QString &key, QString *value) const {
+    const std::optional<QByteArray> bytes = ReadUserFile(path_, kMaxSettingsBytes);
+    if (!bytes)
+        return false;
     bool inSection = false;
-    for (const QString &line : ReadLines(path_)) {
-        const QString name = SectionName(line);
+    for (const IniLine &line : SplitIniLines(*bytes)) {
+        const QString name = IniSectionName(line.text);
         if (!name.isNull()) {
-            inSection = SameName(name, section);
+            inSection = SameIniName(name, section);
             continue;
         }
         QString lineKey;
-        if (inSection && SplitKey(line, &lineKey, value) && SameName(lineKey, key))
+        QByteArray raw;
+        if (inSection && SplitIniKey(line.text, &lineKey, &raw) && SameIniName(lineKey, key)) {
+            *value = DecodeSettingText(raw);
             return true;
+        }
     }
     return false;
 }
@@ -113,44 +84,60 @@ int IniFile::readInt(const QString &section, const QString &key, int fallback) c
 }
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value) {
-    // A file that is there but cannot be read as settings (a FIFO, a folder, a huge file) is
-    // left alone rather than replaced by the one key.
-    if (QFileInfo(path_).exists() && !ReadUserFile(path_, kMaxSettingsBytes))
-        return false;
-    QStringList lines = ReadLines(path_);
-    const QString keyLine = key + "=" + value;
-    qsizetype sectionEnd = -1; // index after the last line of the section
-    bool inSection = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString name = SectionName(lines[i]);
+    QByteArray before;
+    if (exists()) {
+        // A file that is there but cannot be read as settings (a FIFO, a folder, a huge file)
+        // is left alone rather than replaced by the one key.
+        const std::optional<QByteArray> bytes = ReadUserFile(path_, kMaxSettingsBytes);
+        if (!bytes)
+            return false;
+        before = *bytes;
+    }
+    QList<IniLine> lines = SplitIniLines(before);
+    const QByteArray end = LineEndOf(lines);
+    const QByteArray encoded = value.toUtf8();
+    qsizetype insertAt = -1; // after the last non-blank line of the section
+    bool inSection = false, replaced = false;
+    for (qsizetype i = 0; i < lines.size() && !replaced; ++i) {
+        const QString name = IniSectionName(lines[i].text);
         if (!name.isNull()) {
             if (inSection)
                 break;
-            inSection = SameName(name, section);
+            inSection = SameIniName(name, section);
             if (inSection)
-                sectionEnd = i + 1;
+                insertAt = i + 1;
             continue;
         }
-        if (!inSection)
-            continue;
         QString lineKey;
-        if (SplitKey(lines[i], &lineKey, nullptr) && SameName(lineKey, key)) {
-            lines[i] = keyLine;
-            sectionEnd = -2;
-            break;
+        QByteArray old;
+        if (inSection && SplitIniKey(lines[i].text, &lineKey, &old) && SameIniName(lineKey, key)) {
+            if (old != encoded)
+                lines[i].text = WithIniValue(lines[i].text, encoded);
+            replaced = true;
+        } else if (inSection && !lines[i].text.trimmed().isEmpty()) {
+            insertAt = i + 1;
         }
-        if (!lines[i].trimmed().isEmpty())
-            sectionEnd = i + 1;
     }
-    if (sectionEnd == -1) {
-        lines << "[" + section + "]" << keyLine;
-    } else if (sectionEnd >= 0) {
-        lines.insert(sectionEnd, keyLine);
+    if (!replaced) {
+        const QByteArray keyLine = key.toUtf8() + "=" + encoded;
+        if (insertAt < 0) {
+            if (!lines.isEmpty() && lines.last().end.isEmpty())
+                lines.last().end = end;
+            lines.push_back({"[" + section.toUtf8() + "]", end});
+            lines.push_back({keyLine, end});
+        } else {
+            if (lines[insertAt - 1].end.isEmpty())
+                lines[insertAt - 1].end = end;
+            lines.insert(insertAt, {keyLine, end});
+        }
     }
+    const QByteArray after = JoinIniLines(lines);
+    if (after == before && exists())
+        return true; // nothing changes: the file is not touched
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write((lines.join('\n') + '\n').toUtf8());
+    file.write(after);
     return file.commit();
 }
 

@@ -1,6 +1,8 @@
 // A small INI layer in the manner of private-profile files: section lines in square brackets,
-// key=value lines. Reading tolerates malformed lines; writing keeps every other section, key and
-// comment of the file as it was and replaces the file in one step.
+// key=value lines. Reading tolerates malformed lines and decodes each value as UTF-8 when it is
+// valid UTF-8, else as GBK. Writing changes only the line of the key it writes (or adds one, with
+// the file's own line end): every other byte of the file stays as it was, in whatever encoding
+// and with whatever line ends it has, and a write that changes nothing leaves the file alone.
 #pragma once
 
 #include <QString>
