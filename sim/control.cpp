@@ -15,6 +15,10 @@ namespace {
 
 constexpr size_t kMaxLine = 256;
 constexpr size_t kMaxClients = 8;
+// Replies queued for one client at most (about 300 status lines). A client that sends commands
+// and does not read its replies is not read from until it has taken them: its own sends then
+// block, and the module's memory stays bounded.
+constexpr size_t kMaxQueuedReplyBytes = 64 * 1024;
 
 bool ParseNumber(const std::string &text, uint64_t max, uint64_t &out, int base = 10) {
     if (text.empty())
@@ -125,8 +129,12 @@ void ControlServer::Arm(Poller &poller) {
     listen_slot_ = kNoSlot;
     if (listener_ >= 0 && clients_.size() < kMaxClients)
         listen_slot_ = poller.Add(listener_, POLLIN);
-    for (Client &c : clients_)
-        c.slot = poller.Add(c.fd, c.output.empty() ? POLLIN : POLLIN | POLLOUT);
+    for (Client &c : clients_) {
+        short events = c.output.size() < kMaxQueuedReplyBytes ? POLLIN : 0;
+        if (!c.output.empty())
+            events |= POLLOUT;
+        c.slot = poller.Add(c.fd, events);
+    }
 }
 
 void ControlServer::Handle(const Poller &poller) {
@@ -134,7 +142,8 @@ void ControlServer::Handle(const Poller &poller) {
         Client &c = clients_[i];
         bool keep = true;
         const short events = poller.Events(c.slot);
-        if (events & (POLLIN | POLLHUP | POLLERR)) {
+        const bool reading = c.output.size() < kMaxQueuedReplyBytes;
+        if ((reading && (events & POLLIN)) || (events & (POLLHUP | POLLERR))) {
             char buffer[1024];
             ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
             if (n > 0) {

@@ -21,7 +21,21 @@ namespace {
 
 constexpr int kExitUsage = 2, kExitState = 3, kExitSetup = 4;
 
-// Removes temporary files that a killed module left beside its state file ("<name>.<pid>.tmp").
+// True for the middle of a temporary name: "<pid>-<16 hex digits>", or the "<pid>" of older
+// modules.
+bool TemporaryMiddle(const std::string &middle) {
+    const size_t dash = middle.find('-');
+    const std::string pid = middle.substr(0, dash);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    if (dash == std::string::npos)
+        return true;
+    const std::string bits = middle.substr(dash + 1);
+    return bits.size() == 16 && bits.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// Removes temporary files that a killed module left beside its state file
+// ("<name>.<pid>-<random>.tmp").
 void RemoveStaleTemporaries(const std::string &path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -34,8 +48,7 @@ void RemoveStaleTemporaries(const std::string &path) {
         if (name.size() <= base.size() + 5 || name.compare(0, base.size() + 1, base + ".") != 0 ||
             !name.ends_with(".tmp"))
             continue;
-        const std::string pid = name.substr(base.size() + 1, name.size() - base.size() - 5);
-        if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos)
+        if (TemporaryMiddle(name.substr(base.size() + 1, name.size() - base.size() - 5)))
             unlink((slash == std::string::npos ? name : folder + name).c_str());
     }
     closedir(dir);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +83,30 @@ std::string FolderOf(const std::string &path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name no other process can foresee: the pid and 64 random bits.
+std::string TemporaryName(const std::string &path) {
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits))
+        bits ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(bits));
+    return path + "." + std::to_string(getpid()) + "-" + suffix + ".tmp";
+}
+
+// Creates the temporary file of a save, 0600, exclusively: O_CREAT | O_EXCL fails on any name
+// that is already there, a planted symbolic link included, and never follows one (O_NOFOLLOW
+// makes that explicit).
+int CreateTemporaryBeside(const std::string &path, std::string &temp) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp = TemporaryName(path);
+        const int fd =
+            open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 } // namespace
@@ -207,10 +234,10 @@ std::string LoadState(const std::string &path, uint32_t capacity, PersistentStat
 }
 
 std::string SaveState(const std::string &path, const PersistentState &state) {
-    const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::string temp;
+    const int fd = CreateTemporaryBeside(path, temp);
     if (fd < 0)
-        return Errno("cannot create", temp);
+        return Errno("cannot create a temporary file beside", path);
     if (!WriteAll(fd, EncodeState(state)) || fsync(fd) != 0) {
         std::string error = Errno("cannot write", temp);
         close(fd);

@@ -39,8 +39,15 @@ int ListenUnix(const std::string &path, std::string &error) {
         error = std::string("socket: ") + std::strerror(errno);
         return -1;
     }
-    if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
+    // The socket file is created 0600 whatever the umask: bind() applies the umask to 0777, so a
+    // private umask covers the moment of creation, and chmod() then sets the mode exactly.
+    const mode_t previous = umask(0077);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    umask(previous);
+    if (!bound || chmod(path.c_str(), 0600) != 0 || listen(fd, 8) != 0) {
         error = "cannot listen on " + path + ": " + std::strerror(errno);
+        if (bound)
+            unlink(path.c_str());
         close(fd);
         return -1;
     }
