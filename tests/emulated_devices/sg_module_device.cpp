@@ -104,8 +104,9 @@ void SgModuleDevice::remove() {
     FillSgSlots(testbed_);
 }
 
-void SgModuleDevice::failDataIn(SgFault fault, int count) {
+void SgModuleDevice::failDataIn(SgFault fault, int count, size_t minLength) {
     std::lock_guard lock(mutex_);
+    faultMinLength_ = minLength;
     fault_ = fault;
     faultCount_ = count;
 }
@@ -252,7 +253,8 @@ void SgModuleDevice::sgIo(UMockdevIoctlClient *client) {
             gone_ = true;
             result = -1;
             error = ENODEV;
-        } else if (faultCount_ > 0 && fault_ != SgFault::None) {
+        } else if (faultCount_ > 0 && fault_ != SgFault::None &&
+                   header.dxfer_len >= faultMinLength_) {
             --faultCount_;
             switch (fault_) {
             case SgFault::CheckCondition:

@@ -47,8 +47,9 @@ class SgModuleDevice final : public IoctlHandler {
     // Unplugs the device, takes it out of /sys and /dev, and leaves a placeholder node.
     void remove();
 
-    // The next `count` data-in transfer commands fail the given way.
-    void failDataIn(SgFault fault, int count);
+    // The next `count` data-in transfer commands (of at least `minLength` bytes) fail the given
+    // way.
+    void failDataIn(SgFault fault, int count, size_t minLength = 0);
     // The next `count` data-out commands end in CHECK CONDITION without taking their data.
     void failDataOut(int count);
     // The next data-in command finds the device gone (ENODEV), and so does everything after.
@@ -78,6 +79,7 @@ class SgModuleDevice final : public IoctlHandler {
     std::vector<std::vector<uint8_t>> frames_;
     SgFault fault_ = SgFault::None;
     int faultCount_ = 0;
+    size_t faultMinLength_ = 0;
     int outFailures_ = 0;
     bool unplugAtIn_ = false;
 };

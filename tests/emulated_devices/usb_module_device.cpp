@@ -51,8 +51,9 @@ void UsbModuleDevice::remove() {
     sysPath_.clear();
 }
 
-void UsbModuleDevice::stallBulkIn(int count) {
+void UsbModuleDevice::stallBulkIn(int count, size_t minLength) {
     std::lock_guard lock(mutex_);
+    inFaultMinLength_ = minLength;
     inStalls_ = count;
 }
 
@@ -74,8 +75,9 @@ void UsbModuleDevice::delayControl(int ms, int count, int flag) {
     controlDelays_ = count;
 }
 
-void UsbModuleDevice::shortenBulkIn(size_t bytes, int count) {
+void UsbModuleDevice::shortenBulkIn(size_t bytes, int count, size_t minLength) {
     std::lock_guard lock(mutex_);
+    inFaultMinLength_ = minLength;
     shortBytes_ = bytes;
     shortIns_ = count;
 }
@@ -153,7 +155,7 @@ uint8_t UsbModuleDevice::inEndpoint() const {
 // The block announces the low 16 bits of the bytes that the transfers after it move.
 // Checked when the next control step comes, since an image moves in several transfers.
 void UsbModuleDevice::checkAnnouncement() {
-    if (!announced_ || transfersSinceAnnouncement_ == 0)
+    if (!announced_ || transfersSinceAnnouncement_ == 0 || faultSinceAnnouncement_)
         return;
     const unsigned moved = static_cast<unsigned>(movedSinceAnnouncement_ & 0xFFFF);
     if (moved != announcedLength_)
@@ -222,6 +224,7 @@ UrbAnswer UsbModuleDevice::onControl(const uint8_t *setup, const uint8_t *data, 
     announcedLength_ = data[2] | data[3] << 8;
     movedSinceAnnouncement_ = 0;
     transfersSinceAnnouncement_ = 0;
+    faultSinceAnnouncement_ = false;
     blocks_.push_back({announcedFlag_, announcedLength_});
     if (controlStalls_ > 0 && (controlStallFlag_ < 0 || controlStallFlag_ == announcedFlag_)) {
         --controlStalls_;
@@ -249,6 +252,7 @@ UrbAnswer UsbModuleDevice::onBulkOut(uint8_t endpoint, const uint8_t *data, size
         if (!outHalted_)
             --outStalls_;
         outHalted_ = true;
+        faultSinceAnnouncement_ = true;
         ++outStallsSeen_;
         return Stall();
     }
@@ -285,10 +289,12 @@ UrbAnswer UsbModuleDevice::onBulkIn(uint8_t endpoint, size_t length) {
         problem(Describe("bulk IN endpoint", endpoint, inEndpoint()));
     if (!announced_ || announcedFlag_ != 1)
         problem("bulk IN without a control step of flag 1 before it");
-    if (inHalted_ || inStalls_ > 0) {
+    const bool faultApplies = length >= inFaultMinLength_;
+    if (inHalted_ || (inStalls_ > 0 && faultApplies)) {
         if (!inHalted_)
             --inStalls_;
         inHalted_ = true;
+        faultSinceAnnouncement_ = true;
         ++inStallsSeen_;
         return Stall();
     }
@@ -297,9 +303,10 @@ UrbAnswer UsbModuleDevice::onBulkIn(uint8_t endpoint, size_t length) {
     UrbAnswer answer;
     if (peer_.read(length, &answer.data) != 0)
         return Stall(); // nothing to read: a module without an answer stalls
-    if (shortIns_ > 0 && answer.data.size() > shortBytes_) {
+    if (shortIns_ > 0 && faultApplies && answer.data.size() > shortBytes_) {
         --shortIns_;
         answer.data.resize(shortBytes_);
+        faultSinceAnnouncement_ = true;
     }
     countTransfer(length);
     return answer;

@@ -38,12 +38,13 @@ class UsbModuleDevice final : public UsbfsDevice {
     // Unplugs the device and takes it out of /sys and /dev.
     void remove();
 
-    // Faults, each for the next `count` transfers of its kind.
-    void stallBulkIn(int count);
+    // Faults, each for the next `count` transfers of its kind. The bulk IN faults can be kept
+    // for reads of at least `minLength` bytes (the data blocks rather than the answers).
+    void stallBulkIn(int count, size_t minLength = 0);
     void stallBulkOut(int count);                   // a very large count: stalls for good
     void stallControl(int count, int flag = -1);    // -1: whatever the block's flag
     void delayControl(int ms, int count, int flag); // only control blocks with this flag
-    void shortenBulkIn(size_t bytes, int count);    // delivers only the first `bytes`
+    void shortenBulkIn(size_t bytes, int count, size_t minLength = 0); // first `bytes` only
     // The next bulk IN finds the device gone: its submit fails with ENODEV, or (protocolError)
     // it completes with -EPROTO, as a transfer under way when the cable is pulled, and every
     // request after it fails with ENODEV.
@@ -95,11 +96,12 @@ class UsbModuleDevice final : public UsbfsDevice {
     unsigned announcedLength_ = 0;
     size_t movedSinceAnnouncement_ = 0;
     int transfersSinceAnnouncement_ = 0;
+    bool faultSinceAnnouncement_ = false; // the host may abandon a transfer after a fault
     bool inHalted_ = false, outHalted_ = false;
     int inStalls_ = 0, outStalls_ = 0, controlStalls_ = 0, controlStallFlag_ = -1,
         controlDelays_ = 0, shortIns_ = 0;
     int controlDelayMs_ = 0, controlDelayFlag_ = 0;
-    size_t shortBytes_ = 0;
+    size_t shortBytes_ = 0, inFaultMinLength_ = 0;
     bool unplugAtIn_ = false, unplugWithProtocolError_ = false;
     int inStallsSeen_ = 0, outStallsSeen_ = 0, inSubmits_ = 0;
 };
