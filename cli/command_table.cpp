@@ -108,6 +108,10 @@ const std::vector<CommandDefinition> &Commands() {
           {"--set-address", true, "HEX8"},
           {"--set-baud", true, "RATE"}},
          true},
+        {"evaluate",
+         "score a sample folder (ffffffs.bmp) with the module: FMR, FNMR, EER, report",
+         {{"--folder", true, "DIR"}, {"--samples", true, "1..10"}, {"--out", true, "REPORT_DIR"}},
+         true},
     };
     return commands;
 }

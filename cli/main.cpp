@@ -40,6 +40,7 @@ const std::pair<std::string_view, CommandFunction> kRunners[] = {
     {"convert", cli::RunConvert},
     {"burn", cli::RunBurn},
     {"test", cli::RunStationTest},
+    {"evaluate", cli::RunEvaluate},
 };
 
 CommandFunction FindRunner(std::string_view name) {

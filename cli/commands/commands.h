@@ -28,5 +28,6 @@ void RunSet(CommandContext &ctx);
 void RunConvert(CommandContext &ctx);
 void RunBurn(CommandContext &ctx);
 void RunStationTest(CommandContext &ctx);
+void RunEvaluate(CommandContext &ctx);
 
 } // namespace cli

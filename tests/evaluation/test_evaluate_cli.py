@@ -1,0 +1,128 @@
+"""printbench-cli evaluate as a user runs it: a real process against a real vmodule process over
+its virtual USB socket, on a folder of the module's own presses.
+
+usage: test_evaluate_cli.py <printbench-cli> <vmodule> <make_sample_folder> <tests/cli folder>
+"""
+
+import csv
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CLI = VMODULE = MAKER = None
+
+
+class EvaluateTests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.module = cli_driver.Module(VMODULE, serial=False)
+        cls.env = cls.module.env()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.module.close()
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="eval-cli-", dir="/tmp")
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", self.dir]))
+        # 4 fingers x 3 samples; 000011 is not an image, 000022 is missing.
+        self.samples = os.path.join(self.dir, "samples")
+        subprocess.run([MAKER, self.samples, "4", "3"], check=True)
+        with open(os.path.join(self.samples, "000011.bmp"), "w") as f:
+            f.write("not an image")
+        os.remove(os.path.join(self.samples, "000022.bmp"))
+
+    def cli(self, *args, env=None):
+        return cli_driver.run(CLI, list(args), env=env if env is not None else self.env)
+
+    def stored_pages(self):
+        result = self.cli("--json", "list", "--usb", "0")
+        self.assertEqual(result.code, 0, result)
+        return result.json()["pages"]
+
+    def test_report_of_a_folder(self):
+        out = os.path.join(self.dir, "report")
+        result = self.cli("--json", "evaluate", "--usb", "0", "--folder", self.samples,
+                          "--out", out)
+        self.assertEqual(result.code, 0, result)
+        reply = result.json()
+        # 11 images, 1 failed to enrol. Genuine: 3 + 1 (finger 1: samples 0 and 2) + 1 + 3;
+        # impostor: 4 * 3 / 2.
+        self.assertEqual((reply["images"], reply["missing"], reply["failed_to_enrol"]), (11, 1, 1))
+        self.assertEqual((reply["genuine_comparisons"], reply["impostor_comparisons"]), (8, 6))
+        self.assertIn("comparisons 14/14", result.err)
+        self.assertIn("images 11/11", result.err)
+
+        with open(os.path.join(out, "summary.json")) as f:
+            summary = json.load(f)
+        self.assertEqual(summary["failed_to_enrol"], ["000011"])
+        self.assertEqual(summary["missing"], ["000022"])
+        self.assertEqual(summary["end"], "finished")
+        with open(os.path.join(out, "scores.csv"), newline="") as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual(len(rows), 14)
+        self.assertEqual({r["kind"] for r in rows}, {"genuine", "impostor"})
+        self.assertNotIn("000011", {r["first"] for r in rows} | {r["second"] for r in rows})
+        independent = rates_from_scores.rates(*rates_from_scores.read_scores(
+            os.path.join(out, "scores.csv")))
+        for key in ("eer", "fmr100", "fmr1000", "zero_fmr"):
+            self.assertAlmostEqual(summary[key], independent[key], places=6, msg=key)
+            self.assertAlmostEqual(reply[key + "_percent"], 100 * independent[key], delta=0.005,
+                                   msg=key)
+        with open(os.path.join(out, "report.html"), encoding="utf-8") as f:
+            html = f.read()
+        self.assertIn("Matching evaluation", html)
+        for name in self.plot_files():
+            self.assertIn('src="%s"' % name, html)
+            self.check_image(os.path.join(out, name))
+
+    def plot_files(self):
+        return []
+
+    def check_image(self, path):
+        pass
+
+    def test_stop_keeps_the_library(self):
+        self.module.ctl("place 7")
+        try:
+            enrolled = self.cli("--json", "enroll", "--usb", "0", "--page", "4", "--presses", "6")
+        finally:
+            self.module.ctl("lift")
+        self.assertEqual(enrolled.code, 0, enrolled)
+        before = self.stored_pages()
+        proc = cli_driver.start(CLI, ["evaluate", "--usb", "0", "--folder", self.samples],
+                                self.env)
+        cli_driver.wait_for_line(proc.stderr, "images")
+        proc.send_signal(signal.SIGINT)
+        _, err = proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 130, err)
+        self.assertEqual(self.stored_pages(), before)
+
+    def test_checks_before_any_module_is_opened(self):
+        no_module = {k: v for k, v in self.env.items() if not k.startswith("VANTOR_")}
+        empty = os.path.join(self.dir, "empty")
+        os.mkdir(empty)
+        cases = [
+            (["evaluate"], 2, "--folder"),
+            (["evaluate", "--folder", empty], 3, "no sample images"),
+            (["evaluate", "--folder", os.path.join(self.dir, "nowhere")], 3, "not a folder"),
+            (["evaluate", "--folder", self.samples, "--samples", "11"], 2, "--samples"),
+            (["evaluate", "--folder", self.samples, "--out", "/dev/null/report"], 3, "report"),
+        ]
+        for args, code, text in cases:
+            result = self.cli(*args, env=no_module)
+            self.assertEqual(result.code, code, (args, result))
+            self.assertIn(text, result.err, args)
+
+
+if __name__ == "__main__":
+    CLI, VMODULE, MAKER, cli_folder = sys.argv[1:5]
+    sys.path.insert(0, cli_folder)
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import cli_driver
+    import rates_from_scores
+    unittest.main(argv=[sys.argv[0]] + sys.argv[5:])
