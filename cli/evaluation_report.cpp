@@ -1,6 +1,6 @@
 #include "evaluation_report.h"
 
-#include <report_files.h>
+#include "evaluation/report_files.h"
 
 namespace cli {
 

@@ -2,8 +2,8 @@
 // built with them) and report.html.
 #pragma once
 
-#include <evaluation_run.h>
-#include <sample_folder.h>
+#include "evaluation/evaluation_run.h"
+#include "evaluation/sample_folder.h"
 
 #include <string>
 

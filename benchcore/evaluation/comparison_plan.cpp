@@ -1,4 +1,4 @@
-#include "comparison_plan.h"
+#include "evaluation/comparison_plan.h"
 
 namespace benchcore::evaluation {
 

@@ -4,7 +4,7 @@
 // F*S*(S-1)/2 genuine and F*(F-1)/2 impostor pairs.
 #pragma once
 
-#include "sample_folder.h"
+#include "evaluation/sample_folder.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "error_rates.h"
+#include "evaluation/error_rates.h"
 
 #include <algorithm>
 #include <cstddef>

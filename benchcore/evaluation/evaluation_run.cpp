@@ -1,4 +1,4 @@
-#include "evaluation_run.h"
+#include "evaluation/evaluation_run.h"
 
 #include <chrono>
 #include <memory>

@@ -5,9 +5,9 @@
 // finished, stopped or failed run leaves every stored template as it was.
 #pragma once
 
-#include "comparison_plan.h"
-#include "error_rates.h"
-#include "sample_folder.h"
+#include "evaluation/comparison_plan.h"
+#include "evaluation/error_rates.h"
+#include "evaluation/sample_folder.h"
 
 #include <VantorAPIEx.h>
 

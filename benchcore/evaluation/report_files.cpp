@@ -1,4 +1,4 @@
-#include "report_files.h"
+#include "evaluation/report_files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // under a temporary name and then renamed, so a reader never sees half a file.
 #pragma once
 
-#include "evaluation_run.h"
+#include "evaluation/evaluation_run.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "sample_folder.h"
+#include "evaluation/sample_folder.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,9 +6,9 @@
 #include "evaluation_report.h"
 #include "exit_codes.h"
 
-#include <evaluation_run.h>
-#include <report_files.h>
-#include <sample_folder.h>
+#include "evaluation/evaluation_run.h"
+#include "evaluation/report_files.h"
+#include "evaluation/sample_folder.h"
 
 #include "stop_request.h"
 

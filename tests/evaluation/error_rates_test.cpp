@@ -1,5 +1,5 @@
 // Error rates from fixed score lists, against values worked out by hand in the comments.
-#include "error_rates.h"
+#include "evaluation/error_rates.h"
 
 #include <gtest/gtest.h>
 

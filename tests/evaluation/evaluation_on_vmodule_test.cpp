@@ -1,6 +1,6 @@
 // The evaluation against the virtual module running as its own process, on a small folder of its
 // presses with one unreadable image, one blank image and one missing sample.
-#include "evaluation_run.h"
+#include "evaluation/evaluation_run.h"
 #include "sample_folder_maker.h"
 #include "vmodule_process.h"
 

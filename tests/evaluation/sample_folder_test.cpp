@@ -1,6 +1,6 @@
 // Reading a sample folder: names, duplicates, missing samples, the samples-per-finger limit.
-#include "comparison_plan.h"
-#include "sample_folder.h"
+#include "evaluation/comparison_plan.h"
+#include "evaluation/sample_folder.h"
 
 #include <gtest/gtest.h>
 
