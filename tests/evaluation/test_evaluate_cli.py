@@ -81,10 +81,16 @@ class EvaluateTests(unittest.TestCase):
             self.check_image(os.path.join(out, name))
 
     def plot_files(self):
-        return []
+        return ["det.png", "histogram.png", "rates.png"]
 
     def check_image(self, path):
-        pass
+        from PIL import Image
+        with Image.open(path) as image:
+            image.load()
+            self.assertEqual((image.format, image.size), ("PNG", (800, 560)), path)
+            # A drawn chart, not an empty page: axes, curves and the legend in several colours.
+            colours = image.convert("RGB").getcolors(maxcolors=1 << 20)
+            self.assertGreater(len(colours), 20, path)
 
     def test_stop_keeps_the_library(self):
         self.module.ctl("place 7")

@@ -1,0 +1,19 @@
+#include "chart_data.h"
+
+namespace plots {
+
+ChartData MakeChartData(std::vector<int> genuine, std::vector<int> impostor, int passThreshold) {
+    ChartData data;
+    data.rates = benchcore::evaluation::ComputeErrorRates(genuine, impostor);
+    data.genuine = std::move(genuine);
+    data.impostor = std::move(impostor);
+    data.passThreshold = passThreshold;
+    return data;
+}
+
+QString PercentText(double fraction) {
+    return QString::number(100.0 * fraction, 'f', fraction < 0.001 && fraction > 0 ? 4 : 2) +
+           QStringLiteral(" %");
+}
+
+} // namespace plots

@@ -1,0 +1,23 @@
+// What the evaluation plots show: the two score lists, the error rates made from them and the
+// module's pass threshold.
+#pragma once
+
+#include "evaluation/error_rates.h"
+
+#include <QString>
+#include <vector>
+
+namespace plots {
+
+struct ChartData {
+    std::vector<int> genuine, impostor;
+    benchcore::evaluation::ErrorRates rates;
+    int passThreshold = 50;
+};
+
+ChartData MakeChartData(std::vector<int> genuine, std::vector<int> impostor, int passThreshold);
+
+// "1.25 %": a rate as the plots label it.
+QString PercentText(double fraction);
+
+} // namespace plots

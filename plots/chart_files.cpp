@@ -1,0 +1,80 @@
+#include "chart_files.h"
+
+#include "evaluation_charts.h"
+
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace plots {
+
+namespace {
+int argumentCount = 1;
+char programName[] = "printbench";
+char *arguments[] = {programName, nullptr};
+} // namespace
+
+ApplicationForRendering::ApplicationForRendering() {
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    own_ = new QApplication(argumentCount, arguments);
+}
+
+ApplicationForRendering::~ApplicationForRendering() {
+    delete own_;
+}
+
+bool SaveChartPng(QChart *chart, const QString &path, int width, int height, QString &error) {
+    QGraphicsScene scene; // owns the chart from here on
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(0, 0, width, height));
+    // The chart lays itself out on posted layout requests; let them run before painting.
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene.render(&painter, QRectF(0, 0, width, height), QRectF(0, 0, width, height));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        error = QStringLiteral("cannot write '%1': %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool SaveEvaluationPlots(const ChartData &data, const std::string &folder,
+                         std::vector<benchcore::evaluation::PlotFile> &written,
+                         std::string &error) {
+    ApplicationForRendering application;
+    struct Plot {
+        const char *fileName, *caption;
+        QChart *(*make)(const ChartData &);
+    };
+    const Plot plots[] = {
+        {"det.png", "DET curve: FNMR against FMR (logarithmic axes)", MakeDetChart},
+        {"histogram.png", "Genuine and impostor score histograms with the pass threshold",
+         MakeHistogramChart},
+        {"rates.png", "FMR and FNMR against the threshold", MakeThresholdChart},
+    };
+    for (const Plot &plot : plots) {
+        QString reason;
+        const QString path = QString::fromStdString(folder) + "/" + plot.fileName;
+        if (!SaveChartPng(plot.make(data), path, 800, 560, reason)) {
+            error = reason.toStdString();
+            return false;
+        }
+        written.push_back({plot.fileName, plot.caption});
+    }
+    return true;
+}
+
+} // namespace plots
