@@ -1,6 +1,7 @@
 // The main dialog as a window: painting, control colours, dragging by the background, the
 // About entry and the end of the dialog.
 #include "../controls/tooltip_window.h"
+#include "../tools/evaluation_window.h"
 #include "about_box.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
@@ -60,10 +61,14 @@ void CPrintBenchDlg::AddAboutEntry() {
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu menu(this);
+        QAction *evaluate = menu.addAction(pb::EvaluationMenuText());
         menu.addSeparator();
         QAction *about = menu.addAction(QString::fromUtf8("关于 PrintBench(&A)..."));
-        if (menu.exec(mapToGlobal(at)) == about)
+        QAction *chosen = menu.exec(mapToGlobal(at));
+        if (chosen == about)
             ShowAboutBox();
+        else if (chosen == evaluate)
+            pb::OpenEvaluationWindow(*this);
     });
 }
 

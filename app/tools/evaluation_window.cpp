@@ -1,0 +1,243 @@
+#include "evaluation_window.h"
+
+#include "../shell/print_bench_dlg.h"
+#include "../shell/program_state.h"
+#include "chart_data.h"
+#include "evaluation_charts.h"
+
+#include <QChartView>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace pb {
+
+namespace ev = benchcore::evaluation;
+
+namespace {
+
+QString Pick(const char *chinese, const char *english) {
+    return IsChinese() ? QString::fromUtf8(chinese) : QString::fromUtf8(english);
+}
+
+QString Percent(double fraction) {
+    return QString::number(100.0 * fraction, 'f', 3) + " %";
+}
+
+constexpr int kRefreshMs = 300;
+
+} // namespace
+
+QString EvaluationMenuText() {
+    return Pick("评估样本文件夹...", "Evaluate sample folder...");
+}
+
+EvaluationWindow::EvaluationWindow(CPrintBenchDlg &dialog)
+    : QDialog(&dialog, Qt::Window), dialog_(dialog) {
+    setObjectName("EvaluationWindow");
+    folder_ = new QLineEdit(this);
+    choose_ = new QPushButton("...", this);
+    samples_ = new QSpinBox(this);
+    samples_->setRange(0, 10);
+    start_ = new QPushButton(this);
+    cancel_ = new QPushButton(this);
+    progress_ = new QProgressBar(this);
+    figures_ = new QLabel(this);
+    figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    figures_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    folderLabel_ = new QLabel(this);
+    samplesLabel_ = new QLabel(this);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(folderLabel_);
+    top->addWidget(folder_, 1);
+    top->addWidget(choose_);
+    top->addWidget(samplesLabel_);
+    top->addWidget(samples_);
+    top->addWidget(start_);
+    top->addWidget(cancel_);
+    auto *grid = new QGridLayout;
+    grid->addWidget(figures_, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        plots_[i] = new QChartView(this);
+        plots_[i]->setRenderHint(QPainter::Antialiasing);
+        plots_[i]->setMinimumSize(360, 260);
+        grid->addWidget(plots_[i], (i + 1) / 2, (i + 1) % 2);
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(progress_);
+    layout->addLayout(grid, 1);
+    resize(900, 700);
+
+    SetTexts();
+    SetRunning(false);
+    ShowFigures(nullptr);
+    ShowPlots({}, {});
+    connect(choose_, &QPushButton::clicked, this, &EvaluationWindow::OnChooseFolder);
+    connect(start_, &QPushButton::clicked, this, &EvaluationWindow::OnStart);
+    connect(cancel_, &QPushButton::clicked, this, &EvaluationWindow::OnCancel);
+    refresh_.setInterval(kRefreshMs);
+    connect(&refresh_, &QTimer::timeout, this, &EvaluationWindow::Refresh);
+}
+
+void EvaluationWindow::SetTexts() {
+    setWindowTitle(Pick("评估样本文件夹", "Evaluate sample folder"));
+    folderLabel_->setText(Pick("样本文件夹:", "Sample folder:"));
+    samplesLabel_->setText(Pick("每根手指样本个数:", "Samples per finger:"));
+    samples_->setSpecialValueText(Pick("自动", "auto"));
+    start_->setText(Pick("开始", "Start"));
+    cancel_->setText(Pick("取消", "Cancel"));
+}
+
+void EvaluationWindow::SetRunning(bool running) {
+    running_ = running;
+    start_->setEnabled(!running);
+    choose_->setEnabled(!running);
+    folder_->setEnabled(!running);
+    samples_->setEnabled(!running);
+    cancel_->setEnabled(running);
+}
+
+void EvaluationWindow::OnChooseFolder() {
+    const QString chosen = dialog_.questions().chooseFolder(Pick("样本文件夹", "Sample folder"));
+    if (!chosen.isEmpty())
+        folder_->setText(chosen);
+}
+
+void EvaluationWindow::OnStart() {
+    if (dialog_.Operations().busy()) {
+        figures_->setText(Pick("另一个操作正在进行.", "Another operation is running."));
+        return;
+    }
+    ev::SampleFolder folder;
+    std::string error;
+    if (!ev::ScanSampleFolder(folder_->text().toStdString(), samples_->value(), folder, error)) {
+        figures_->setText(QString::fromStdString(error));
+        return;
+    }
+    auto feed = std::make_shared<EvaluationFeed>();
+    if (!StartEvaluation(dialog_, folder, feed))
+        return; // no device: the main dialog shows why
+    feed_ = std::move(feed);
+    folderInRun_ = std::move(folder);
+    progress_->setRange(0, static_cast<int>(folderInRun_.samples.size()));
+    progress_->setValue(0);
+    progress_->setFormat(Pick("图像 %v/%m", "images %v/%m"));
+    ShowFigures(nullptr);
+    ShowPlots({}, {});
+    SetRunning(true);
+    refresh_.start();
+}
+
+void EvaluationWindow::OnCancel() {
+    dialog_.Operations().RequestStop();
+}
+
+void EvaluationWindow::closeEvent(QCloseEvent *event) {
+    // Closing the window ends its run; the window itself stays for the next opening.
+    if (running_)
+        dialog_.Operations().RequestStop();
+    QDialog::closeEvent(event);
+}
+
+void EvaluationWindow::Refresh() {
+    if (!feed_)
+        return;
+    std::vector<int> genuine, impostor;
+    ev::Progress progress;
+    std::optional<ev::EvaluationResult> result;
+    {
+        std::lock_guard lock(feed_->mutex);
+        if (!feed_->changed && dialog_.Operations().busy())
+            return;
+        feed_->changed = false;
+        genuine = feed_->genuine;
+        impostor = feed_->impostor;
+        progress = feed_->progress;
+        result = feed_->result;
+    }
+    progress_->setRange(0, std::max(progress.total, 1));
+    progress_->setValue(progress.done);
+    progress_->setFormat(progress.phase == ev::Phase::Images
+                             ? Pick("图像 %v/%m", "images %v/%m")
+                             : Pick("比对 %v/%m, 约剩 ", "comparisons %v/%m, about ") +
+                                   QString::number(progress.secondsLeft, 'f', 0) +
+                                   Pick(" 秒", " s left"));
+    ShowPlots(std::move(genuine), std::move(impostor));
+    // The run is over once the frame's worker has left (also when its link never opened).
+    if (result || !dialog_.Operations().busy()) {
+        refresh_.stop();
+        SetRunning(false);
+        ShowFigures(result ? &*result : nullptr);
+        emit runEnded();
+    } else {
+        ShowFigures(nullptr);
+    }
+}
+
+void EvaluationWindow::ShowFigures(const ev::EvaluationResult *result) {
+    QStringList lines;
+    if (!folderInRun_.samples.empty())
+        lines << Pick("%1 根手指 x %2 个样本, %3 幅图像, 缺 %4",
+                      "%1 fingers x %2 samples, %3 images, %4 missing")
+                     .arg(folderInRun_.fingerCount())
+                     .arg(folderInRun_.samplesPerFinger)
+                     .arg(folderInRun_.samples.size())
+                     .arg(folderInRun_.missing.size());
+    const ev::ErrorRates rates = result ? result->Rates() : plotsData_.rates;
+    lines << Pick("真匹配 %1, 假匹配 %2", "genuine %1, impostor %2")
+                 .arg(shownCounts_.first)
+                 .arg(shownCounts_.second);
+    if (rates.defined) {
+        lines << QStringLiteral("EER %1 (%2)").arg(Percent(rates.eer)).arg(rates.eerThreshold);
+        lines << QStringLiteral("FMR100 %1").arg(Percent(rates.fmr100));
+        lines << QStringLiteral("FMR1000 %1").arg(Percent(rates.fmr1000));
+        lines << QStringLiteral("ZeroFMR %1").arg(Percent(rates.zeroFmr));
+    }
+    if (result) {
+        lines << Pick("注册失败 %1 (%2)", "failed to enrol %1 (%2)")
+                     .arg(result->FailedToEnrol())
+                     .arg(Percent(result->FailureToEnrolRate()));
+        lines << Pick("平均提取 %1 毫秒, 平均比对 %2 毫秒",
+                      "mean extraction %1 ms, mean comparison %2 ms")
+                     .arg(result->MeanExtractionMs(), 0, 'f', 2)
+                     .arg(result->MeanComparisonMs(), 0, 'f', 2);
+        if (result->end == ev::EvaluationResult::End::Stopped)
+            lines << Pick("已取消", "cancelled");
+        else if (result->end == ev::EvaluationResult::End::Failed)
+            lines << Pick("失败: ", "failed: ") + QString::fromStdString(result->failure);
+    }
+    figures_->setText(lines.join('\n'));
+}
+
+void EvaluationWindow::ShowPlots(std::vector<int> genuine, std::vector<int> impostor) {
+    shownCounts_ = {genuine.size(), impostor.size()};
+    plotsData_ =
+        plots::MakeChartData(std::move(genuine), std::move(impostor), ev::kModulePassScore);
+    // setChart hands the new chart to the view; the old one is deleted.
+    QChart *charts[3] = {plots::MakeDetChart(plotsData_), plots::MakeHistogramChart(plotsData_),
+                         plots::MakeThresholdChart(plotsData_)};
+    for (int i = 0; i < 3; ++i) {
+        QChart *old = plots_[i]->chart();
+        plots_[i]->setChart(charts[i]);
+        delete old;
+    }
+}
+
+void OpenEvaluationWindow(CPrintBenchDlg &dialog) {
+    auto *window = dialog.findChild<EvaluationWindow *>("EvaluationWindow");
+    if (window == nullptr)
+        window = new EvaluationWindow(dialog);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace pb
