@@ -5,6 +5,7 @@
 
 #include "evaluation_report.h"
 #include "exit_codes.h"
+#include "progress.h"
 
 #include "evaluation/evaluation_run.h"
 #include "evaluation/report_files.h"
@@ -21,23 +22,33 @@ namespace ev = benchcore::evaluation;
 
 namespace {
 
-// Progress lines at most twice a second, and the last of each phase.
+// Progress with the time left: on a terminal one line redrawn in place (at most ten times a
+// second), in a pipe or a log a line every two seconds; both show the end of each phase.
 class ProgressLines : public ev::Observer {
   public:
     void OnProgress(const ev::Progress &p) override {
-        auto now = std::chrono::steady_clock::now();
-        if (p.done != p.total && now - last_ < std::chrono::milliseconds(500))
+        const auto now = std::chrono::steady_clock::now();
+        const bool end = p.done == p.total;
+        if (!end && now - last_ < (terminal_ ? std::chrono::milliseconds(100)
+                                             : std::chrono::milliseconds(2000)))
             return;
         last_ = now;
         char text[128];
         std::snprintf(text, sizeof text, "%s %d/%d, about %.0f s left",
                       p.phase == ev::Phase::Images ? "images" : "comparisons", p.done, p.total,
                       p.secondsLeft);
-        Progress(text);
+        if (terminal_) {
+            // "\r" goes back to the line's start and "\033[K" clears what a longer line left.
+            std::fprintf(stderr, "\r%s\033[K%s", text, end ? "\n" : "");
+            std::fflush(stderr);
+        } else {
+            Notice(text);
+        }
     }
     bool StopRequested() override { return cli::StopRequested(); }
 
   private:
+    const bool terminal_ = ProgressMeter::Shown();
     std::chrono::steady_clock::time_point last_{};
 };
 
