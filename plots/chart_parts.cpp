@@ -25,11 +25,12 @@ QLineSeries *NewLine(const QString &name, const QColor &colour, bool dashed) {
 }
 
 QValueAxis *AddValueAxis(QChart *chart, Qt::Alignment alignment, const QString &title, double low,
-                         double high) {
+                         double high, bool nice) {
     auto *axis = new QValueAxis;
     axis->setTitleText(title);
     axis->setRange(low, high);
-    axis->applyNiceNumbers();
+    if (nice)
+        axis->applyNiceNumbers();
     axis->setLabelFormat("%g");
     chart->addAxis(axis, alignment);
     return axis;

@@ -19,9 +19,10 @@ QChart *NewChart(const QString &title);
 // A line series drawn in colour, dashed when asked.
 QLineSeries *NewLine(const QString &name, const QColor &colour, bool dashed = false);
 
-// A linear axis with a title and a range, added to the chart at alignment.
+// A linear axis with a title and a range (widened to round tick values when nice), added to the
+// chart at alignment.
 QValueAxis *AddValueAxis(QChart *chart, Qt::Alignment alignment, const QString &title, double low,
-                         double high);
+                         double high, bool nice = true);
 
 // A vertical line at x from low to high, named and attached to both axes.
 void AddVerticalMark(QChart *chart, QAbstractAxis *x, QAbstractAxis *y, double at, double low,

@@ -53,10 +53,10 @@ QChart *MakeHistogramChart(const ChartData &data) {
                                 Outline(data.genuine, width, highest), kGenuineColour);
     QAreaSeries *impostor = Area(QStringLiteral("impostor (%1)").arg(data.impostor.size()),
                                  Outline(data.impostor, width, highest), kImpostorColour);
-    QValueAxis *x =
-        AddValueAxis(chart, Qt::AlignBottom, QStringLiteral("score"), 0, double(kBins * width));
-    QValueAxis *y =
-        AddValueAxis(chart, Qt::AlignLeft, QStringLiteral("% of comparisons"), 0, highest * 1.05);
+    QValueAxis *x = AddValueAxis(chart, Qt::AlignBottom, QStringLiteral("score"), 0,
+                                 double(kBins * width), false);
+    QValueAxis *y = AddValueAxis(chart, Qt::AlignLeft, QStringLiteral("% of comparisons"), 0,
+                                 std::min(100.0, highest * 1.05), false);
     for (QAbstractSeries *s :
          {static_cast<QAbstractSeries *>(impostor), static_cast<QAbstractSeries *>(genuine)}) {
         chart->addSeries(s);
