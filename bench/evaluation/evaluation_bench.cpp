@@ -86,6 +86,16 @@ void PrintResult(const ev::EvaluationResult &r, double total) {
                     100 * rates.zeroFmr);
 }
 
+// One phase beside the wire time of its frames, for both directions and each on its own.
+void PrintPhase(const char *name, const bench::FrameBytes &bytes, double took) {
+    const double wire = bench::WireSeconds(bytes.total(), kSerialBaud);
+    std::printf("  %s: took %.2f s; frames %llu bytes, wire time %.2f s (host to module %.2f s, "
+                "module to host %.2f s); took / wire = %.3f\n",
+                name, took, static_cast<unsigned long long>(bytes.total()), wire,
+                bench::WireSeconds(bytes.sent, kSerialBaud),
+                bench::WireSeconds(bytes.received, kSerialBaud), took / wire);
+}
+
 bool RunUsb(const std::string &work, int fingers, int samples) {
     std::printf("virtual USB, %d fingers x %d samples\n", fingers, samples);
     ev::SampleFolder folder;
@@ -129,17 +139,11 @@ bool RunSerial(const std::string &work, int fingers, int samples) {
     ::unsetenv("VANTOR_TRACE");
     PSCloseDeviceEx(h);
     PrintResult(result, total);
-    const uint64_t imageBytes =
-        bench::TracedFrameBytes(trace, 0) - bench::TracedFrameBytes(trace, mark.imagesEnd);
-    const uint64_t comparisonBytes = bench::TracedFrameBytes(trace, mark.imagesEnd);
-    const double imageWire = bench::WireSeconds(imageBytes, kSerialBaud);
-    const double comparisonWire = bench::WireSeconds(comparisonBytes, kSerialBaud);
-    std::printf("  image phase: %llu frame bytes, wire time %.2f s, took %.2f s (%.3f x)\n",
-                static_cast<unsigned long long>(imageBytes), imageWire, result.imagePhaseSeconds,
-                result.imagePhaseSeconds / imageWire);
-    std::printf("  comparison phase: %llu frame bytes, wire time %.2f s, took %.2f s (%.3f x)\n",
-                static_cast<unsigned long long>(comparisonBytes), comparisonWire,
-                result.comparisonPhaseSeconds, result.comparisonPhaseSeconds / comparisonWire);
+    const uint64_t end = bench::TraceSize(trace);
+    PrintPhase("image phase", bench::TracedFrameBytes(trace, 0, mark.imagesEnd),
+               result.imagePhaseSeconds);
+    PrintPhase("comparison phase", bench::TracedFrameBytes(trace, mark.imagesEnd, end),
+               result.comparisonPhaseSeconds);
     return result.end == ev::EvaluationResult::End::Finished;
 }
 

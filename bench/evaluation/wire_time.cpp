@@ -6,19 +6,20 @@
 
 namespace bench {
 
-uint64_t TracedFrameBytes(const std::string &tracePath, uint64_t from) {
+FrameBytes TracedFrameBytes(const std::string &tracePath, uint64_t from, uint64_t to) {
     std::ifstream trace(tracePath);
     trace.seekg(static_cast<std::streamoff>(from));
-    uint64_t bytes = 0;
+    FrameBytes bytes;
     std::string line;
     // "HH:MM:SS.mmm > serial EF 01 ..." : every token after the third is one byte ("**" too).
-    while (std::getline(trace, line)) {
+    while (static_cast<uint64_t>(trace.tellg()) < to && std::getline(trace, line)) {
         std::istringstream words(line);
-        std::string word;
-        int index = 0;
+        std::string time, direction, link, word;
+        words >> time >> direction >> link;
+        uint64_t count = 0;
         while (words >> word)
-            if (++index > 3)
-                ++bytes;
+            ++count;
+        (direction == ">" ? bytes.sent : bytes.received) += count;
     }
     return bytes;
 }

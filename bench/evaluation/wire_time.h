@@ -6,8 +6,14 @@
 
 namespace bench {
 
-// Bytes of every frame traced from byte offset `from` of the trace file on (both directions).
-uint64_t TracedFrameBytes(const std::string &tracePath, uint64_t from);
+struct FrameBytes {
+    uint64_t sent = 0;     // host to module (">" lines)
+    uint64_t received = 0; // module to host ("<" lines)
+    uint64_t total() const { return sent + received; }
+};
+
+// Bytes of the frames traced between byte offsets `from` and `to` of the trace file.
+FrameBytes TracedFrameBytes(const std::string &tracePath, uint64_t from, uint64_t to);
 
 // Size of the trace file now (0 when it does not exist yet).
 uint64_t TraceSize(const std::string &tracePath);
