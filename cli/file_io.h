@@ -13,8 +13,9 @@ namespace cli {
 bool ReadWholeFile(const std::string &path, size_t maxBytes, std::vector<uint8_t> &data,
                    std::string &error);
 
-// Writes data as the file at path (mode 0666 less the umask for a new file; an existing file
-// keeps its permission bits).
+// Writes data as the file at path by the bench core's rule (files/replacement_file.h): a new
+// file renamed onto the path, so a symbolic link there is replaced, never written through; mode
+// 0666 less the umask for a new file, an existing regular file keeps its permission bits.
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &data, std::string &error);
 
 } // namespace cli

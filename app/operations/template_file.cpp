@@ -2,9 +2,6 @@
 
 #include "../shell/user_files.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 namespace pb {
 
 namespace {
@@ -38,19 +35,14 @@ std::optional<QList<int>> ReadTemplateFile() {
 }
 
 bool AppendTemplateFile(int pageId) {
-    QFile file(kTemplateFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    return file.write(Record(pageId)) == 2;
+    return AppendUserFile(kTemplateFileName, Record(pageId));
 }
 
 bool RewriteTemplateFile(const QList<int> &pageIds) {
-    QSaveFile file(kTemplateFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (int pageId : pageIds)
-        file.write(Record(pageId));
-    return file.commit();
+        bytes += Record(pageId);
+    return ReplaceUserFile(kTemplateFileName, bytes);
 }
 
 } // namespace pb

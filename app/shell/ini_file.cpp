@@ -5,7 +5,6 @@
 #include "user_files.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <limits>
 
 namespace pb {
@@ -134,11 +133,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     const QByteArray after = JoinIniLines(lines);
     if (after == before && exists())
         return true; // nothing changes: the file is not touched
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(after);
-    return file.commit();
+    return ReplaceUserFile(path_, after);
 }
 
 } // namespace pb

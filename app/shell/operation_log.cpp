@@ -1,8 +1,7 @@
 #include "operation_log.h"
 
 #include "program_paths.h"
-
-#include <QFile>
+#include "user_files.h"
 
 namespace pb {
 
@@ -24,14 +23,11 @@ QByteArray LogLine(const QString &text) {
 
 int AppendLogAt(const QString &text, const QDateTime &when) {
     MakePrivateFolder(UserStateFolder());
-    QFile file(LogFilePath(when.date()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return -1;
     const QByteArray stamp = when.toString("yyMMdd HHmmss").toLatin1();
-    file.write("\n[" + stamp + "]: " + text.toUtf8());
-    file.flush();
-    file.close();
-    return 0;
+    // Appended only to a regular file, never through a symbolic link; 0600, the user's own.
+    return AppendUserFile(LogFilePath(when.date()), "\n[" + stamp + "]: " + text.toUtf8(), 0600)
+               ? 0
+               : -1;
 }
 
 } // namespace pb

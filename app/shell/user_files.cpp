@@ -1,6 +1,7 @@
 #include "user_files.h"
 
 #include "files/regular_file.h"
+#include "files/replacement_file.h"
 
 #include <QFile>
 
@@ -11,7 +12,7 @@ namespace {
 std::optional<QByteArray> Read(const QString &path, qint64 maxBytes, bool wholeFile) {
     if (path.isEmpty() || maxBytes < 0)
         return std::nullopt;
-    const std::string name = QFile::encodeName(path).toStdString();
+    const std::string name = UserFileName(path);
     std::vector<uint8_t> data;
     const size_t bound = static_cast<size_t>(maxBytes);
     const benchcore::FileRead result = wholeFile
@@ -24,6 +25,22 @@ std::optional<QByteArray> Read(const QString &path, qint64 maxBytes, bool wholeF
 }
 
 } // namespace
+
+std::string UserFileName(const QString &path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+bool ReplaceUserFile(const QString &path, const QByteArray &bytes) {
+    benchcore::ReplacementFile file;
+    return !path.isEmpty() && file.open(UserFileName(path)) &&
+           file.write(bytes.constData(), static_cast<size_t>(bytes.size())) && file.commit();
+}
+
+bool AppendUserFile(const QString &path, const QByteArray &bytes, int mode) {
+    return !path.isEmpty() &&
+           benchcore::AppendToFile(UserFileName(path), bytes.constData(),
+                                   static_cast<size_t>(bytes.size()), static_cast<mode_t>(mode));
+}
 
 std::optional<QByteArray> ReadUserFile(const QString &path, qint64 maxBytes) {
     return Read(path, maxBytes, true);

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstdint>
 
 namespace pb {
@@ -46,14 +45,7 @@ QByteArray EncodeGreyBmp(const unsigned char *image, int width, int height) {
 }
 
 bool WriteWholeFile(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceUserFile(path, bytes);
 }
 
 QString ConvertedFileName(const QString &sourcePath) {

@@ -7,6 +7,7 @@
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
 #include "../shell/user_files.h"
+#include "files/replacement_file.h"
 #include "templates/template_records.h"
 
 #include <QBuffer>
@@ -118,8 +119,10 @@ std::optional<OperationResult> UploadLibrary(CPrintBenchDlg &dialog, ModuleLink 
         dialog.ShowMessage(Utf8("指纹库为空!"), "Fingerprint database is empty!", 0);
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written whole or not at all: a new file beside the path takes the templates and replaces
+    // the path (a symbolic link there included, never written through) when all have come.
+    benchcore::ReplacementFile file;
+    if (!file.open(UserFileName(path))) {
         dialog.ShowMessage(Utf8("创建指纹模板库文件 失败! ×"),
                            Utf8("Create Template file failed! × "), 0);
         return std::nullopt;
@@ -139,10 +142,14 @@ std::optional<OperationResult> UploadLibrary(CPrintBenchDlg &dialog, ModuleLink 
             dialog.ShowInfo(ResultText(code), 0);
             return std::nullopt;
         }
-        const qint64 written = file.write(reinterpret_cast<const char *>(buffer.data()), length);
-        total += std::max<qint64>(written, 0);
+        if (file.write(buffer.data(), static_cast<size_t>(length)))
+            total += length;
     }
-    file.close();
+    if (!file.commit()) {
+        dialog.ShowMessage(Utf8("创建指纹模板库文件 失败! ×"),
+                           Utf8("Create Template file failed! × "), 0);
+        return std::nullopt;
+    }
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     dialog.ShowMessage(Utf8("保存成功!"), "Save Template success!", 1);
     dialog.questions().message(
@@ -210,8 +217,8 @@ void UpOneFinger(CPrintBenchDlg &dialog) {
     if (path.isEmpty())
         return;
     path = WithExtension(path, "dat");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    benchcore::ReplacementFile file; // whole or not at all, never through a link
+    if (!file.open(UserFileName(path))) {
         dialog.ShowMessage(Utf8("创建指纹特征文件 失败! ×"),
                            Utf8("Create Character file failed! × "), 0);
         return;
@@ -228,8 +235,7 @@ void UpOneFinger(CPrintBenchDlg &dialog) {
         return;
     }
     const qint64 size =
-        std::max<qint64>(file.write(reinterpret_cast<const char *>(buffer.data()), length), 0);
-    file.close();
+        file.write(buffer.data(), static_cast<size_t>(length)) && file.commit() ? length : 0;
     link.close();
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     dialog.ShowMessage(Utf8("保存特征成功! \r\n(FingerID=%1)").arg(pageId),

@@ -172,15 +172,13 @@ TEST_F(BmpWrite, ReplacesAnExistingFileWholeAndKeepsItsOwnerAndPermissions) {
     // Root may keep another user's file in that user's hands.
     const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
     ASSERT_EQ(chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
-    std::string link = folder.file("link.bmp");
-    std::filesystem::create_symlink(path, link);
 
     Bytes image = RandomBytes(kFullBytes, 4);
-    ASSERT_EQ(PSImgData2BMP(image.data(), link.c_str()), 0);
+    ASSERT_EQ(PSImgData2BMP(image.data(), path.c_str()), 0);
 
-    // Written through the link into the file it names; no temporary file left behind.
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"link.bmp", "old.bmp"}));
+    // Replaced whole; no temporary file left behind. (A symbolic link at the path is replaced
+    // itself: tests/path_kinds.)
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"old.bmp"}));
     Bytes file = ReadFile(path);
     ASSERT_EQ(file.size(), kBmpBytes);
     EXPECT_EQ(0, std::memcmp(file.data() + kHeaderBytes, ReversedRows(image).data(), kFullBytes));

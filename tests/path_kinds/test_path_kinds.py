@@ -35,7 +35,9 @@ def make_kinds(folder):
     return kinds
 
 
-class PathKinds(unittest.TestCase):
+class ModuleFixture(unittest.TestCase):
+    """One virtual module for the class; a private folder with every path kind per test."""
+
     @classmethod
     def setUpClass(cls):
         cls.module = Module(VMODULE, serial=False, usb=True)
@@ -50,10 +52,12 @@ class PathKinds(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.kinds = make_kinds(self.dir)
 
-    # Each reader: (argv for a path, check of the outcome).
     def cli(self, *args):
         return [CLI, "--json"] + list(args)
 
+
+class PathKinds(ModuleFixture):
+    # Each reader: (argv for a path, check of the outcome).
     def readers(self):
         out = os.path.join(self.dir, "out")
 
@@ -115,6 +119,80 @@ class PathKinds(unittest.TestCase):
         # Nothing was written into the folder or next to the FIFO by a refused reader.
         self.assertEqual(os.listdir(self.kinds["folder"]), [])
         self.assertFalse(os.path.exists(os.path.join(self.dir, "out")))
+
+
+class LinkWrites(ModuleFixture):
+    """The one rule for writing through symbolic links: a file written whole replaces a link at
+    its path and never writes the file the link points to; an appended file is never written
+    through a link."""
+
+    VICTIM = b"another file of this user, kept as it is"
+
+    def plant(self, name):
+        victim = os.path.join(self.dir, name + ".victim")
+        with open(victim, "wb") as f:
+            f.write(self.VICTIM)
+        link = os.path.join(self.dir, name)
+        os.symlink(victim, link)
+        return link, victim
+
+    def assert_untouched(self, victim, what):
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), self.VICTIM, what)
+
+    def test_whole_file_writers_replace_the_link(self):
+        self.module.ctl("place 4")
+        self.addCleanup(self.module.ctl, "lift")
+        enrolled = run_guarded(self.cli("enroll", "--page", "0", "--presses", "6", "--usb", "0"),
+                               env=self.env)
+        self.assertEqual(enrolled.code, 0, enrolled)
+        writers = {
+            "PSImgData2BMP": lambda p: [PROBE, "bmp-write", p],
+            "PSUpChar2File": lambda p: [PROBE, "upchar-file", p],
+            "cli capture --out": lambda p: self.cli("capture", "--out", p, "--usb", "0"),
+            "cli upload-template --out": lambda p: self.cli(
+                "upload-template", "--buffer", "1", "--page", "0", "--out", p, "--usb", "0"),
+            "cli save-library --out": lambda p: self.cli("save-library", "--out", p, "--usb",
+                                                         "0"),
+        }
+        for name, argv_of in writers.items():
+            with self.subTest(writer=name):
+                link, victim = self.plant(name.replace(" ", "_"))
+                outcome = run_guarded(argv_of(link), env=self.env)
+                self.assertIsNone(outcome.guard, outcome)
+                self.assertEqual(outcome.code, 0, outcome)
+                self.assertNotIn('"ok":false', outcome.out.replace(" ", ""), outcome)
+                self.assert_untouched(victim, name)
+                self.assertFalse(os.path.islink(link), name)
+                self.assertGreater(os.path.getsize(link), 0, name)
+
+    def test_vmodule_state_replaces_the_link(self):
+        victim = os.path.join(self.dir, "state.victim")
+        first = Module(VMODULE, "--state", victim, serial=False, usb=True)
+        first.close()
+        with open(victim, "rb") as f:
+            saved = f.read()
+        link = os.path.join(self.dir, "state")
+        os.symlink(victim, link)
+        second = Module(VMODULE, "--state", link, serial=False, usb=True)
+        try:
+            outcome = run_guarded([CLI, "--json", "notepad-write", "--page", "1", "--hex", "01 02",
+                                   "--usb", "0"], env=second.env())
+            self.assertEqual(outcome.code, 0, outcome)
+        finally:
+            second.close()
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), saved)
+        self.assertFalse(os.path.islink(link))
+
+    def test_appended_trace_is_never_written_through_a_link(self):
+        link, victim = self.plant("trace")
+        outcome = run_guarded([PROBE, "trace", link], env=self.env)
+        self.assertEqual((outcome.guard, outcome.code, outcome.out.strip()), (None, 0, "0"),
+                         outcome)
+        self.assert_untouched(victim, "trace")
+        self.assertTrue(os.path.islink(link))
+
 
 
 if __name__ == "__main__":

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
@@ -47,19 +46,15 @@ bool WriteFileAtomically(const char *path, const uint8_t *data, size_t size) {
     if (path == nullptr || *path == '\0')
         return false;
 
-    std::string target = path;
+    // lstat: a symbolic link at the path is replaced itself, whatever it points to; the file it
+    // names (maybe another user's) is never written.
+    const std::string target = path;
     struct stat existing {};
-    bool exists = stat(path, &existing) == 0;
+    const bool exists = lstat(path, &existing) == 0 && !S_ISLNK(existing.st_mode);
     if (exists) {
         // Devices, pipes and folders are never replaced; a read-only file stays read-only.
         if (!S_ISREG(existing.st_mode) || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0)
             return false;
-        // Replace the file a symbolic link points to, not the link itself.
-        char *resolved = realpath(path, nullptr);
-        if (resolved == nullptr)
-            return false;
-        target = resolved;
-        std::free(resolved);
     }
 
     std::string tempPath;

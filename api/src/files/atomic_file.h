@@ -7,9 +7,10 @@
 namespace vantor {
 
 // Writes data to a new file beside path and renames it over path. An existing regular file is
-// replaced (its permission bits kept; through a symbolic link, the file it points to). Fails,
-// leaving path and the folder as they were, when the folder cannot take the file, when path is
-// an existing non-regular file or one the caller may not write, or when any write fails.
+// replaced (its permission bits kept); a symbolic link at path is replaced by the new file itself,
+// so the file it points to is never written. Fails, leaving path and the folder as they were,
+// when the folder cannot take the file, when path is an existing non-regular file or one the
+// caller may not write, or when any write fails.
 bool WriteFileAtomically(const char *path, const uint8_t *data, size_t size);
 
 } // namespace vantor
