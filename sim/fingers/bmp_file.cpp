@@ -96,19 +96,31 @@ bool SaveBmpImage(const std::string &path, const Image &image) {
     for (int row = 0; row < kHeight; ++row)
         std::copy_n(&image[size_t(kHeight - 1 - row) * kWidth], kWidth,
                     h + kPixelsAt + size_t(row) * kWidth);
-    // Whole file or none: write a temporary file beside the target, then rename it.
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
+    // Whole file or none: write a temporary file beside the target, then rename it (a symbolic
+    // link at the target is replaced, never written through). The temporary file is created
+    // exclusively, so a name planted beforehand, a link included, is skipped, never opened.
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
             return false;
-        out.write(reinterpret_cast<const char *>(file.data()), std::streamsize(file.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
+    }
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < file.size()) {
+        const ssize_t n = ::write(fd, file.data() + done, file.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    if (::close(fd) != 0 || done != file.size()) {
+        std::remove(tmp.c_str());
+        return false;
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -114,6 +115,22 @@ TEST_F(BmpFile, OtherFilesAreRefusedAndLeaveTheImageAlone) {
 TEST_F(BmpFile, SaveIntoAMissingFolderFailsWithoutLeavingFiles) {
     EXPECT_FALSE(fingers::SaveBmpImage(Path("no/such/folder/x.bmp"), fingers::EmptySensor(1)));
     EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(BmpFile, SaveNeverWritesThroughAPlantedLink) {
+    // Links at the target and at the temporary names a save would foresee point at another file
+    // of the user.
+    const std::string victim = Path("victim"), target = Path("x.bmp");
+    Write(victim, {1, 2, 3});
+    fs::create_symlink(victim, target);
+    const std::string pid = std::to_string(::getpid());
+    for (const std::string &name : {target + ".tmp" + pid, target + ".tmp" + pid + "-0"})
+        fs::create_symlink(victim, name);
+    ASSERT_TRUE(fingers::SaveBmpImage(target, fingers::EmptySensor(1)));
+    EXPECT_EQ(Read(victim), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(fs::is_symlink(target));
+    Image image{};
+    EXPECT_TRUE(fingers::LoadBmpImage(target, image));
 }
 
 } // namespace
