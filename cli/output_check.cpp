@@ -50,8 +50,9 @@ bool CheckTraceFile(const std::string &path, std::string &error) {
         error = "--trace needs a file name";
         return false;
     }
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // O_NONBLOCK: the open of a FIFO without a reader fails at once instead of waiting.
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         error = "cannot write the trace file '" + path + "': " + std::strerror(errno);
         return false;

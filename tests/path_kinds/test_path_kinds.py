@@ -65,6 +65,10 @@ class PathKinds(ModuleFixture):
             self.assertEqual(outcome.code, 3, outcome)
             self.assertIn("not a regular file", outcome.out + outcome.err)
 
+        def refused_trace(outcome):
+            self.assertEqual(outcome.code, 3, outcome)
+            self.assertIn("the trace file", outcome.out + outcome.err)
+
         def result_code(expected):
             def check(outcome):
                 self.assertEqual(outcome.code, 0, outcome)
@@ -95,6 +99,8 @@ class PathKinds(ModuleFixture):
                 refused_by_cli),
             "cli load-library --in": (
                 lambda p: self.cli("load-library", "--in", p, "--usb", "0"), refused_by_cli),
+            "cli --trace": (lambda p: self.cli("--trace", p, "count", "--usb", "0"),
+                            refused_trace),
             "cli convert --in": (lambda p: self.cli("convert", "--in", p, "--out", out),
                                  refused_by_cli),
             "cli burn --in": (lambda p: self.cli("burn", "--in", p, "--yes", "--usb", "0"),
