@@ -2,6 +2,7 @@
 
 #include "../tools/notepad_dialog.h"
 #include "../tools/start_address_dialog.h"
+#include "connect_dialog.h"
 #include "dialog_thread.h"
 #include "select_com_dialog.h"
 
@@ -93,6 +94,21 @@ std::optional<int> DialogQuestions::askStartPage(int startValue) {
 
 void DialogQuestions::showNotepad(NotepadDialog &dialog) {
     RunOnThreadOf(parent_, [&] { dialog.exec(); });
+}
+
+} // namespace pb
+
+namespace pb {
+
+std::optional<ConnectRequest> DialogQuestions::askConnect(const QList<FoundModule> &modules,
+                                                          const ConnectRequest &start) {
+    std::optional<ConnectRequest> chosen;
+    RunOnThreadOf(parent_, [&] {
+        ConnectDialog dialog(modules, start, parent_);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.request();
+    });
+    return chosen;
 }
 
 } // namespace pb

@@ -20,6 +20,8 @@ class DialogQuestions : public Questions {
     int selectComPort() override;
     std::optional<int> askStartPage(int startValue) override;
     void showNotepad(NotepadDialog &dialog) override;
+    std::optional<ConnectRequest> askConnect(const QList<FoundModule> &modules,
+                                             const ConnectRequest &start) override;
 
   private:
     QWidget *parent_;

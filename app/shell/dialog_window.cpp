@@ -61,6 +61,8 @@ void CPrintBenchDlg::AddAboutEntry() {
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu menu(this);
+        // Entries of the operator's own tools come first.
+        AddToolEntries(menu);
         QAction *evaluate = menu.addAction(pb::EvaluationMenuText());
         menu.addSeparator();
         QAction *about = menu.addAction(QString::fromUtf8("关于 PrintBench(&A)..."));

@@ -66,6 +66,16 @@ void CPrintBenchDlg::ShowMessage(const QString &chinese, const QString &english,
     ShowInfo(IsChinese() ? chinese : english, success);
 }
 
+void CPrintBenchDlg::ShowProgress(const QString &chinese, const QString &english) {
+    pb::RunOnThreadOf(this, [&] {
+        InfoSuccess = 1;
+        SetControlText(1010, IsChinese() ? chinese : english);
+        ColourInfoArea();
+        // The dialog's thread may be busy with the step itself, so the text is drawn now.
+        control(1010)->repaint();
+    });
+}
+
 void CPrintBenchDlg::ShowLogo() {
     pb::RunOnThreadOf(this, [&] {
         const QString path = LogoPath.get();

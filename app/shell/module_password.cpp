@@ -2,6 +2,7 @@
 
 #include "ini_file.h"
 #include "program_paths.h"
+#include "remembered_password.h"
 
 #include <cstdlib>
 
@@ -16,6 +17,8 @@ QString ConfiguredModulePassword() {
     if (const char *fromEnvironment = std::getenv("PRINTBENCH_PASSWORD");
         fromEnvironment != nullptr && fromEnvironment[0] != '\0')
         return QString::fromLocal8Bit(fromEnvironment);
+    if (const QString remembered = RememberedPassword(); !remembered.isEmpty())
+        return remembered;
     const IniFile settings(ProgramFolder() + "/info.ini");
     return settings.readString("UserSetting", "ModulePassword", kFactoryPassword);
 }

@@ -1,5 +1,7 @@
 // Open Device, the list of opened modules, selecting and closing them.
+#include "../controls/busy_cursor.h"
 #include "../operations/template_list.h"
+#include "connect_request.h"
 #include "hex_and_baud.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
@@ -7,6 +9,7 @@
 #include <QComboBox>
 #include <QTableWidget>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -29,14 +32,29 @@ bool VerifyPassword(DeviceHandle handle, unsigned int address, std::uint32_t pas
 } // namespace
 
 void CPrintBenchDlg::OnOpenDevice() {
+    OpenModule(nullptr);
+}
+
+bool CPrintBenchDlg::OpenModule(const pb::ConnectRequest *chosen) {
     auto lock = operations_->LockModule();
+    if (chosen != nullptr) {
+        // The Connect dialog's choice goes into the boxes that Open Device reads.
+        m.addressText = chosen->address;
+        m.passwordText = chosen->password;
+        m.deviceTypeIndex = chosen->module.deviceType;
+        if (chosen->module.deviceType == kDeviceCom)
+            m.comIndex = chosen->module.index;
+        else
+            m.deviceIdIndex = chosen->module.index;
+        ShowMembers();
+    }
     ReadBoxes();
     auto warn = [this](const QString &text) {
         questions_->message(text, "PrintBench", pb::MessageIcon::Exclamation);
     };
     if (m.passwordText.size() != 8 || m.addressText.size() != 8) {
         warn(Utf8("Password or Address size error! It should be 8 ×"));
-        return;
+        return false;
     }
     std::uint32_t password = 0;
     std::uint32_t address = 0;
@@ -44,21 +62,29 @@ void CPrintBenchDlg::OnOpenDevice() {
     const int addressResult = ParseHex(m.addressText, &address, questions_.get());
     if (passwordResult != 0 || addressResult != 0) {
         warn(Utf8("Invalid password or address! Please input again. ×"));
-        return;
+        return false;
     }
     auto entry = std::make_unique<DeviceEntry>();
+    // Detection can take seconds on a serial port: a busy cursor, and the status text tells
+    // which link and which rate is being tried. The cursor is normal again for every question.
+    std::optional<pb::BusyCursor> busy;
+    busy.emplace();
 
-    int count = 0;
-    PSGetUSBDevNum(&count);
-    if (count < 1 && m.deviceTypeIndex == kDeviceUsb) {
-        m.deviceTypeIndex = kDeviceUDisk;
-        ShowMembers();
-    }
-    count = 0;
-    PSGetUDiskNum(&count);
-    if (count < 1 && m.deviceTypeIndex == kDeviceUDisk) {
-        m.deviceTypeIndex = kDeviceCom;
-        ShowMembers();
+    if (chosen == nullptr) {
+        int count = 0;
+        ShowProgress(Utf8("正在查找 USB 模块..."), "Looking for USB modules...");
+        PSGetUSBDevNum(&count);
+        if (count < 1 && m.deviceTypeIndex == kDeviceUsb) {
+            m.deviceTypeIndex = kDeviceUDisk;
+            ShowMembers();
+        }
+        count = 0;
+        ShowProgress(Utf8("正在查找 UDisk 模块..."), "Looking for UDisk modules...");
+        PSGetUDiskNum(&count);
+        if (count < 1 && m.deviceTypeIndex == kDeviceUDisk) {
+            m.deviceTypeIndex = kDeviceCom;
+            ShowMembers();
+        }
     }
 
     DeviceHandle handle = nullptr;
@@ -72,6 +98,7 @@ void CPrintBenchDlg::OnOpenDevice() {
         name = QString(usb ? "USB_No.%1" : "UDisk_No.%1").arg(m.deviceIdIndex);
         if (box(1036)->findText(name, Qt::MatchExactly) >= 0)
             CloseDeviceByName(name);
+        ShowProgress(Utf8("正在打开 %1 ...").arg(name), QString("Opening %1...").arg(name));
         if (PSOpenDeviceEx(&handle, m.deviceTypeIndex, m.comIndex + 1, 6, 2, m.deviceIdIndex) ==
                 0 &&
             handle != nullptr) {
@@ -84,16 +111,21 @@ void CPrintBenchDlg::OnOpenDevice() {
         break;
     }
     case kDeviceCom: {
-        const int chosen = questions_->selectComPort();
-        if (chosen < 0 || chosen > 15)
+        busy.reset();
+        const int port = chosen != nullptr ? m.comIndex : questions_->selectComPort();
+        busy.emplace();
+        if (port < 0 || port > 15)
             break;
-        m.comIndex = chosen;
+        m.comIndex = port;
         ShowMembers();
         name = QString("Dev_COM%1").arg(m.comIndex + 1);
         if (box(1036)->findText(name, Qt::MatchExactly) >= 0)
             CloseDeviceByName(name);
         for (int multiple : kBaudTrialOrder) {
             handle = nullptr;
+            ShowProgress(
+                Utf8("正在尝试 COM%1, %2 波特...").arg(m.comIndex + 1).arg(multiple * 9600),
+                QString("Trying COM%1 at %2 baud...").arg(m.comIndex + 1).arg(multiple * 9600));
             if (PSOpenDeviceEx(&handle, kDeviceCom, m.comIndex + 1, multiple, 2, 0) != 0 ||
                 handle == nullptr)
                 continue;
@@ -109,17 +141,19 @@ void CPrintBenchDlg::OnOpenDevice() {
         break;
     }
     default:
+        busy.reset();
         ShowInfo(Utf8("Unknown Device Type! ×"), 0);
         warn(Utf8("Unknown Device Type! ×"));
-        return;
+        return false;
     }
 
     if (!found) {
+        busy.reset();
         m.deviceTypeIndex = kDeviceUsb;
         ShowMembers();
         ShowInfo(Utf8(kOpenFailText), 0);
         warn(Utf8(kOpenFailText));
-        return;
+        return false;
     }
 
     const bool com = m.deviceTypeIndex == kDeviceCom;
@@ -141,6 +175,7 @@ void CPrintBenchDlg::OnOpenDevice() {
     entry->packetSizeIndex = m.packetSizeIndex;
     entry->securityLevel = m.securityLevelIndex + 1;
     const DeviceEntry &record = *deviceEntries.emplace_back(std::move(entry));
+    busy.reset();
 
     box(1036)->addItem(record.name);
     box(1036)->setCurrentIndex(box(1036)->count() - 1);
@@ -161,6 +196,7 @@ void CPrintBenchDlg::OnOpenDevice() {
     control(2001)->setEnabled(true);
     lock.unlock();
     pb::RefreshTemplateList(*this);
+    return true;
 }
 
 int CPrintBenchDlg::FindDevice(const QString &name, DeviceEntry **out) {

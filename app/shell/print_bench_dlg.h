@@ -2,6 +2,7 @@
 // and the handlers of the dialog's own controls. Operations live in their own files.
 #pragma once
 
+#include "connect_request.h"
 #include "device_entry.h"
 #include "operation_frame.h"
 #include "questions.h"
@@ -15,6 +16,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 
 namespace pb {
 class TooltipWindow;
@@ -65,6 +67,8 @@ class CPrintBenchDlg : public QDialog {
     void ShowMessage(const QString &chinese, const QString &english, int success);
     void ShowLogo();
     void ShowImageFile(const QString &path = {});
+    // A passing status (what a long step is doing) in the info area, drawn at once; not logged.
+    void ShowProgress(const QString &chinese, const QString &english);
 
     // ---- settings and language ----
     void LoadSettings(DeviceEntry *selected, int reset);
@@ -74,6 +78,13 @@ class CPrintBenchDlg : public QDialog {
 
     // ---- opened devices ----
     void OnOpenDevice();
+    // Opens the module chosen in the Connect dialog with its address and password, or (null)
+    // the one Open Device finds. True when it was opened and listed.
+    bool OpenModule(const pb::ConnectRequest *chosen);
+    // The Connect entry of the context menu: lists the modules found and opens the chosen one.
+    void OnConnect();
+    // The context menu's entries beside About (Connect, the image window, the frame monitor).
+    void AddToolEntries(QMenu &menu);
     void OnCloseDevice();
     void SelectedDeviceChanged();
     int GetCurrentDevice(DeviceEntry **out);

@@ -2,6 +2,9 @@
 // them by script and workers can ask them from their own thread.
 #pragma once
 
+#include "connect_request.h"
+
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -31,6 +34,14 @@ class Questions {
     virtual std::optional<int> askStartPage(int startValue) = 0;
     // Runs the notepad dialog until the operator closes it.
     virtual void showNotepad(NotepadDialog &dialog) = 0;
+    // The Connect dialog: the module to open with its address and password, or nothing when
+    // cancelled. start holds the address, password and remember choice offered.
+    virtual std::optional<ConnectRequest> askConnect(const QList<FoundModule> &modules,
+                                                     const ConnectRequest &start) {
+        (void)modules;
+        (void)start;
+        return std::nullopt;
+    }
 };
 
 } // namespace pb

@@ -54,7 +54,8 @@ void ConvertUruImage(CPrintBenchDlg &dialog) {
         Tell(questions, Utf8("Err：保存图像错误! .1"));
         return;
     }
-    Tell(questions, Utf8("转换成功!"));
+    // Success is a plain message: no warning icon.
+    questions.message(Utf8("转换成功!"), "PrintBench", MessageIcon::None);
 }
 
 } // namespace pb

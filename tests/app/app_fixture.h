@@ -58,6 +58,14 @@ class ScriptedQuestions : public pb::Questions {
         if (notepadScript)
             notepadScript(dialog);
     }
+    std::optional<pb::ConnectRequest> askConnect(const QList<pb::FoundModule> &modules,
+                                                 const pb::ConnectRequest &start) override {
+        offeredModules = modules;
+        offeredConnect = start;
+        if (!connectScript)
+            return std::nullopt;
+        return connectScript(modules, start);
+    }
     QStringList messageTexts() const {
         QStringList texts;
         for (const AskedMessage &m : messages)
@@ -74,6 +82,12 @@ class ScriptedQuestions : public pb::Questions {
     std::deque<std::optional<int>> pageAnswers; // start pages to answer, nullopt = Cancel
     std::vector<int> offeredPages;
     std::function<void(pb::NotepadDialog &)> notepadScript; // none: closed at once
+    // Answers the Connect dialog; none: cancelled.
+    std::function<std::optional<pb::ConnectRequest>(const QList<pb::FoundModule> &,
+                                                    const pb::ConnectRequest &)>
+        connectScript;
+    QList<pb::FoundModule> offeredModules;
+    pb::ConnectRequest offeredConnect;
 
   private:
     QString nextPath() {
@@ -94,6 +108,7 @@ class Sandbox {
     QString programFolder() const { return dir_.path() + "/program"; }
     QString stateFolder() const { return dir_.path() + "/state/PrintBench"; }
     QString cacheFolder() const { return dir_.path() + "/cache/PrintBench"; }
+    QString configFolder() const { return dir_.path() + "/config/PrintBench"; }
     QString path(const QString &name) const { return dir_.path() + "/" + name; }
     void writeIni(const QByteArray &content) const;
     QByteArray readIni() const;

@@ -226,6 +226,7 @@ void ImageConversionTest::convertedFileIsWrittenWhole() {
     ui.questions->paths = {source, target};
     pb::ConvertUruImage(*ui.dialog);
     QCOMPARE(ui.questions->messageTexts(), QStringList{QString::fromUtf8("转换成功!")});
+    QCOMPARE(ui.questions->messages.front().icon, pb::MessageIcon::None);
     QCOMPARE(ui.questions->suggestedNames.size(), 1);
     QCOMPARE(QFileInfo(ui.questions->suggestedNames.first()).fileName(), QString("FPC_a.bmp"));
 

@@ -1,0 +1,36 @@
+// The Connect dialog: the modules found on this machine, the address and the (masked) password
+// to open the chosen one with, and whether to remember the password for this user.
+#pragma once
+
+#include "connect_request.h"
+
+#include <QDialog>
+#include <QList>
+
+class QCheckBox;
+class QListWidget;
+class QLineEdit;
+class QPushButton;
+
+namespace pb {
+
+class ConnectDialog : public QDialog {
+    Q_OBJECT
+  public:
+    ConnectDialog(const QList<FoundModule> &modules, const ConnectRequest &start,
+                  QWidget *parent = nullptr);
+    // The choice made with Connect.
+    ConnectRequest request() const;
+
+  private:
+    void UpdateConnectButton();
+
+    QList<FoundModule> modules_;
+    QListWidget *list_;
+    QLineEdit *address_;
+    QLineEdit *password_;
+    QCheckBox *remember_;
+    QPushButton *connect_;
+};
+
+} // namespace pb

@@ -1,0 +1,24 @@
+// What the Connect dialog offers and what the operator chooses in it.
+#pragma once
+
+#include <QString>
+
+namespace pb {
+
+// One module found on this machine.
+struct FoundModule {
+    int deviceType = 0; // 0 USB, 1 COM, 2 UDisk
+    int index = 0;      // the device id for USB and UDisk, the COM index (COM1 = 0) for COM
+    QString name;       // the name the opened-device list gives it: USB_No.0, Dev_COM3, ...
+    QString detail;     // what the operator sees beside the name (the port's device path)
+};
+
+// The module to open, with the address and password to open it with.
+struct ConnectRequest {
+    FoundModule module;
+    QString address;       // 8 hexadecimal digits
+    QString password;      // 8 hexadecimal digits; never logged or shown
+    bool remember = false; // keep the password for this user
+};
+
+} // namespace pb

@@ -1,0 +1,228 @@
+// Open Device shows what it is doing while it detects, and the Connect entry opens a chosen
+// module with a typed address and password, remembering the password only when asked.
+#include "app_fixture.h"
+
+#include "shell/module_password.h"
+#include "shell/program_state.h"
+#include "shell/remembered_password.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace pbtest;
+
+namespace {
+
+// Records the text of the info area each time it is painted, with the cursor shown then.
+class PaintRecorder : public QObject {
+  public:
+    explicit PaintRecorder(CPrintBenchDlg &dialog) : dialog_(dialog) {
+        dialog.control(1010)->installEventFilter(this);
+    }
+    struct Frame {
+        QString text;
+        bool busy;
+    };
+    std::vector<Frame> frames;
+
+  protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            const QCursor *cursor = QApplication::overrideCursor();
+            frames.push_back({dialog_.ControlText(1010),
+                              cursor != nullptr && cursor->shape() == Qt::WaitCursor});
+        }
+        return false;
+    }
+
+  private:
+    CPrintBenchDlg &dialog_;
+};
+
+void ShowDialog(DialogUnderTest &ui) {
+    ui->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ui.dialog.get()));
+}
+
+// The Connect answer: the offered module of this name, with the address and password given.
+void AnswerConnect(DialogUnderTest &ui, const QString &name, const QString &password,
+                   bool remember) {
+    ui.questions->connectScript =
+        [=](const QList<pb::FoundModule> &modules,
+            const pb::ConnectRequest &start) -> std::optional<pb::ConnectRequest> {
+        for (const pb::FoundModule &module : modules)
+            if (module.name == name)
+                return pb::ConnectRequest{module, start.address, password, remember};
+        return std::nullopt;
+    };
+}
+
+// Runs the Connect entry of the dialog's context menu.
+void TriggerConnect(DialogUnderTest &ui) {
+    QMenu menu;
+    ui->AddToolEntries(menu);
+    QAction *entry = menu.findChild<QAction *>("connectEntry");
+    QVERIFY(entry != nullptr);
+    QCOMPARE(entry->text(), QString::fromUtf8("Connect…"));
+    entry->trigger();
+}
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ConnectTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void detectionShowsLinkAndRate();
+    void connectOpensChosenSerialModule_data();
+    void connectOpensChosenSerialModule();
+    void passwordIsRememberedOnlyWhenAsked();
+};
+
+void ConnectTest::detectionShowsLinkAndRate() {
+    REQUIRE_VMODULE();
+    Sandbox sandbox;
+    VirtualModule module;
+    QVERIFY2(module.start(sandbox.path("vm"), {"--serial", sandbox.path("vm/com"), "--baud", "2"}),
+             qPrintable(module.error()));
+    qputenv("VANTOR_COM1", sandbox.path("vm/com").toUtf8());
+    DialogUnderTest ui;
+    ShowDialog(ui);
+    PaintRecorder recorder(*ui.dialog);
+    ui.questions->comAnswers = {0};
+    Click(*ui.dialog, 1);
+    QVERIFY2(ui->ControlText(1010).startsWith("Open device Dev_COM1 Success!"),
+             qPrintable(ui->ControlText(1010)));
+    QCOMPARE(ui->box(1052)->currentText(), QString("19200"));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    // Every step was drawn while the dialog's thread worked on it, under the wait cursor, in
+    // the order of the detection.
+    const QStringList expected = {"Looking for USB modules...",   "Looking for UDisk modules...",
+                                  "Trying COM1 at 57600 baud...", "Trying COM1 at 115200 baud...",
+                                  "Trying COM1 at 38400 baud...", "Trying COM1 at 19200 baud..."};
+    QStringList drawn;
+    for (const PaintRecorder::Frame &frame : recorder.frames)
+        if (expected.contains(frame.text)) {
+            QVERIFY2(frame.busy, qPrintable(frame.text));
+            if (drawn.isEmpty() || drawn.last() != frame.text)
+                drawn << frame.text;
+        }
+    QCOMPARE(drawn, expected);
+}
+
+void ConnectTest::connectOpensChosenSerialModule_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("wrong password") << "5A3C9E71" << false;
+    QTest::newRow("right password") << "1234ABCD" << true;
+}
+
+void ConnectTest::connectOpensChosenSerialModule() {
+    REQUIRE_VMODULE();
+    QFETCH(QString, password);
+    QFETCH(bool, opens);
+    Sandbox sandbox;
+    VirtualModule usb;
+    VirtualModule serial;
+    QVERIFY2(usb.start(sandbox.path("usb"), {"--usb", sandbox.path("usb/usb.sock")}),
+             qPrintable(usb.error()));
+    QVERIFY2(serial.start(sandbox.path("com"),
+                          {"--serial", sandbox.path("com/tty"), "--password", "1234ABCD"}),
+             qPrintable(serial.error()));
+    qputenv("VANTOR_VIRTUAL_USB", sandbox.path("usb/usb.sock").toUtf8());
+    qputenv("VANTOR_COM3", sandbox.path("com/tty").toUtf8());
+    qputenv("VANTOR_TRACE", sandbox.path("frames.trace").toUtf8());
+    LogEnabled = 1;
+    DialogUnderTest ui;
+    AnswerConnect(ui, "Dev_COM3", password, false);
+    TriggerConnect(ui);
+    qunsetenv("VANTOR_TRACE");
+    LogEnabled = 0;
+
+    // Every module present is offered: the USB module and the one serial port that exists.
+    QStringList offered;
+    for (const pb::FoundModule &module : ui.questions->offeredModules)
+        offered << module.name;
+    QCOMPARE(offered, QStringList({"USB_No.0", "Dev_COM3"}));
+    QCOMPARE(ui.questions->offeredConnect.address, QString("FFFFFFFF"));
+    QCOMPARE(ui.questions->comQuestions, 0); // the port came from the choice
+
+    const QString failure =
+        QString::fromUtf8("Open device Fail. ×\r\nPlease check the DevType, Address and Password!");
+    if (opens) {
+        QCOMPARE(ui->box(1036)->count(), 1);
+        QCOMPARE(ui->box(1036)->itemText(0), QString("Dev_COM3"));
+        QVERIFY2(ui->ControlText(1010).startsWith("Open device Dev_COM3 Success!"),
+                 qPrintable(ui->ControlText(1010)));
+        DeviceEntry *entry = nullptr;
+        QCOMPARE(ui->GetCurrentDevice(&entry), 1);
+        QCOMPARE(entry->password, 0x1234ABCDu);
+        QCOMPARE(entry->portNumber, 3);
+    } else {
+        QCOMPARE(ui->box(1036)->count(), 0);
+        QCOMPARE(ui->ControlText(1010), failure);
+        QCOMPARE(ui.questions->messageTexts(), QStringList{failure});
+    }
+    // The typed password is in neither the operation log nor the frame trace.
+    const QStringList log = LogTexts();
+    QVERIFY(!log.isEmpty());
+    QVERIFY(!log.join('\n').contains(password, Qt::CaseInsensitive));
+    const QByteArray trace = ReadFile(sandbox.path("frames.trace"));
+    QVERIFY(trace.contains(" 13 ")); // password checks were traced
+    const QByteArray bytes = password == "1234ABCD" ? "CD AB 34 12" : "71 9E 3C 5A";
+    QVERIFY(!trace.contains(bytes));
+    QVERIFY(!QFile::exists(pb::RememberedPasswordPath()));
+}
+
+void ConnectTest::passwordIsRememberedOnlyWhenAsked() {
+    REQUIRE_VMODULE();
+    Sandbox sandbox;
+    VirtualModule serial;
+    QVERIFY2(serial.start(sandbox.path("com"),
+                          {"--serial", sandbox.path("com/tty"), "--password", "0BADCAFE"}),
+             qPrintable(serial.error()));
+    qputenv("VANTOR_COM1", sandbox.path("com/tty").toUtf8());
+    {
+        DialogUnderTest ui;
+        AnswerConnect(ui, "Dev_COM1", "0BADCAFE", true);
+        TriggerConnect(ui);
+        QCOMPARE(ui->box(1036)->count(), 1);
+    }
+    const QString path = pb::RememberedPasswordPath();
+    QCOMPARE(QFileInfo(path).absolutePath(), sandbox.configFolder());
+    struct stat file {};
+    struct stat folder {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &file), 0);
+    QCOMPARE(::stat(QFile::encodeName(sandbox.configFolder()).constData(), &folder), 0);
+    QCOMPARE(file.st_mode & 0777, 0600u);
+    QCOMPARE(folder.st_mode & 0777, 0700u);
+    QCOMPARE(ReadFile(path), QByteArray("0BADCAFE\n"));
+
+    // The next start offers the remembered password, and Open Device opens with it.
+    {
+        DialogUnderTest ui;
+        QCOMPARE(pb::ConfiguredModulePassword(), QString("0BADCAFE"));
+        ui.questions->comAnswers = {0};
+        Click(*ui.dialog, 1);
+        QCOMPARE(ui->box(1036)->count(), 1);
+        // Connecting with "remember" off forgets it, whatever the outcome.
+        AnswerConnect(ui, "Dev_COM1", "0BADCAFE", false);
+        TriggerConnect(ui);
+        QVERIFY(ui.questions->offeredConnect.remember);
+    }
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(pb::ConfiguredModulePassword(), QString("5A3C9E71"));
+}
+
+QTEST_MAIN(ConnectTest)
+#include "tst_connect.moc"
