@@ -6,6 +6,7 @@
 #include "../shell/program_state.h"
 #include "image_file.h"
 #include "last_image.h"
+#include "transfer_progress.h"
 
 #include <QFile>
 #include <chrono>
@@ -73,7 +74,16 @@ int UploadAndShowImage(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun *run,
         dialog.ShowMessage(chinese, english, 1);
     std::vector<unsigned char> image(kImageBytes, 0);
     int length = -1;
-    int code = PSUpImage(link.handle(), link.address(), image.data(), &length);
+    int code = 0;
+    {
+        const bool serial = link.deviceType() == kDeviceCom;
+        TransferPlan plan = UploadPlan(serial ? kPackedImageBytes : kImageBytes,
+                                       link.packetSizeIndex(), link.baudMultiplier(), serial);
+        plan.chinese = chinese;
+        plan.english = english;
+        const TransferProgress progress(dialog, plan, run);
+        code = PSUpImage(link.handle(), link.address(), image.data(), &length);
+    }
     FlipUploadedImage(image.data(), length, ImageFlipCorrection.load());
     LastImage.store(image.data(), length, UploadLayout(link.deviceType()));
     if (code != 0)

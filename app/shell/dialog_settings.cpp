@@ -1,9 +1,11 @@
 // info.ini, the window title and the two languages of the main dialog.
 #include "../resources/texts.h"
+#include "caption_fit.h"
 #include "ini_file.h"
 #include "print_bench_dlg.h"
 #include "program_paths.h"
 #include "program_state.h"
+#include "qt_translation.h"
 
 #include <QComboBox>
 
@@ -62,6 +64,7 @@ void CPrintBenchDlg::SaveSettings() {
 }
 
 void CPrintBenchDlg::ApplyLanguage(int languageId) {
+    pb::ApplyQtTranslation(languageId);
     DeviceEntry *selected = nullptr;
     if (box(1036)->currentIndex() >= 0)
         FindDevice(box(1036)->currentText(), &selected);
@@ -73,6 +76,8 @@ void CPrintBenchDlg::ApplyLanguage(int languageId) {
         else
             SetControlText(caption.id, text);
     }
+    // Every caption shows whole in the language just written.
+    pb::FitCaptions(CaptionedControls());
     if (selected != nullptr) {
         SetControlText(1008, chinese ? selected->infoChinese : selected->infoEnglish);
         SetControlText(1009, chinese ? QString::fromUtf8(">正在与 %1 通讯").arg(selected->name)
@@ -93,4 +98,18 @@ void CPrintBenchDlg::OnLanguageChanged() {
     LanguageId = m.languageIndex == 0 ? pb::kChineseLanguageId : 0;
     ApplyLanguage(LanguageId);
     ShowLogo();
+}
+
+QList<QWidget *> CPrintBenchDlg::CaptionedControls() const {
+    QList<QWidget *> controls;
+    for (const pb::Caption &caption : pb::CaptionTable())
+        if (caption.id != 0 && caption.id != 1010)
+            if (QWidget *widget = control(caption.id))
+                controls << widget;
+    if (auto *label = findChild<QWidget *>("languageLabel"))
+        controls << label;
+    // The boxes an operator sees; each of their items has to fit as well.
+    for (int id : {1056, 1067, 1068, 1069, 1076})
+        controls << control(id);
+    return controls;
 }

@@ -1,6 +1,7 @@
 // The display operations of the main dialog. Each may be called from a worker; it then runs on
 // the dialog's thread and returns when it has taken effect.
 #include "dialog_thread.h"
+#include "image_window.h"
 #include "operation_log.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
@@ -98,17 +99,20 @@ void CPrintBenchDlg::ShowImageFile(const QString &path) {
             image = LoadBitmap(":/" + file);
         if (image.isNull())
             image = LoadBitmap(file);
-        SetImageBox(image);
+        // The image window follows every new image (not the logo).
+        if (SetImageBox(image) && imageWindow_ != nullptr && !image.isNull())
+            imageWindow_->showPicture(image);
         ImageShown = 1;
     });
 }
 
-void CPrintBenchDlg::SetImageBox(const QImage &image) {
+bool CPrintBenchDlg::SetImageBox(const QImage &image) {
     // Only a changed picture is handed over, so that a repaint does not cause another one.
     if (image.isNull() == imageInBox_.isNull() && image == imageInBox_)
-        return;
+        return false;
     imageInBox_ = image;
     controlAs<QLabel>(1000)->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    return true;
 }
 
 QImage CPrintBenchDlg::shownImage() const {

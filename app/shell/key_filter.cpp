@@ -136,6 +136,7 @@ bool KeyFilter::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
             Utf8("<特殊功能>"), MessageIcon::None);
         return true;
     }
+    case Qt::Key_M: dialog_->ShowFrameMonitor(); return true;
     case Qt::Key_R:
         Notice(Utf8(Toggle(LogEnabled) ? "注意:日志记录功能 已启用! √"
                                        : "注意:日志记录功能 已关闭! ※"));

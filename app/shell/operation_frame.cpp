@@ -9,7 +9,8 @@
 namespace pb {
 
 ModuleLink::ModuleLink(const DeviceEntry &entry)
-    : address_(entry.address), deviceType_(entry.deviceType) {
+    : address_(entry.address), deviceType_(entry.deviceType),
+      packetSizeIndex_(entry.packetSizeIndex), baudMultiplier_(entry.baudMultiplier) {
     if (entry.deviceType != kDeviceCom) {
         handle_ = entry.handle;
         return;

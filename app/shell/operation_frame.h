@@ -31,6 +31,9 @@ class ModuleLink {
     DeviceHandle handle() const { return handle_; }
     unsigned int address() const { return address_; }
     int deviceType() const { return deviceType_; }
+    // The saved open parameters of the record (packet-size code, baud multiple).
+    int packetSizeIndex() const { return packetSizeIndex_; }
+    int baudMultiplier() const { return baudMultiplier_; }
     // Closes a COM link now (the destructor then does nothing more).
     void close();
 
@@ -38,6 +41,8 @@ class ModuleLink {
     DeviceHandle handle_ = nullptr;
     unsigned int address_ = 0;
     int deviceType_ = 0;
+    int packetSizeIndex_ = 2;
+    int baudMultiplier_ = 6;
     bool owned_ = false;
 };
 

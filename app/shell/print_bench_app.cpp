@@ -1,5 +1,6 @@
 #include "print_bench_app.h"
 
+#include "../monitor/trace_session.h"
 #include "print_bench_dlg.h"
 
 #include <QApplication>
@@ -18,6 +19,9 @@ void CPrintBenchApp::SetDialogColours() {
 
 bool CPrintBenchApp::InitInstance() {
     SetDialogColours();
+    // Before any module is opened and any worker runs: the frame monitor and the transfer
+    // progress read the frame trace.
+    pb::StartTraceSession();
     CPrintBenchDlg dialog;
     dialog.exec();
     // The dialog's end closes the remaining module links (its destructor).

@@ -270,6 +270,7 @@ void CPrintBenchDlg::InitDialog() {
     keyFilter_ = new pb::KeyFilter(this);
     qApp->installEventFilter(keyFilter_);
     ConnectHandlers();
+    InstallImageBoxDoubleClick();
     // Step 6.
     EnableControls(0, 0, 1);
     // Step 7.

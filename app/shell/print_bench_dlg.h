@@ -19,6 +19,8 @@ class QLabel;
 class QMenu;
 
 namespace pb {
+class FrameMonitorWindow;
+class ImageWindow;
 class TooltipWindow;
 class KeyFilter;
 } // namespace pb
@@ -85,6 +87,10 @@ class CPrintBenchDlg : public QDialog {
     void OnConnect();
     // The context menu's entries beside About (Connect, the image window, the frame monitor).
     void AddToolEntries(QMenu &menu);
+    // The last image whole in its own window (double-click on the image box), which follows
+    // every new image; the frame monitor (Ctrl+M). Each is made once and shown again.
+    pb::ImageWindow *ShowImageWindow();
+    pb::FrameMonitorWindow *ShowFrameMonitor();
     void OnCloseDevice();
     void SelectedDeviceChanged();
     int GetCurrentDevice(DeviceEntry **out);
@@ -131,7 +137,6 @@ class CPrintBenchDlg : public QDialog {
     void AddAboutEntry();
     void ConnectHandlers();
     void InitDialog();
-    void SetImageBox(const QImage &image);
     void ApplyControlColours();
     void ColourInfoArea();
     void ShowAboutBox();
@@ -145,4 +150,10 @@ class CPrintBenchDlg : public QDialog {
     pb::KeyFilter *keyFilter_ = nullptr;
     QFont infoFont_;
     QImage imageInBox_;
+    pb::ImageWindow *imageWindow_ = nullptr;
+    pb::FrameMonitorWindow *frameMonitor_ = nullptr;
+    // The captions and boxes whose texts must show whole (FitCaptions).
+    QList<QWidget *> CaptionedControls() const;
+    void InstallImageBoxDoubleClick();
+    bool SetImageBox(const QImage &image);
 };
