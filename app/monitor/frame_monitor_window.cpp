@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -76,6 +77,13 @@ FrameMonitorWindow::FrameMonitorWindow(Questions &questions, std::function<QStri
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setWordWrap(false);
+    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // Room for the widest text of each column: time, link, direction, address, frame name.
+    const QFontMetrics metrics(font());
+    const QString widest[] = {"00:00:00.000 ", "serial ", "module → PC ", "FFFFFFFF ",
+                              "PSHighSpeedSearch (1Bh) "};
+    for (int column = 0; column < kDetails; ++column)
+        table_->setColumnWidth(column, metrics.horizontalAdvance(widest[column]) + 16);
     layout->addWidget(table_);
     if (reader_.path().isEmpty())
         count_->setText(Text("没有帧跟踪 (VANTOR_TRACE)", "No frame trace (VANTOR_TRACE)"));

@@ -1,5 +1,9 @@
 #include "scripted_tour.h"
 
+#include "monitor/frame_monitor_window.h"
+#include "monitor/trace_session.h"
+#include "shell/connect_dialog.h"
+#include "shell/image_window.h"
 #include "shell/print_bench_app.h"
 #include "shell/print_bench_dlg.h"
 #include "shell/program_state.h"
@@ -9,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QListWidget>
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QScreen>
@@ -24,7 +29,8 @@ namespace {
 // port is the one given on the command line, Yes/No is No, file choosers are cancelled.
 class TourQuestions : public Questions {
   public:
-    explicit TourQuestions(int comIndex) : comIndex_(comIndex) {}
+    TourQuestions(int comIndex, QString outputFolder)
+        : comIndex_(comIndex), outputFolder_(std::move(outputFolder)) {}
     void message(const QString &text, const QString &title, MessageIcon) override {
         std::printf("[message %s] %s\n", qPrintable(title), qPrintable(text));
     }
@@ -38,10 +44,41 @@ class TourQuestions : public Questions {
     int selectComPort() override { return comIndex_; }
     std::optional<int> askStartPage(int startValue) override { return startValue; }
     void showNotepad(NotepadDialog &) override {}
+    // The real Connect dialog is shown and photographed; the serial module is chosen.
+    std::optional<ConnectRequest> askConnect(const QList<FoundModule> &modules,
+                                             const ConnectRequest &start) override;
 
   private:
     int comIndex_;
+    QString outputFolder_;
 };
+
+void Settle();
+bool SaveWindow(QWidget &window, const QString &path);
+
+std::optional<ConnectRequest> TourQuestions::askConnect(const QList<FoundModule> &modules,
+                                                        const ConnectRequest &start) {
+    ConnectDialog dialog(modules, start);
+    // The serial module is the one chosen, while a USB module is attached too.
+    if (auto *list = dialog.findChild<QListWidget *>("modules"))
+        for (int row = 0; row < modules.size(); ++row)
+            if (modules[row].deviceType == 1 && modules[row].index == comIndex_)
+                list->setCurrentRow(row);
+    dialog.show();
+    QTest::qWaitForWindowExposed(&dialog);
+    SaveWindow(dialog, outputFolder_ + "/connect-" + (IsChinese() ? "zh" : "en") + ".png");
+    for (const FoundModule &module : modules)
+        std::printf("[connect] offered %s %s\n", qPrintable(module.name),
+                    qPrintable(module.detail));
+    for (const FoundModule &module : modules)
+        if (module.deviceType == 1 && module.index == comIndex_) {
+            ConnectRequest chosen = start;
+            chosen.module = module;
+            chosen.remember = false;
+            return chosen;
+        }
+    return std::nullopt;
+}
 
 void Settle() {
     for (int i = 0; i < 5; ++i) {
@@ -50,17 +87,21 @@ void Settle() {
     }
 }
 
-bool Capture(CPrintBenchDlg &dialog, const QString &path) {
+bool SaveWindow(QWidget &window, const QString &path) {
     Settle();
     // On a real X server the window as the server shows it; elsewhere the widget's own picture.
     QPixmap picture;
-    if (QApplication::platformName() == "xcb" && dialog.windowHandle() != nullptr)
-        picture = dialog.windowHandle()->screen()->grabWindow(dialog.winId());
+    if (QApplication::platformName() == "xcb" && window.windowHandle() != nullptr)
+        picture = window.windowHandle()->screen()->grabWindow(window.winId());
     if (picture.isNull())
-        picture = dialog.grab();
+        picture = window.grab();
     const bool saved = picture.save(path);
     std::printf("%s %s\n", saved ? "saved" : "FAILED to save", qPrintable(path));
     return saved;
+}
+
+bool Capture(CPrintBenchDlg &dialog, const QString &path) {
+    return SaveWindow(dialog, path);
 }
 
 // Handles events until the running operation has ended; false after 30 s.
@@ -101,7 +142,8 @@ void Choose(CPrintBenchDlg &dialog, int boxId, int index) {
 int RunTour(const TourOptions &options) {
     QDir().mkpath(options.outputFolder);
     CPrintBenchApp::SetDialogColours();
-    CPrintBenchDlg dialog(std::make_unique<TourQuestions>(options.comIndex));
+    StartTraceSession();
+    CPrintBenchDlg dialog(std::make_unique<TourQuestions>(options.comIndex, options.outputFolder));
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         std::printf("the window was not exposed; screenshots show the widget's own picture\n");
@@ -133,6 +175,18 @@ int RunTour(const TourOptions &options) {
     ok &= dialog.ImageShown == 1;
     ok &= Capture(dialog, out + "main-" + here + ".png");
 
+    step("the whole image in its window (double-click on the image box), zoomed to 150%");
+    QTest::mouseDClick(dialog.control(1000), Qt::LeftButton);
+    ImageWindow *whole = dialog.findChild<ImageWindow *>("imageWindow");
+    ok &= whole != nullptr && whole->picture().size() == QSize(256, 288);
+    if (whole != nullptr) {
+        whole->setZoom(150);
+        whole->resize(440, 520);
+        QTest::qWaitForWindowExposed(whole);
+        ok &= SaveWindow(*whole, out + "image-window-" + here + ".png");
+        whole->close();
+    }
+
     step("Enroll (two presses) at the offered page");
     dialog.controlAs<QPushButton>(2006)->click();
     ok &= WaitForOperation(dialog);
@@ -153,6 +207,18 @@ int RunTour(const TourOptions &options) {
     ControlModule(options.controlSocket, "auto on");
     ok &= Capture(dialog, out + "search-" + here + ".png");
 
+    step("the frame monitor (Ctrl+M) after the search");
+    QTest::keyClick(&dialog, Qt::Key_M, Qt::ControlModifier);
+    FrameMonitorWindow *monitor = dialog.findChild<FrameMonitorWindow *>("frameMonitor");
+    ok &= monitor != nullptr;
+    if (monitor != nullptr) {
+        monitor->refresh();
+        monitor->resize(980, 460);
+        QTest::qWaitForWindowExposed(monitor);
+        ok &= SaveWindow(*monitor, out + "frame-monitor-" + here + ".png");
+        monitor->close();
+    }
+
     step("the other language, with the device still selected");
     Choose(dialog, 1056, chinese ? 1 : 0);
     ok &= Capture(dialog, out + "main-" + other + ".png");
@@ -168,9 +234,8 @@ int RunTour(const TourOptions &options) {
     ok &= Capture(dialog, out + "special-" + here + ".png");
     QTest::keyClick(&dialog, Qt::Key_6, Qt::ControlModifier);
 
-    step("a second module on the serial port");
-    dialog.box(1040)->setCurrentIndex(1);
-    dialog.controlAs<QPushButton>(1)->click();
+    step("a second module on the serial port, chosen in the Connect dialog");
+    dialog.OnConnect();
     report();
     std::printf("opened: %d module(s)\n", dialog.box(1036)->count());
     ok &= Capture(dialog, out + "serial-" + here + ".png");
