@@ -8,6 +8,7 @@
 #include "capture_steps.h"
 #include "image_file.h"
 #include "last_image.h"
+#include "transfer_progress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -152,7 +153,14 @@ void LoadImage(CPrintBenchDlg &dialog) {
     // turns them back); the layout goes with the image, so that it is shown and saved upright.
     LastImage.store(image.data(), length, LoadedFileLayout(link.deviceType()));
     dialog.ShowMessage(Utf8("正在下载图像..."), "Downloading...", 1);
-    code = PSDownImage(link.handle(), link.address(), image.data(), length);
+    TransferPlan plan = DownloadPlan(
+        link.deviceType() == kDeviceCom ? kPackedImageBytes : kImageBytes, link.packetSizeIndex(),
+        link.baudMultiplier(), link.deviceType() == kDeviceCom);
+    plan.chinese = Utf8("正在下载图像...");
+    plan.english = "Downloading...";
+    code = RunDialogTransfer(dialog, plan, [&] {
+        return PSDownImage(link.handle(), link.address(), image.data(), length);
+    });
     if (code != 0) {
         dialog.ShowInfo(ResultText(code), 0);
         return;

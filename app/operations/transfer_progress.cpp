@@ -6,9 +6,11 @@
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
+#include <thread>
 
 namespace pb {
 
@@ -28,6 +30,29 @@ TransferPlan UploadPlan(int bytes, int packetSizeIndex, int baudMultiplier, bool
     plan.packets = (bytes + plan.packetBytes - 1) / plan.packetBytes;
     plan.baud = serial ? baudMultiplier * 9600 : 0;
     return plan;
+}
+
+TransferPlan DownloadPlan(int bytes, int packetSizeIndex, int baudMultiplier, bool serial) {
+    TransferPlan plan = UploadPlan(bytes, packetSizeIndex, baudMultiplier, serial);
+    plan.sending = true;
+    return plan;
+}
+
+int RunDialogTransfer(CPrintBenchDlg &dialog, const TransferPlan &plan,
+                      const std::function<int()> &work) {
+    const TransferProgress progress(dialog, plan);
+    std::atomic<bool> done{false};
+    int result = 0;
+    std::thread transfer([&] {
+        result = work();
+        done = true;
+    });
+    // Paint and timer events only: the operator's input waits until the transfer has ended,
+    // as it would while the dialog's thread made the call itself.
+    while (!done.load())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    transfer.join();
+    return result;
 }
 
 TransferProgress::TransferProgress(CPrintBenchDlg &dialog, TransferPlan plan, WorkerRun *run)
@@ -51,7 +76,8 @@ void TransferProgress::Update() {
     if (reader_)
         for (const trace::TracedFrame &frame : reader_->readNew()) {
             const trace::FrameParts parts = trace::Split(frame);
-            if (frame.direction == trace::Direction::Received && parts.wellFormed &&
+            const auto wanted = plan_.sending ? trace::Direction::Sent : trace::Direction::Received;
+            if (frame.direction == wanted && parts.wellFormed &&
                 (parts.packetId == 0x02 || parts.packetId == 0x08))
                 ++arrived_;
         }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class CPrintBenchDlg;
@@ -21,11 +22,14 @@ struct TransferPlan {
     int packets = 0;          // data packets the transfer brings
     int packetBytes = 0;      // payload bytes per packet
     int baud = 0;             // serial line rate; 0 on USB and UDisk (no estimate there)
+    bool sending = false;     // PC to module: the packets counted are the ones sent
     QString chinese, english; // the text the progress is added to
 };
 
 // The packets an upload of this many bytes brings with this packet-size code (0..3 = 32..256).
 TransferPlan UploadPlan(int bytes, int packetSizeIndex, int baudMultiplier, bool serial);
+// The same for a download of this many bytes into the module.
+TransferPlan DownloadPlan(int bytes, int packetSizeIndex, int baudMultiplier, bool serial);
 
 // Shows progress while it lives. Made and destroyed on a worker thread; the counting runs on
 // the dialog's thread. With run given, nothing is shown once the operation has been stopped.
@@ -47,5 +51,11 @@ class TransferProgress {
     int arrived_ = 0;
     QTimer *timer_ = nullptr;
 };
+
+// Runs a transfer of the dialog's thread (which must not answer the operator meanwhile) on a
+// thread of its own, and keeps repainting the dialog with the progress until it has ended.
+// Returns what work returns.
+int RunDialogTransfer(CPrintBenchDlg &dialog, const TransferPlan &plan,
+                      const std::function<int()> &work);
 
 } // namespace pb

@@ -8,6 +8,7 @@
 #include "../operations/last_image.h"
 #include "../operations/template_file.h"
 #include "../operations/template_list.h"
+#include "../operations/transfer_progress.h"
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
@@ -50,7 +51,14 @@ bool DownloadFeatures(CPrintBenchDlg &dialog, ModuleLink &link, const QString &p
     }
     LastImage.store(image.data(), length, LoadedFileLayout(link.deviceType()));
     dialog.ShowMessage(Utf8("正在下载图像..."), "Downloading...", 1);
-    code = PSDownImage(link.handle(), link.address(), image.data(), length);
+    TransferPlan plan = DownloadPlan(
+        link.deviceType() == kDeviceCom ? kPackedImageBytes : kImageBytes, link.packetSizeIndex(),
+        link.baudMultiplier(), link.deviceType() == kDeviceCom);
+    plan.chinese = Utf8("正在下载图像...");
+    plan.english = "Downloading...";
+    code = RunDialogTransfer(dialog, plan, [&] {
+        return PSDownImage(link.handle(), link.address(), image.data(), length);
+    });
     if (code != 0) {
         dialog.ShowInfo(ResultText(code), 0);
         return false;
