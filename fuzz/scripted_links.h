@@ -12,11 +12,11 @@ namespace fuzzing {
 class ScriptedSerial final : public vantor::SerialPort {
   public:
     ScriptedSerial(const uint8_t *data, size_t size) : data_(data), size_(size) {}
-    bool readByte(uint8_t *byte) override {
-        if (at_ >= size_)
-            return false;
-        *byte = data_[at_++];
-        return true;
+    size_t read(uint8_t *dest, size_t capacity) override {
+        const size_t n = size_ - at_ < capacity ? size_ - at_ : capacity;
+        std::memcpy(dest, data_ + at_, n);
+        at_ += n;
+        return n;
     }
     bool write(const uint8_t *, size_t) override { return true; }
     void purgeInput() override {}

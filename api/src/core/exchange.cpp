@@ -32,8 +32,21 @@ bool SendBlock(Link &link, const uint8_t *frame, int length) {
     return UsbBulkWrite(link, frame, length) == kBulkOk;
 }
 
+// Bytes that still have to arrive before the 9-byte window can start with EF 01: the window
+// is shifted by the position of the first possible header start (EF 01, or EF as its last
+// byte), or by all 9 when there is none. Reading only that many never takes a byte of the
+// frame's body or of a later frame.
+size_t BytesToNextHeader(const uint8_t *window) {
+    for (size_t i = 0; i < 8; ++i)
+        if (window[i] == 0xEF && window[i + 1] == 0x01)
+            return i;
+    return window[8] == 0xEF ? 8 : 9;
+}
+
 // Serial receive: a 9-byte window slides over the byte stream until it starts with EF 01; it
-// then holds header, address, identifier and length. Each phase has the full time limit.
+// then holds header, address, identifier and length. Each phase has the full time limit. The
+// bytes come from the port in batches (all that are waiting, up to what the phase still
+// needs), and the time limit is tested once per batch: a batch arrives at one moment.
 bool ReceiveSerial(Link &link, Body &body, int timeoutMs) {
     SerialPort &port = *link.serial;
     if (!port.clearErrors())
@@ -47,15 +60,19 @@ bool ReceiveSerial(Link &link, Body &body, int timeoutMs) {
 
     auto start = Clock::now();
     for (;;) {
-        uint8_t byte;
-        if (port.readByte(&byte)) {
-            std::memmove(window, window + 1, 8);
-            window[8] = byte;
-            if (window[0] == 0xEF && window[1] == 0x01)
-                break;
+        uint8_t batch[9];
+        const size_t need = BytesToNextHeader(window);
+        if (need == 0)
+            break;
+        const size_t got = port.read(batch, need);
+        if (got > 0) {
+            std::memmove(window, window + got, 9 - got);
+            std::memcpy(window + 9 - got, batch, got);
         } else if (!port.clearErrors()) {
             return false; // the port is gone
         }
+        if (BytesToNextHeader(window) == 0)
+            break;
         if (Expired(start, timeoutMs))
             return fail();
     }
@@ -67,10 +84,12 @@ bool ReceiveSerial(Link &link, Body &body, int timeoutMs) {
     int have = 9;
     start = Clock::now();
     while (length == 0 || have < total) {
-        uint8_t byte;
-        if (port.readByte(&byte)) {
-            if (have < total)
-                frame[have++] = byte;
+        uint8_t discard[16];
+        const size_t got = length == 0 ? port.read(discard, sizeof discard)
+                                       : port.read(frame + have, static_cast<size_t>(total - have));
+        if (got > 0) {
+            if (length != 0)
+                have += static_cast<int>(got);
         } else if (!port.clearErrors()) {
             return false;
         }

@@ -11,11 +11,14 @@ enum class LinkKind : int { Usb = 0, Serial = 1, UDisk = 2 };
 
 // A byte stream with a per-byte read limit of about 100 ms.
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
-    // Reads one byte; false when none arrived within the per-byte limit or the port failed.
-    virtual bool readByte(uint8_t *byte) = 0;
-    // Writes bytes; false when any of them could not be written.
+    // Takes up to `capacity` bytes: those already waiting, or, when none are, the first that
+    // arrive within the per-byte limit. Returns the count; 0 when nothing came or the port
+    // failed. Bytes beyond `capacity` stay for the next call (a purge drops them).
+    virtual size_t read(uint8_t *dest, size_t capacity) = 0;
+    // Writes bytes, waiting while the line keeps draining; false when the line took nothing
+    // for a whole wait limit (links/line_drain.h), the port is gone or reports an error.
     virtual bool write(const uint8_t *data, size_t length) = 0;
     // Drops every byte waiting in the input queue (output already written is kept).
     virtual void purgeInput() = 0;
@@ -35,7 +38,7 @@ enum BulkStatus : int {
 // One attempt-level transport of frames and data blocks (USB or UDisk). The retry rules and
 // the length checks live in block_io.cpp, above this interface.
 class BlockChannel {
-public:
+  public:
     virtual ~BlockChannel() = default;
     // The control step announcing the next transfer: flag 0 before a command frame, 1 before
     // anything else. Returns 0, or -4 when it did not complete within waitMs.

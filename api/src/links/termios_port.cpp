@@ -1,7 +1,12 @@
 #include "links/termios_port.h"
 
+#include "links/line_drain.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -12,8 +17,7 @@
 namespace vantor {
 namespace {
 
-constexpr int kByteWaitMs = 100;  // per-byte read limit
-constexpr int kWriteWaitMs = 100; // write time-out
+constexpr int kByteWaitMs = 100; // per-byte read limit
 
 bool SpeedOfBaud(int baud, speed_t *speed) {
     switch (baud) {
@@ -28,37 +32,55 @@ bool SpeedOfBaud(int baud, speed_t *speed) {
     }
 }
 
+int MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count());
+}
+
 class TermiosPort final : public SerialPort {
   public:
-    explicit TermiosPort(int fd) : fd_(fd) {}
+    TermiosPort(int fd, int baud) : fd_(fd), baud_(baud) {}
     ~TermiosPort() override {
         ::ioctl(fd_, TIOCNXCL); // the flag outlives close() on a pseudo-terminal
         ::flock(fd_, LOCK_UN);
         ::close(fd_);
     }
 
-    bool readByte(uint8_t *byte) override {
+    size_t read(uint8_t *dest, size_t capacity) override {
+        if (capacity == 0)
+            return 0;
         if (next_ == end_ && !fill())
-            return false;
-        *byte = buffer_[next_++];
-        return true;
+            return 0;
+        const size_t n = std::min(capacity, end_ - next_);
+        std::memcpy(dest, buffer_ + next_, n);
+        next_ += n;
+        return n;
     }
 
     bool write(const uint8_t *data, size_t length) override {
         size_t done = 0;
         while (done < length) {
+            if (gone_)
+                return false;
             ssize_t n = ::write(fd_, data + done, length - done);
             if (n > 0) {
                 done += static_cast<size_t>(n);
+                addToModel(static_cast<size_t>(n));
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno != EAGAIN)
                 return fail();
-            pollfd p{fd_, POLLOUT, 0};
-            if (::poll(&p, 1, kWriteWaitMs) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            if (!waitForRoom()) {
+                // The line has stopped: what is left of the unfinished frame (and of the
+                // stream it belongs to) is dropped, so that the next command does not queue
+                // up behind bytes that can no longer make a whole frame.
+                if (!gone_)
+                    ::tcflush(fd_, TCOFLUSH);
                 return false;
+            }
         }
         return true;
     }
@@ -71,6 +93,65 @@ class TermiosPort final : public SerialPort {
     bool clearErrors() override { return !gone_; }
 
   private:
+    using Clock = std::chrono::steady_clock;
+
+    // Bytes still in the output queue: what the port reports, or, when that is less, what
+    // the model of the line says (a pseudo-terminal always reports 0, and a queue that took
+    // more than the driver's usual size must still be allowed to drain).
+    int queued() {
+        int count = 0;
+        if (::ioctl(fd_, TIOCOUTQ, &count) != 0 || count < 0)
+            count = 0;
+        decayModel();
+        return std::max(count, static_cast<int>(std::min(modelled_, 1e9)));
+    }
+
+    // Reported queue only: the model always shrinks and cannot show that the line moves.
+    int reported() const {
+        int count = 0;
+        if (::ioctl(fd_, TIOCOUTQ, &count) != 0 || count < 0)
+            return 0;
+        return count;
+    }
+
+    // The model: every byte written joins a queue that the line empties at its rate.
+    void decayModel() {
+        const auto now = Clock::now();
+        const double seconds = std::chrono::duration<double>(now - modelledAt_).count();
+        modelled_ = std::max(0.0, modelled_ - seconds * baud_ / kBitsPerByte);
+        modelledAt_ = now;
+    }
+    void addToModel(size_t bytes) {
+        decayModel();
+        modelled_ += static_cast<double>(bytes);
+    }
+
+    // Waits until the port takes bytes again. The limit follows from what is still queued
+    // (DrainWaitMs); while the queue keeps shrinking without room being reported yet, the
+    // wait starts over with the limit of the smaller queue.
+    bool waitForRoom() {
+        int before = reported();
+        int limit = DrainWaitMs(queued(), baud_);
+        auto start = Clock::now();
+        for (;;) {
+            pollfd p{fd_, POLLOUT, 0};
+            const int left = std::max(0, limit - MillisecondsSince(start));
+            const int ready = ::poll(&p, 1, left);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0 || (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))))
+                return fail();
+            if (ready > 0)
+                return true;
+            const int now = reported();
+            if (now >= before)
+                return false; // nothing left the queue for a whole limit
+            before = now;
+            limit = DrainWaitMs(now, baud_);
+            start = Clock::now();
+        }
+    }
+
     // Waits up to the per-byte limit and takes every byte already waiting.
     bool fill() {
         next_ = end_ = 0;
@@ -101,8 +182,11 @@ class TermiosPort final : public SerialPort {
     }
 
     int fd_;
+    int baud_;
     bool gone_ = false;
-    uint8_t buffer_[512];
+    double modelled_ = 0; // bytes the line may still hold, by the model
+    Clock::time_point modelledAt_ = Clock::now();
+    uint8_t buffer_[4096];
     size_t next_ = 0, end_ = 0;
 };
 
@@ -153,7 +237,7 @@ std::unique_ptr<SerialPort> OpenTermiosPort(const std::string &path, int baud) {
         ::ioctl(fd, TIOCNXCL);
         return refuse();
     }
-    return std::make_unique<TermiosPort>(fd);
+    return std::make_unique<TermiosPort>(fd, baud);
 }
 
 } // namespace vantor
