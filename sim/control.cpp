@@ -33,14 +33,20 @@ std::string Hex8(uint32_t v) {
     return text;
 }
 
+std::string Hex16(uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(v));
+    return text;
+}
+
 std::string Status(const Sensor &sensor, const Faults &faults, const Module &module) {
     const Registers &r = module.Regs();
     std::ostringstream out;
     out << "ok " << sensor.Describe() << " templates=" << module.TemplateCount()
         << " capacity=" << module.Capacity() << " baud=" << r.baud_multiple * 9600
         << " packet=" << module.PacketSize() << " level=" << r.security_level
-        << " address=" << Hex8(module.Address()) << " burns=" << module.BurnCount() << " "
-        << faults.Describe();
+        << " address=" << Hex8(module.Address()) << " burns=" << module.BurnCount()
+        << " firmware=" << Hex16(module.FirmwareDigest()) << " " << faults.Describe();
     return out.str();
 }
 

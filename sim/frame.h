@@ -50,6 +50,12 @@ class FrameScanner {
     bool Next(Packet &packet, ParseStatus &status);
     // Forgets a partial frame (after a long pause in the middle of it).
     void Reset() { buffer_.clear(); }
+    // Gives up the partial frame at the start but keeps its bytes: frames that begin inside
+    // it are still found.
+    void SkipFrameStart() {
+        if (!buffer_.empty())
+            buffer_.erase(buffer_.begin());
+    }
     bool Partial() const { return !buffer_.empty(); }
 
   private:

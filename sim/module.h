@@ -60,6 +60,9 @@ class Module {
     size_t TemplateCount() const { return library_.Count(); }
     uint32_t Capacity() const { return library_.Capacity(); }
     int BurnCount() const { return burns_; }
+    // FNV-1a (64 bits) of the code image of the last burn that completed, 0 before any: lets a
+    // test see that the module holds exactly the bytes sent.
+    uint64_t FirmwareDigest() const { return firmware_digest_; }
     // Search threshold of a security level.
     static int Threshold(int level);
 
@@ -117,6 +120,7 @@ class Module {
     CharBuffer buffers_[3];
     int burns_ = 0;
     size_t template_length_ = kShortTemplate;
+    uint64_t firmware_digest_ = 0;
 };
 
 // Bytes of the 512-byte information page and the 16-byte parameter table.

@@ -9,6 +9,19 @@
 
 namespace vmodule {
 
+namespace {
+
+uint64_t Fnv1a64(std::span<const uint8_t> data) {
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    for (uint8_t byte : data) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+} // namespace
+
 using namespace answers;
 
 Result Module::UpChar(std::span<const uint8_t> p, LinkKind link) {
@@ -83,8 +96,10 @@ std::optional<uint8_t> Module::FinishDownload(Transfer kind, uint8_t buffer,
         return std::nullopt;
     case Transfer::Firmware:
         if (link != LinkKind::Serial) {
-            if (intact)
+            if (intact) {
                 ++burns_;
+                firmware_digest_ = Fnv1a64(data);
+            }
             return std::nullopt;
         }
         if (!intact)
@@ -94,6 +109,7 @@ std::optional<uint8_t> Module::FinishDownload(Transfer kind, uint8_t buffer,
         if (data.size() < kFirmwareSerialSize)
             return code::kBurnPacketSize;
         ++burns_;
+        firmware_digest_ = Fnv1a64(data);
         return code::kOk;
     case Transfer::None: break;
     }

@@ -31,7 +31,7 @@ constexpr auto kDrainCheck = std::chrono::milliseconds(1);
 constexpr auto kSettle = std::chrono::milliseconds(20);
 // Output that nobody reads for this long is dropped.
 constexpr auto kUnreadLimit = std::chrono::seconds(2);
-// Paced output goes out in slices of this length.
+// Paced output goes out in slices of about this length (the schedule itself is absolute).
 constexpr auto kPaceSlice = std::chrono::milliseconds(5);
 
 speed_t SpeedOf(int baud_multiple) {
@@ -94,6 +94,8 @@ std::string SerialLink::CreateTerminal() {
     master_ = master;
     slave_ = slave;
     slave_name_ = name;
+    if (realtime_)
+        input_.Attach(master_, slave_);
     return {};
 }
 
@@ -144,12 +146,15 @@ void SerialLink::Arm(Poller &poller) {
         poller.WakeAt(quiet_until_);
         return;
     }
-    short events = POLLIN;
+    // A full line queue takes no bytes, but still hears of a flush by the host (POLLPRI).
+    short events = !realtime_ || input_.WantsInput() ? POLLIN : POLLPRI;
+    if (realtime_ && !input_.Empty())
+        poller.WakeAt(input_.NextDue(BytesPerSecond()));
     if (!output_.empty()) {
         if (now < settle_until_)
             poller.WakeAt(settle_until_);
-        else if (realtime_ && now < next_send_)
-            poller.WakeAt(next_send_);
+        else if (realtime_ && now < NextSendDue())
+            poller.WakeAt(NextSendDue());
         else if (Room() == 0)
             poller.WakeAt(now + kDrainCheck);
         else
@@ -166,10 +171,12 @@ void SerialLink::Handle(const Poller &poller, Clock::time_point now) {
     if (master_ < 0)
         return;
     const short events = poller.Events(slot_);
-    if (events & POLLIN)
+    if (events & (POLLIN | POLLPRI))
         ReadInput(now);
     else if (events & (POLLHUP | POLLERR))
         quiet_until_ = now + kHangupPause;
+    if (master_ >= 0 && realtime_)
+        DeliverInput(now);
     if (master_ >= 0 && (events & POLLOUT))
         WriteOutput(now);
     if (!output_.empty() && now - last_progress_ >= kUnreadLimit) {
@@ -177,8 +184,13 @@ void SerialLink::Handle(const Poller &poller, Clock::time_point now) {
         output_.clear();
         output_offset_ = 0;
     }
-    if (scanner_.Partial() && now - last_byte_ >= kFrameGap)
-        scanner_.Reset();
+    if (master_ >= 0 && scanner_.Partial() && now - last_byte_ >= kFrameGap &&
+        (!realtime_ || input_.Empty())) {
+        // The frame stopped half-way (its sender gave up): frames that begin inside it count.
+        scanner_.SkipFrameStart();
+        last_byte_ = now;
+        TakeFrames(now);
+    }
     if (download_.Active() && now - download_.last >= kDownloadGap) {
         std::fprintf(stderr, "vmodule: serial download abandoned after a pause\n");
         download_ = {};
@@ -186,6 +198,11 @@ void SerialLink::Handle(const Poller &poller, Clock::time_point now) {
 }
 
 void SerialLink::ReadInput(Clock::time_point now) {
+    if (realtime_) {
+        if (!input_.Read(now))
+            quiet_until_ = now + kHangupPause;
+        return;
+    }
     uint8_t buffer[4096];
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n < 0) {
@@ -195,17 +212,35 @@ void SerialLink::ReadInput(Clock::time_point now) {
     }
     if (n == 0)
         return;
+    TakeBytes(std::span(buffer, static_cast<size_t>(n)), now);
+}
+
+void SerialLink::DeliverInput(Clock::time_point now) {
+    input_.Deliver(now, BytesPerSecond(), delivered_);
+    if (!delivered_.empty())
+        TakeBytes(delivered_, now);
+}
+
+void SerialLink::TakeBytes(std::span<const uint8_t> bytes, Clock::time_point now) {
     if (!SpeedMatches()) {
         // At another speed the bytes would be garbage on a real line: nothing is understood.
         scanner_.Reset();
         return;
     }
     last_byte_ = now;
-    scanner_.Feed(std::span(buffer, static_cast<size_t>(n)));
+    scanner_.Feed(bytes);
+    TakeFrames(now);
+}
+
+void SerialLink::TakeFrames(Clock::time_point now) {
     Packet packet;
     ParseStatus status;
     while (master_ >= 0 && scanner_.Next(packet, status))
         OnFrame(packet, status, now);
+}
+
+double SerialLink::BytesPerSecond() const {
+    return exchange_.module().Regs().baud_multiple * 9600.0 / 11.0;
 }
 
 void SerialLink::OnFrame(const Packet &packet, ParseStatus status, Clock::time_point now) {
@@ -279,10 +314,32 @@ void SerialLink::Send(const Reply &reply) {
 }
 
 void SerialLink::Queue(std::vector<uint8_t> bytes) {
-    const double bytes_per_second = exchange_.module().Regs().baud_multiple * 9600.0 / 11.0;
-    if (output_.empty())
-        last_progress_ = Clock::now();
+    const double bytes_per_second = BytesPerSecond();
+    const auto now = Clock::now();
+    if (output_.empty()) {
+        last_progress_ = now;
+        // A new answer starts its schedule now, or when the line is free of the last one.
+        const Clock::time_point free_at =
+            out_rate_ > 0 ? out_start_ + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(out_sent_ / out_rate_))
+                          : now;
+        out_start_ = std::max(now, free_at);
+        out_sent_ = 0;
+        out_rate_ = bytes_per_second;
+    }
     output_.push_back({std::move(bytes), bytes_per_second});
+}
+
+Clock::time_point SerialLink::NextSendDue() const {
+    // The next slice may go once its last byte is due on the schedule.
+    if (output_.empty() || out_rate_ <= 0)
+        return Clock::time_point::min();
+    const Chunk &chunk = output_.front();
+    const double slice = std::chrono::duration<double>(kPaceSlice).count();
+    const size_t left = chunk.bytes.size() - output_offset_;
+    const size_t next = std::min(left, std::max<size_t>(1, static_cast<size_t>(out_rate_ * slice)));
+    return out_start_ + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>((out_sent_ + next) / out_rate_));
 }
 
 size_t SerialLink::Room() const {
@@ -310,26 +367,29 @@ void SerialLink::WriteOutput(Clock::time_point now) {
             return;
         size_t want = std::min(chunk.bytes.size() - output_offset_, room);
         if (realtime_) {
-            if (now < next_send_)
+            if (chunk.bytes_per_second != out_rate_) {
+                // The baud register changed: the schedule starts again at the new rate.
+                out_start_ = now;
+                out_sent_ = 0;
+                out_rate_ = chunk.bytes_per_second;
+            }
+            // Every byte that is due on the schedule from the start of this busy stretch.
+            const double elapsed = std::chrono::duration<double>(now - out_start_).count();
+            const size_t due = static_cast<size_t>(elapsed * out_rate_);
+            if (due <= out_sent_)
                 return;
-            const double slice = std::chrono::duration<double>(kPaceSlice).count();
-            want = std::min(
-                want, std::max<size_t>(1, static_cast<size_t>(chunk.bytes_per_second * slice)));
+            want = std::min(want, due - out_sent_);
         }
         ssize_t n = write(master_, chunk.bytes.data() + output_offset_, want);
         if (n <= 0)
             return; // full (EAGAIN) or no reader: try again when the terminal is writable
         output_offset_ += static_cast<size_t>(n);
+        out_sent_ += static_cast<size_t>(n);
         last_progress_ = now;
-        if (realtime_)
-            next_send_ = now + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(n / chunk.bytes_per_second));
         if (output_offset_ == chunk.bytes.size()) {
             output_.pop_front();
             output_offset_ = 0;
         }
-        if (realtime_)
-            return;
     }
 }
 
@@ -340,6 +400,7 @@ void SerialLink::Hangup() {
     output_offset_ = 0;
     scanner_.Reset();
     download_ = {};
+    input_.Clear();
     std::string error = CreateTerminal();
     if (!error.empty()) {
         // No new terminal: hang up all the same; the path stays on the old one.
