@@ -29,17 +29,17 @@ void SwapBytePairs(unsigned char *code, int length) {
 }
 
 int BurnOverUsb(Link &link, const unsigned char *code, int length) {
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kImageBytes]());
+    uint8_t *block = link.scratch(kImageBytes);
     if (!block)
         return -9;
-    std::memcpy(block.get(), code, static_cast<size_t>(length));
+    std::memset(block, 0, kImageBytes);
+    std::memcpy(block, code, static_cast<size_t>(length));
     if (UsbControlStep(link, 1, kImageBytes, 2000) != 0)
         return -4;
     for (int quarter = 0; quarter < 3; ++quarter)
-        if (UsbBulkWrite(link, block.get() + quarter * kImageQuarterBytes, kImageQuarterBytes) !=
-            kBulkOk)
+        if (UsbBulkWrite(link, block + quarter * kImageQuarterBytes, kImageQuarterBytes) != kBulkOk)
             return -1;
-    int r = UsbBulkWrite(link, block.get() + 3 * kImageQuarterBytes, kImageQuarterBytes);
+    int r = UsbBulkWrite(link, block + 3 * kImageQuarterBytes, kImageQuarterBytes);
     std::this_thread::sleep_for(kBurnWait);
     return r;
 }
@@ -54,11 +54,12 @@ int BurnOverSerial(Link &link, uint32_t address, const unsigned char *code, int 
         return r;
     // The stream is always 65,792 bytes; a shorter image is followed by zeros instead of
     // whatever lies behind the caller's buffer.
-    std::unique_ptr<uint8_t[]> stream(new (std::nothrow) uint8_t[kSerialCodeBytes]());
+    uint8_t *stream = link.scratch(kSerialCodeBytes);
     if (!stream)
         return -9;
-    std::memcpy(stream.get(), code, static_cast<size_t>(std::min(length, kSerialCodeBytes)));
-    if (SendDownloadStream(link, address, stream.get(), kSerialCodeBytes) != 0)
+    std::memset(stream, 0, kSerialCodeBytes);
+    std::memcpy(stream, code, static_cast<size_t>(std::min(length, kSerialCodeBytes)));
+    if (SendDownloadStream(link, address, stream, kSerialCodeBytes) != 0)
         return -1;
     std::this_thread::sleep_for(kBurnWait);
     answer.clear();

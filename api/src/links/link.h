@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 namespace vantor {
 
@@ -61,6 +62,21 @@ struct Link {
     bool inChannelOpen = true;
 
     bool isSerial() const { return kind == LinkKind::Serial; }
+
+    // A buffer of at least `bytes` for transfers that rearrange the caller's bytes (a USB image
+    // block, a padded code image). Allocated on first use and kept with the link, so that
+    // repeated calls allocate nothing; nullptr when memory is short.
+    uint8_t *scratch(size_t bytes) {
+        if (scratchSize_ < bytes) {
+            scratch_.reset(new (std::nothrow) uint8_t[bytes]);
+            scratchSize_ = scratch_ ? bytes : 0;
+        }
+        return scratch_.get();
+    }
+
+  private:
+    std::unique_ptr<uint8_t[]> scratch_;
+    size_t scratchSize_ = 0;
 };
 
 // Packet size of a packet-size code: 0 -> 32, 1 -> 64, 3 -> 256, anything else -> 128.

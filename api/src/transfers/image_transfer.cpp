@@ -52,17 +52,17 @@ int PSDownImage(DeviceHandle h, unsigned int addr, const unsigned char *image, i
     if (link->isSerial())
         return SendDownloadStream(*link, addr, image, length);
 
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kImageBytes]);
+    uint8_t *block = link->scratch(kImageBytes);
     if (!block)
         return -9;
     for (int row = 0; row < kImageRows; ++row)
-        std::memcpy(block.get() + row * kImageColumns,
-                    image + (kImageRows - 1 - row) * kImageColumns, kImageColumns);
+        std::memcpy(block + row * kImageColumns, image + (kImageRows - 1 - row) * kImageColumns,
+                    kImageColumns);
     if (UsbControlStep(*link, 1, kImageBytes, 2000) != 0)
         return -4;
     for (int quarter = 0; quarter < 3; ++quarter)
-        if (UsbBulkWrite(*link, block.get() + quarter * kImageQuarterBytes, kImageQuarterBytes) !=
+        if (UsbBulkWrite(*link, block + quarter * kImageQuarterBytes, kImageQuarterBytes) !=
             kBulkOk)
             return -1;
-    return UsbBulkWrite(*link, block.get() + 3 * kImageQuarterBytes, kImageQuarterBytes);
+    return UsbBulkWrite(*link, block + 3 * kImageQuarterBytes, kImageQuarterBytes);
 }
