@@ -87,6 +87,7 @@ class RealLine : public ::testing::TestWithParam<int> {
 TEST_P(RealLine, ImageDownloadArrivesWhole) {
     start(GetParam());
     const Bytes image = Pattern(kImageBytes, 1);
+    const auto started = Clock::now();
     ASSERT_EQ(PSDownImage(serial, kAddress, image.data(), kImageBytes), 0);
     // The module's image buffer, read over its USB side once the line has delivered the rest:
     // each serial byte holds two pixels, high nibble first.
@@ -98,7 +99,10 @@ TEST_P(RealLine, ImageDownloadArrivesWhole) {
         expected[2 * i + 1] = static_cast<unsigned char>((image[i] & 0x0F) << 4);
     }
     Bytes held(kFullImage);
-    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    // The call returns once the last packet is queued; the line needs up to the stream's whole
+    // wire time from the start to deliver it.
+    const double wire = StreamBytes(kImageBytes, 128) * 11 / (GetParam() * 9600.0);
+    const auto deadline = started + std::chrono::milliseconds(int(wire * 1000) + 15000);
     int length = 0;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
