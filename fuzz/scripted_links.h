@@ -19,6 +19,7 @@ class ScriptedSerial final : public vantor::SerialPort {
         return n;
     }
     bool write(const uint8_t *, size_t) override { return true; }
+    void drain() override {}
     void purgeInput() override {}
     bool clearErrors() override { return at_ < size_; }
 

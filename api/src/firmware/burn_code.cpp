@@ -61,6 +61,9 @@ int BurnOverSerial(Link &link, uint32_t address, const unsigned char *code, int 
     std::memcpy(stream, code, static_cast<size_t>(std::min(length, kSerialCodeBytes)));
     if (SendDownloadStream(link, address, stream, kSerialCodeBytes) != 0)
         return -1;
+    // The module burns once it has the whole stream: the wait starts when the line has
+    // delivered what it still held (several seconds at 9600).
+    link.serial->drain();
     std::this_thread::sleep_for(kBurnWait);
     answer.clear();
     if (!ReceivePacket(link, answer, kAnswerReadLength, kDefaultTimeoutMs))

@@ -21,6 +21,9 @@ class SerialPort {
     // Writes bytes, waiting while the line keeps draining; false when the line took nothing
     // for a whole wait limit (links/line_drain.h), the port is gone or reports an error.
     virtual bool write(const uint8_t *data, size_t length) = 0;
+    // Waits until the bytes written have left the line, as far as the port can tell, and at
+    // most the time the line needs for them plus a margin (links/line_drain.h).
+    virtual void drain() = 0;
     // Drops every byte waiting in the input queue (output already written is kept).
     virtual void purgeInput() = 0;
     // Clears a pending error state; false when the port is gone.

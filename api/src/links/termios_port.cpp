@@ -85,6 +85,27 @@ class TermiosPort final : public SerialPort {
         return true;
     }
 
+    // Waits while the port reports bytes still queued or, on a line that has shown it drains
+    // at its rate, while the model says bytes are still on their way; at most the drain time
+    // of what is pending at the start plus the margin.
+    void drain() override {
+        const auto pending = [this] {
+            decayModel();
+            const int model = pacedLine_ ? static_cast<int>(std::min(modelled_, 1e9)) : 0;
+            return std::max(reported(), model);
+        };
+        int left = pending();
+        if (left <= 0 || gone_)
+            return;
+        const int limit = DrainWaitMs(left, baud_);
+        const auto start = Clock::now();
+        while (left > 0 && MillisecondsSince(start) < limit) {
+            const int ms = std::clamp(left * kBitsPerByte * 1000 / baud_, 1, 10);
+            ::usleep(static_cast<useconds_t>(ms) * 1000);
+            left = pending();
+        }
+    }
+
     void purgeInput() override {
         next_ = end_ = 0;
         ::tcflush(fd_, TCIFLUSH);
@@ -133,6 +154,7 @@ class TermiosPort final : public SerialPort {
         int before = reported();
         int limit = DrainWaitMs(queued(), baud_);
         auto start = Clock::now();
+        const auto waitStart = start;
         for (;;) {
             pollfd p{fd_, POLLOUT, 0};
             const int left = std::max(0, limit - MillisecondsSince(start));
@@ -141,8 +163,14 @@ class TermiosPort final : public SerialPort {
                 continue;
             if (ready < 0 || (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))))
                 return fail();
-            if (ready > 0)
+            if (ready > 0) {
+                // Room after a wait of half a queue's drain time or more: the line drains at
+                // its rate (a real port, a paced line), so the model of its queue holds. Room
+                // sooner: the far side takes bytes faster, and the model says nothing.
+                const int queueHalfMs = kAssumedOutputQueue / 2 * kBitsPerByte * 1000 / baud_;
+                pacedLine_ = MillisecondsSince(waitStart) >= queueHalfMs;
                 return true;
+            }
             const int now = reported();
             if (now >= before)
                 return false; // nothing left the queue for a whole limit
@@ -184,7 +212,8 @@ class TermiosPort final : public SerialPort {
     int fd_;
     int baud_;
     bool gone_ = false;
-    double modelled_ = 0; // bytes the line may still hold, by the model
+    double modelled_ = 0;    // bytes the line may still hold, by the model
+    bool pacedLine_ = false; // the last wait for room showed a line at its rate
     Clock::time_point modelledAt_ = Clock::now();
     uint8_t buffer_[4096];
     size_t next_ = 0, end_ = 0;
