@@ -25,11 +25,11 @@ void LineInput::Clear() {
 }
 
 bool LineInput::Read(Clock::time_point now) {
-    // One status byte leads every packet-mode read; with a full queue only a status is taken.
-    const size_t waiting = queue_.size() - head_;
-    const size_t room = waiting >= kQueue ? 0 : kQueue - waiting;
+    // One status byte leads every packet-mode read. The terminal is read empty every time, so
+    // that bytes the host wrote before the terminal could be stopped are counted here and not
+    // left unseen in the terminal's buffers, where they would let the host write again early.
     uint8_t packet[kQueue + 1];
-    ssize_t n = read(master_, packet, room + 1);
+    ssize_t n = read(master_, packet, sizeof packet);
     if (n < 0)
         return errno != EIO;
     if (n == 0)

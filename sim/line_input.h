@@ -26,9 +26,8 @@ class LineInput {
     // Forgets the queue and lets the host write again.
     void Clear();
 
-    // True while the queue has room, so that the master is worth reading.
-    bool WantsInput() const { return queue_.size() - head_ < kQueue; }
-    // Reads what fits the queue. False when the read failed with EIO (no host on the line).
+    // Reads what the host has written (the queue may pass 4096 bytes when the host wrote faster
+    // than the terminal could be stopped). False when the read failed with EIO (no host).
     bool Read(Clock::time_point now);
     // Moves the bytes due by `now` at bytes_per_second to `out`, on a schedule that runs from
     // the first byte of the current busy stretch, and reports room when the queue is low.

@@ -146,8 +146,7 @@ void SerialLink::Arm(Poller &poller) {
         poller.WakeAt(quiet_until_);
         return;
     }
-    // A full line queue takes no bytes, but still hears of a flush by the host (POLLPRI).
-    short events = !realtime_ || input_.WantsInput() ? POLLIN : POLLPRI;
+    short events = POLLIN;
     if (realtime_ && !input_.Empty())
         poller.WakeAt(input_.NextDue(BytesPerSecond()));
     if (!output_.empty()) {
@@ -171,7 +170,7 @@ void SerialLink::Handle(const Poller &poller, Clock::time_point now) {
     if (master_ < 0)
         return;
     const short events = poller.Events(slot_);
-    if (events & (POLLIN | POLLPRI))
+    if (events & POLLIN)
         ReadInput(now);
     else if (events & (POLLHUP | POLLERR))
         quiet_until_ = now + kHangupPause;

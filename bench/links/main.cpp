@@ -263,10 +263,16 @@ std::string Markdown(const Options &o, const std::vector<Row> &rows, const std::
     std::ostringstream md;
     char line[512];
     md << "## Serial and USB links\n\n";
-    md << "Made with `" << o.command << "` (a Release build, see bench/links/CMakeLists.txt),\n"
-       << "against the virtual module process with `--realtime` on a pseudo-terminal, on "
-       << std::thread::hardware_concurrency() << " cores with a load average of " << o.load
-       << " at the start.\n\n";
+    md << "Made with these commands from the top of a checkout (a Release build of its own):\n\n"
+       << "```sh\n"
+       << "cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOR_BUILD_APP=OFF\n"
+       << "cmake --build build/release --target links_bench\n"
+       << "build/release/bench/links/" << o.command << "\n"
+       << "```\n\n"
+       << "The benchmark runs the virtual module process with `--realtime` on a pseudo-terminal "
+          "(and\nwithout it for the unpaced CPU figure). This run: "
+       << std::thread::hardware_concurrency() << " cores, load average " << o.load
+       << " at the start (other builds and tests\nran on the machine at the same time).\n\n";
     md << "Wire time: every frame both ways at 11 bits a byte. A download is timed together with "
           "the\nround trip behind it (`PSTemplateNum`), which ends only when the module has "
           "taken every\nbyte. The burn's reference adds the 5 s the library waits for the "

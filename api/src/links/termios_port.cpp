@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -100,7 +101,8 @@ class TermiosPort final : public SerialPort {
         const int limit = DrainWaitMs(left, baud_);
         const auto start = Clock::now();
         while (left > 0 && MillisecondsSince(start) < limit) {
-            const int ms = std::clamp(left * kBitsPerByte * 1000 / baud_, 1, 10);
+            const int64_t due = int64_t{left} * kBitsPerByte * 1000 / baud_;
+            const int ms = static_cast<int>(std::clamp<int64_t>(due, 1, 10));
             ::usleep(static_cast<useconds_t>(ms) * 1000);
             left = pending();
         }

@@ -113,12 +113,11 @@ void PtyPeer::run() {
             return;
         const bool stalled = stalled_;
         const bool paced = rate_ > 0;
-        // A paced line takes from the terminal only what fits its queue, and moves bytes every
-        // millisecond while it has some; a stalled one takes nothing, so that the terminal
-        // fills up behind it.
-        const size_t room = paced ? kLineQueue - std::min(kLineQueue, line_.size()) : 4096;
-        const bool wantInput = !stalled && room > 0;
-        pollfd p{fd, static_cast<short>(wantInput ? POLLIN : 0), 0};
+        // A paced line reads the terminal empty (so that no bytes wait there unseen) and moves
+        // bytes every millisecond while it has some; a stalled one takes nothing, so that the
+        // terminal fills up behind it.
+        const size_t room = 4096;
+        pollfd p{fd, static_cast<short>(stalled ? 0 : POLLIN), 0};
         ::poll(&p, 1, paced && !line_.empty() ? 1 : 20);
         const auto now = Clock::now();
         if (p.revents & POLLIN) {
