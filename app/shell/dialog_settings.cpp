@@ -78,6 +78,7 @@ void CPrintBenchDlg::ApplyLanguage(int languageId) {
     }
     // Every caption shows whole in the language just written.
     pb::FitCaptions(CaptionedControls());
+    RenewToolWindows();
     if (selected != nullptr) {
         SetControlText(1008, chinese ? selected->infoChinese : selected->infoEnglish);
         SetControlText(1009, chinese ? QString::fromUtf8(">正在与 %1 通讯").arg(selected->name)

@@ -155,5 +155,8 @@ class CPrintBenchDlg : public QDialog {
     // The captions and boxes whose texts must show whole (FitCaptions).
     QList<QWidget *> CaptionedControls() const;
     void InstallImageBoxDoubleClick();
+    // The image window and the frame monitor made again in the language just chosen; an open
+    // one stays open with what it showed.
+    void RenewToolWindows();
     bool SetImageBox(const QImage &image);
 };

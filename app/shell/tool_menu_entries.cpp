@@ -51,6 +51,27 @@ pb::FrameMonitorWindow *CPrintBenchDlg::ShowFrameMonitor() {
     return frameMonitor_;
 }
 
+void CPrintBenchDlg::RenewToolWindows() {
+    if (imageWindow_ != nullptr) {
+        const bool shown = imageWindow_->isVisible();
+        const QImage picture = imageWindow_->picture();
+        const int zoom = imageWindow_->zoom();
+        delete imageWindow_;
+        imageWindow_ = new pb::ImageWindow(this);
+        imageWindow_->showPicture(picture);
+        imageWindow_->setZoom(zoom);
+        imageWindow_->setVisible(shown);
+    }
+    if (frameMonitor_ != nullptr) {
+        // A new monitor reads this run's frames again from the trace.
+        const bool shown = frameMonitor_->isVisible();
+        delete frameMonitor_;
+        frameMonitor_ = nullptr;
+        if (shown)
+            ShowFrameMonitor();
+    }
+}
+
 namespace {
 
 // Opens the image window on a double-click on the image box.

@@ -2,6 +2,7 @@
 // capture; a double-click on the image box and the context menu open it.
 #include "app_fixture.h"
 
+#include "monitor/frame_monitor_window.h"
 #include "operations/last_image.h"
 #include "shell/image_window.h"
 #include "shell/program_state.h"
@@ -39,6 +40,7 @@ class ImageWindowTest : public QObject {
   private slots:
     void showsTheWholeImageAndFollowsCaptures();
     void contextMenuOpensIt();
+    void windowsFollowTheLanguage();
 };
 
 void ImageWindowTest::showsTheWholeImageAndFollowsCaptures() {
@@ -98,6 +100,32 @@ void ImageWindowTest::contextMenuOpensIt() {
     auto *window = ui->findChild<pb::ImageWindow *>("imageWindow");
     QVERIFY(window != nullptr);
     QVERIFY(window->isVisible());
+}
+
+void ImageWindowTest::windowsFollowTheLanguage() {
+    Sandbox sandbox;
+    DialogUnderTest ui;
+    Choose(*ui.dialog, 1056, 1);
+    pb::ImageWindow *window = ui->ShowImageWindow();
+    QImage picture(256, 288, QImage::Format_Grayscale8);
+    picture.fill(0x40);
+    window->showPicture(picture);
+    window->setZoom(200);
+    QCOMPARE(window->windowTitle(), QString("Fingerprint image"));
+    QCOMPARE(ui->ShowFrameMonitor()->windowTitle(), QString("Frame monitor"));
+
+    Choose(*ui.dialog, 1056, 0);
+    window = ui->findChild<pb::ImageWindow *>("imageWindow");
+    QVERIFY(window != nullptr);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QString::fromUtf8("指纹图像"));
+    QCOMPARE(Grey(window->picture()), picture);
+    QCOMPARE(window->zoom(), 200);
+    auto *monitor = ui->findChild<QWidget *>("frameMonitor");
+    QVERIFY(monitor != nullptr);
+    QVERIFY(monitor->isVisible());
+    QCOMPARE(monitor->windowTitle(), QString::fromUtf8("帧监视器"));
+    QCOMPARE(ui->findChildren<pb::ImageWindow *>("imageWindow").size(), 1);
 }
 
 QTEST_MAIN(ImageWindowTest)
