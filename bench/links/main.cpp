@@ -190,21 +190,30 @@ Cpu MeasureCpu(const Options &o, bool paced) {
     module.exportTo(kCom);
     const size_t expected = size_t(Frame(1) + Stream(kImageBytes));
     Cpu cpu{paced ? "paced, 115200" : "unpaced", 0, 0};
-    double library = 1e9, plain = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        DeviceHandle h = nullptr;
-        if (PSOpenDeviceEx(&h, PS_DEVICE_SERIAL, kCom, 12, 2, 0) != 0)
-            return cpu;
-        Bytes image(kFullImage);
+    // The mean of ten uploads each: one unpaced upload costs well under a millisecond.
+    constexpr int kRuns = 10;
+    double library = 0, plain = 0;
+    DeviceHandle h = nullptr;
+    if (PSOpenDeviceEx(&h, PS_DEVICE_SERIAL, kCom, 12, 2, 0) != 0)
+        return cpu;
+    Bytes image(kFullImage);
+    for (int i = 0; i < kRuns; ++i) {
         int length = 0;
         const double start = ThreadCpuSeconds();
-        if (PSUpImage(h, kAddress, image.data(), &length) == 0)
-            library = std::min(library, ThreadCpuSeconds() - start);
-        PSCloseDeviceEx(h);
-        const double p = bench::PlainReadImageCpu(module.serialPath(), 115200, expected);
-        if (p >= 0)
-            plain = std::min(plain, p);
+        const int r = PSUpImage(h, kAddress, image.data(), &length);
+        library += ThreadCpuSeconds() - start;
+        if (r != 0)
+            std::fprintf(stderr, "PSUpImage returned %d\n", r);
     }
+    PSCloseDeviceEx(h);
+    for (int i = 0; i < kRuns; ++i) {
+        const double p = bench::PlainReadImageCpu(module.serialPath(), 115200, expected);
+        if (p < 0)
+            std::fprintf(stderr, "the plain read loop did not get the image\n");
+        plain += p;
+    }
+    library /= kRuns;
+    plain /= kRuns;
     cpu.library = library;
     cpu.plain = plain;
     std::printf("cpu %-14s library %.4f s  plain read %.4f s  ratio %.2f\n", cpu.line.c_str(),
@@ -295,8 +304,8 @@ std::string Markdown(const Options &o, const std::vector<Row> &rows, const std::
         md << line;
     }
     md << "\nCPU time of one image upload (`PSUpImage`, 36,864 bytes in 288 packets) in the "
-          "calling thread,\nbeside a plain `read()` loop over the same bytes (the best of "
-          "three each). Target: at most 2 x.\n\n";
+          "calling thread,\nbeside a plain `read()` loop over the same bytes (the mean of ten "
+          "each). Target: at most 2 x.\n\n";
     md << "| Line | Library (ms) | Plain read loop (ms) | Ratio | Target |\n"
        << "|---|---:|---:|---:|---|\n";
     for (const Cpu &c : cpu) {

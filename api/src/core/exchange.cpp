@@ -16,6 +16,10 @@ bool Expired(Clock::time_point start, int timeoutMs) {
 }
 
 bool SendSerial(Link &link, const uint8_t *frame, int length) {
+    // A command goes out once the line has delivered what was queued before it (the end of a
+    // download stream): its answer's time limit then counts from when the module can have it.
+    if (frame[6] == kIdCommand)
+        link.serial->drain();
     link.serial->purgeInput();
     if (!link.serial->clearErrors())
         return false;

@@ -80,6 +80,7 @@ class TermiosPort final : public SerialPort {
                 // up behind bytes that can no longer make a whole frame.
                 if (!gone_)
                     ::tcflush(fd_, TCOFLUSH);
+                modelled_ = 0; // nothing of it is on its way any more
                 return false;
             }
         }
