@@ -285,8 +285,8 @@ std::string Markdown(const Options &o, const std::vector<Row> &rows, const std::
     md << "Wire time: every frame both ways at 11 bits a byte. A download is timed together with "
           "the\nround trip behind it (`PSTemplateNum`), which ends only when the module has "
           "taken every\nbyte. The burn's reference adds the 5 s the library waits for the "
-          "module to burn; its ratio\nis below 1 because the line still delivers the last "
-          "queued bytes during that wait. The\npassword check and the template transfers are "
+          "module to burn, which\nbegins once the line has delivered the stream. The\npassword "
+          "check and the template transfers are "
           "the best of three runs. Target for every\ntransfer: wall time at most 1.02 x the "
           "reference; the password check is a single round trip,\nnot a transfer, and is shown "
           "without one.\n\n";
