@@ -6,15 +6,33 @@
 #include "links/udisk_vendors.h"
 #include "links/usb_ids.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
+// glibc's setenv keeps every value it replaces (a caller may still hold it), which millions of
+// runs turn into gigabytes. Each variable lives in a buffer of the target's own instead, handed
+// to putenv, which stores the pointer itself.
+void SetVariable(const std::string &name, const std::string &value) {
+    static std::map<std::string, std::vector<char>> buffers;
+    std::vector<char> &buffer = buffers[name];
+    const std::string entry = name + "=" + value;
+    if (buffer.size() < entry.size() + 1)
+        buffer.assign(std::max<size_t>(entry.size() + 1, 8192), 0);
+    std::memcpy(buffer.data(), entry.c_str(), entry.size() + 1);
+    if (::putenv(buffer.data()) != 0)
+        std::abort();
+}
+
 void CheckUsbIds(const std::string &text) {
     const auto ids = vantor::ParseUsbIds(text);
-    ::setenv("VANTOR_USB_IDS", text.c_str(), 1);
+    SetVariable("VANTOR_USB_IDS", text);
     if (vantor::ConfiguredUsbIds() != ids.value_or(std::vector<vantor::UsbId>{}))
         std::abort();
     if (!ids)
@@ -36,7 +54,7 @@ void CheckUsbIds(const std::string &text) {
 
 void CheckVendors(const std::string &text) {
     const auto vendors = vantor::ParseUdiskVendors(text);
-    ::setenv("VANTOR_UDISK_VENDORS", text.c_str(), 1);
+    SetVariable("VANTOR_UDISK_VENDORS", text);
     if (vantor::ConfiguredUdiskVendors() != vendors.value_or(std::vector<std::string>{}))
         std::abort();
     if (!vendors)
@@ -53,7 +71,7 @@ void CheckVendors(const std::string &text) {
 
 void CheckPort(int port, const std::string &text) {
     const std::string name = "VANTOR_COM" + std::to_string(port);
-    ::setenv(name.c_str(), text.c_str(), 1);
+    SetVariable(name, text);
     const std::string path = vantor::SerialPathOfPort(port);
     if (path != (text.empty() ? "/dev/ttyUSB" + std::to_string(port - 1) : text))
         std::abort();
