@@ -6,6 +6,7 @@
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
 #include "capture_steps.h"
+#include "image_download.h"
 #include "image_file.h"
 #include "last_image.h"
 #include "transfer_progress.h"
@@ -21,10 +22,6 @@ namespace {
 
 QString Utf8(const char *text) {
     return QString::fromUtf8(text);
-}
-
-QByteArray Native(const QString &path) {
-    return QFile::encodeName(path);
 }
 
 std::optional<OperationResult> CaptureOnce(CPrintBenchDlg &dialog, ModuleLink &link,
@@ -139,32 +136,8 @@ void LoadImage(CPrintBenchDlg &dialog) {
     const auto held = dialog.Operations().HoldModule(*device);
     if (!held)
         return;
-    ModuleLink &link = held->link;
-    // The file is read into a buffer of its own first, so that a failed load leaves the last
-    // image as it was. A load for a USB or UDisk module reports no length.
-    ImageStore::Image image{};
-    int length = LastImage.length();
-    int code = PSGetImgDataFromBMP(link.handle(), Native(path).constData(), image.data(), &length);
-    if (code != 0) {
-        dialog.ShowInfo(ResultText(code), 0);
+    if (LoadAndDownloadImage(dialog, held->link, path) != 0)
         return;
-    }
-    // On USB and UDisk the library hands the file's rows over bottom row first (its download
-    // turns them back); the layout goes with the image, so that it is shown and saved upright.
-    LastImage.store(image.data(), length, LoadedFileLayout(link.deviceType()));
-    dialog.ShowMessage(Utf8("正在下载图像..."), "Downloading...", 1);
-    TransferPlan plan = DownloadPlan(
-        link.deviceType() == kDeviceCom ? kPackedImageBytes : kImageBytes, link.packetSizeIndex(),
-        link.baudMultiplier(), link.deviceType() == kDeviceCom);
-    plan.chinese = Utf8("正在下载图像...");
-    plan.english = "Downloading...";
-    code = RunDialogTransfer(dialog, plan, [&] {
-        return PSDownImage(link.handle(), link.address(), image.data(), length);
-    });
-    if (code != 0) {
-        dialog.ShowInfo(ResultText(code), 0);
-        return;
-    }
     WriteImageFile(TempImagePath.get(), LastImage.upright().data());
     dialog.ShowImageFile(path);
     dialog.ShowMessage(Utf8("下载图像成功！"), "Success to download!", 1);

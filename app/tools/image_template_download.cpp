@@ -4,6 +4,7 @@
 #include "tool_entry_points.h"
 
 #include "../operations/capture_steps.h"
+#include "../operations/image_download.h"
 #include "../operations/image_file.h"
 #include "../operations/last_image.h"
 #include "../operations/template_file.h"
@@ -12,8 +13,6 @@
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
-
-#include <QFile>
 
 namespace pb {
 
@@ -39,35 +38,13 @@ bool AcceptPage(CPrintBenchDlg &dialog, int pageId) {
 
 // Loads, downloads and turns the image into features; false after the failure text.
 bool DownloadFeatures(CPrintBenchDlg &dialog, ModuleLink &link, const QString &path) {
-    // The file is read into a buffer of its own first: a load that fails halfway leaves the
-    // program's last image as it was instead of a partly overwritten one.
-    ImageStore::Image image{};
-    int length = LastImage.length(); // a full-layout load reports no length
-    int code = PSGetImgDataFromBMP(link.handle(), QFile::encodeName(path).constData(), image.data(),
-                                   &length);
-    if (code != 0) {
-        dialog.ShowInfo(ResultText(code), 0);
+    if (LoadAndDownloadImage(dialog, link, path) != 0)
         return false;
-    }
-    LastImage.store(image.data(), length, LoadedFileLayout(link.deviceType()));
-    dialog.ShowMessage(Utf8("正在下载图像..."), "Downloading...", 1);
-    TransferPlan plan = DownloadPlan(
-        link.deviceType() == kDeviceCom ? kPackedImageBytes : kImageBytes, link.packetSizeIndex(),
-        link.baudMultiplier(), link.deviceType() == kDeviceCom);
-    plan.chinese = Utf8("正在下载图像...");
-    plan.english = "Downloading...";
-    code = RunDialogTransfer(dialog, plan, [&] {
-        return PSDownImage(link.handle(), link.address(), image.data(), length);
-    });
-    if (code != 0) {
-        dialog.ShowInfo(ResultText(code), 0);
-        return false;
-    }
     // The picture for the image box, the right way up whatever the layout. Showing it is a
     // courtesy: a temporary file that cannot be written is not reported.
     if (WriteImageFile(TempImagePath.get(), LastImage.upright().data()) == 0)
         dialog.ShowImageFile();
-    code = PSGenChar(link.handle(), link.address(), 1);
+    const int code = PSGenChar(link.handle(), link.address(), 1);
     if (code != 0) {
         dialog.ShowInfo(ResultText(code), 0);
         return false;
