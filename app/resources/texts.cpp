@@ -8,6 +8,9 @@ const char *const kTitleChinese = "奥凡电子指纹模块测试程序 v2.70";
 const char *const kTitleEnglish = "Orvane Electrons Fingerprint Module Demo v2.70";
 const char *const kDefaultHardwareInfo = "Orvane Electronics Fingerprint";
 const char *const kProgramName = "PrintBench";
+const char *const kCannotRememberChinese = "此桌面无法保存密码（没有可用的密钥服务）。";
+const char *const kCannotRememberEnglish =
+    "The password cannot be remembered on this desktop (no secret service is available).";
 
 namespace {
 

@@ -34,5 +34,8 @@ extern const char *const kTitleChinese;
 extern const char *const kTitleEnglish;
 extern const char *const kDefaultHardwareInfo;
 extern const char *const kProgramName;
+// Shown by Connect when "remember" was asked but no secret service took the password.
+extern const char *const kCannotRememberChinese;
+extern const char *const kCannotRememberEnglish;
 
 } // namespace pb

@@ -1,11 +1,13 @@
 // The Connect entry: every module found is offered, and the chosen one is opened with the typed
-// address and password. The password is remembered for this user only when the operator asks.
+// address and password. The password is remembered for this user only when the operator asks,
+// in the desktop's secret service; a desktop without one is told so.
 #include "module_discovery.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
 #include "remembered_password.h"
 
 #include "../controls/busy_cursor.h"
+#include "../resources/texts.h"
 
 #include <optional>
 
@@ -31,7 +33,7 @@ void CPrintBenchDlg::OnConnect() {
     if (!chosen->remember)
         pb::ForgetPassword();
     if (OpenModule(&*chosen) && chosen->remember && !pb::RememberPassword(chosen->password))
-        questions_->message(IsChinese() ? QString::fromUtf8("无法保存密码。")
-                                        : "The password could not be remembered.",
+        questions_->message(QString::fromUtf8(IsChinese() ? pb::kCannotRememberChinese
+                                                          : pb::kCannotRememberEnglish),
                             "PrintBench", pb::MessageIcon::Warning);
 }

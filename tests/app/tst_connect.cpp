@@ -7,6 +7,7 @@
 #include "shell/remembered_password.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -62,19 +63,39 @@ void AnswerConnect(DialogUnderTest &ui, const QString &name, const QString &pass
     };
 }
 
-// Runs the Connect entry of the dialog's context menu.
-void TriggerConnect(DialogUnderTest &ui) {
+// Runs the Connect entry of the dialog's context menu, checking its caption.
+void TriggerConnect(DialogUnderTest &ui, const char *caption = "Connect…") {
     QMenu menu;
     ui->AddToolEntries(menu);
     QAction *entry = menu.findChild<QAction *>("connectEntry");
     QVERIFY(entry != nullptr);
-    QCOMPARE(entry->text(), QString::fromUtf8("Connect…"));
+    QCOMPARE(entry->text(), QString::fromUtf8(caption));
     entry->trigger();
 }
 
 QByteArray ReadFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The files under a folder (recursively) whose bytes hold the text.
+QStringList FilesHolding(const QString &folder, const QByteArray &text) {
+    QStringList holding;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (ReadFile(path).contains(text))
+            holding << path;
+    }
+    return holding;
+}
+
+// A plain-text password file as earlier versions wrote it.
+void WriteOldPasswordFile(const Sandbox &sandbox, const QByteArray &password) {
+    QVERIFY(QDir().mkpath(sandbox.configFolder()));
+    QFile file(sandbox.configFolder() + "/module-password");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(password + '\n'), password.size() + 1);
 }
 
 } // namespace
@@ -86,6 +107,7 @@ class ConnectTest : public QObject {
     void connectOpensChosenSerialModule_data();
     void connectOpensChosenSerialModule();
     void passwordIsRememberedOnlyWhenAsked();
+    void noSecretServiceCannotRemember();
 };
 
 void ConnectTest::detectionShowsLinkAndRate() {
@@ -181,32 +203,36 @@ void ConnectTest::connectOpensChosenSerialModule() {
     QVERIFY(trace.contains(" 13 ")); // password checks were traced
     const QByteArray bytes = password == "1234ABCD" ? "CD AB 34 12" : "71 9E 3C 5A";
     QVERIFY(!trace.contains(bytes));
-    QVERIFY(!QFile::exists(pb::RememberedPasswordPath()));
+    QVERIFY(!QFile::exists(sandbox.configFolder() + "/module-password"));
 }
 
 void ConnectTest::passwordIsRememberedOnlyWhenAsked() {
     REQUIRE_VMODULE();
+    if (const QByteArray reason = qgetenv("PRINTBENCH_NO_SECRET_SERVICE"); !reason.isEmpty())
+        QSKIP(reason.constData());
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs a secret service: runs as app.tst_connect.secret_service");
     Sandbox sandbox;
     VirtualModule serial;
     QVERIFY2(serial.start(sandbox.path("com"),
                           {"--serial", sandbox.path("com/tty"), "--password", "0BADCAFE"}),
              qPrintable(serial.error()));
     qputenv("VANTOR_COM1", sandbox.path("com/tty").toUtf8());
+    // A plain-text file left by an earlier version is deleted, and its password is not used.
+    WriteOldPasswordFile(sandbox, "1234ABCD");
     {
         DialogUnderTest ui;
         AnswerConnect(ui, "Dev_COM1", "0BADCAFE", true);
         TriggerConnect(ui);
         QCOMPARE(ui->box(1036)->count(), 1);
+        QVERIFY(!ui.questions->offeredConnect.remember);
+        QCOMPARE(ui.questions->messageTexts(), QStringList());
     }
-    const QString path = pb::RememberedPasswordPath();
-    QCOMPARE(QFileInfo(path).absolutePath(), sandbox.configFolder());
-    struct stat file {};
-    struct stat folder {};
-    QCOMPARE(::stat(QFile::encodeName(path).constData(), &file), 0);
-    QCOMPARE(::stat(QFile::encodeName(sandbox.configFolder()).constData(), &folder), 0);
-    QCOMPARE(file.st_mode & 0777, 0600u);
-    QCOMPARE(folder.st_mode & 0777, 0700u);
-    QCOMPARE(ReadFile(path), QByteArray("0BADCAFE\n"));
+    QVERIFY(!QFile::exists(sandbox.configFolder() + "/module-password"));
+    // The secret service gives it back, and no file of the sandbox holds it.
+    QCOMPARE(pb::RememberedPassword(), QString("0BADCAFE"));
+    QCOMPARE(FilesHolding(sandbox.path(""), "0BADCAFE"), QStringList());
+    QCOMPARE(FilesHolding(sandbox.path(""), "0badcafe"), QStringList());
 
     // The next start offers the remembered password, and Open Device opens with it.
     {
@@ -220,8 +246,38 @@ void ConnectTest::passwordIsRememberedOnlyWhenAsked() {
         TriggerConnect(ui);
         QVERIFY(ui.questions->offeredConnect.remember);
     }
-    QVERIFY(!QFile::exists(path));
+    QCOMPARE(pb::RememberedPassword(), QString());
     QCOMPARE(pb::ConfiguredModulePassword(), QString("5A3C9E71"));
+}
+
+void ConnectTest::noSecretServiceCannotRemember() {
+    REQUIRE_VMODULE();
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("runs without a session bus, as app.tst_connect");
+    Sandbox sandbox;
+    VirtualModule serial;
+    QVERIFY2(serial.start(sandbox.path("com"),
+                          {"--serial", sandbox.path("com/tty"), "--password", "0BADCAFE"}),
+             qPrintable(serial.error()));
+    qputenv("VANTOR_COM1", sandbox.path("com/tty").toUtf8());
+    WriteOldPasswordFile(sandbox, "0BADCAFE");
+    for (const bool chinese : {false, true}) {
+        DialogUnderTest ui;
+        Choose(*ui.dialog, 1056, chinese ? 0 : 1); // the language box: 中文, English
+        AnswerConnect(ui, "Dev_COM1", "0BADCAFE", true);
+        TriggerConnect(ui, chinese ? "连接模块…" : "Connect…");
+        // The module opens; only remembering fails, and the operator is told why.
+        QCOMPARE(ui->box(1036)->count(), 1);
+        const QString expected =
+            chinese ? QString::fromUtf8("此桌面无法保存密码（没有可用的密钥服务）。")
+                    : "The password cannot be remembered on this desktop (no secret service is "
+                      "available).";
+        QCOMPARE(ui.questions->messageTexts(), QStringList{expected});
+    }
+    QCOMPARE(pb::RememberedPassword(), QString());
+    QCOMPARE(pb::ConfiguredModulePassword(), QString("5A3C9E71"));
+    // Nothing was written to disk, and the old plain-text file is gone.
+    QCOMPARE(FilesHolding(sandbox.path(""), "0BADCAFE"), QStringList());
 }
 
 QTEST_MAIN(ConnectTest)

@@ -43,7 +43,7 @@ def expected(version):
                       "usr/share/man/man1/PrintBench.1.gz",
                       "usr/share/doc/printbench/copyright"],
             "depends": ["libvantorapiex2 (= %s)" % version, "libqt6widgets6",
-                        "qt6-qpa-plugins"],
+                        "qt6-qpa-plugins", "libsecret-1-0"],
             "absent": ["usr/bin/PrintBenchTour"],
         },
         "printbench-cli": {
