@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -12,11 +13,40 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char **environ;
+
 std::string VModuleProcess::binary;
 
+namespace {
+
+// This process's environment without the entries that start with one of `prefixes`.
+std::vector<std::string> EnvironmentWithout(const std::vector<std::string> &prefixes) {
+    std::vector<std::string> out;
+    for (char **e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool dropped = false;
+        for (const std::string &prefix : prefixes)
+            dropped = dropped || entry.rfind(prefix, 0) == 0;
+        if (!dropped)
+            out.push_back(entry);
+    }
+    return out;
+}
+
+std::vector<char *> Pointers(std::vector<std::string> &strings) {
+    std::vector<char *> out;
+    for (std::string &s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
+
 VModuleProcess::VModuleProcess(const Config &config) {
-    char folder[] = "/tmp/vantor-e2e-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
+    const std::string program = config.binary.empty() ? binary : config.binary;
+    std::string folder = "/tmp/" + config.folderPrefix + "-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr)
         throw std::runtime_error("no temporary folder");
     folder_ = folder;
     serialPath_ = folder_ + "/com";
@@ -25,7 +55,7 @@ VModuleProcess::VModuleProcess(const Config &config) {
         udiskPath_ = folder_ + "/udisk.sock";
     controlPath_ = folder_ + "/control.sock";
 
-    std::vector<std::string> args = {binary, "--control", controlPath_};
+    std::vector<std::string> args = {program, "--control", controlPath_};
     if (config.serial)
         args.insert(args.end(), {"--serial", serialPath_});
     if (config.usb)
@@ -35,10 +65,13 @@ VModuleProcess::VModuleProcess(const Config &config) {
     if (!config.stateFile.empty())
         args.insert(args.end(), {"--state", config.stateFile});
     args.insert(args.end(), config.extraArguments.begin(), config.extraArguments.end());
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = Pointers(args);
+    // Built before the fork: the child only duplicates descriptors and executes.
+    const bool ownEnvironment = !config.environmentWithout.empty();
+    std::vector<std::string> environment;
+    if (ownEnvironment)
+        environment = EnvironmentWithout(config.environmentWithout);
+    std::vector<char *> envp = Pointers(environment);
 
     int out[2];
     if (::pipe(out) != 0)
@@ -54,14 +87,17 @@ VModuleProcess::VModuleProcess(const Config &config) {
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
         ::close(out[1]);
-        ::execv(binary.c_str(), argv.data());
+        if (ownEnvironment)
+            ::execve(program.c_str(), argv.data(), envp.data());
+        else
+            ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(out[1]);
     if (pid_ < 0) {
         ::close(out[0]);
         pid_ = -1;
-        throw std::runtime_error("cannot start " + binary);
+        throw std::runtime_error("cannot start " + program);
     }
     // Wait for the ready line (at most 10 s).
     std::string seen;
@@ -87,9 +123,8 @@ VModuleProcess::VModuleProcess(const Config &config) {
 
 VModuleProcess::~VModuleProcess() {
     stop();
-    std::string command = "rm -rf '" + folder_ + "'";
-    if (std::system(command.c_str()) != 0)
-        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
 }
 
 void VModuleProcess::exportTo(int comNumber) const {
@@ -100,7 +135,8 @@ void VModuleProcess::exportTo(int comNumber) const {
 }
 
 std::string VModuleProcess::control(const std::string &command) const {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    // Close-on-exec: a program the test starts meanwhile does not hold the connection open.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, controlPath_.c_str(), sizeof address.sun_path - 1);
