@@ -50,6 +50,15 @@ int RunEachAlone(const char *self, const std::vector<std::string> &names) {
     return failed.empty() ? 0 : 1;
 }
 
+// GLib reads the environment from umockdev's own thread, and glibc's setenv moves the array of
+// variables when it adds a name, so a name added while that thread reads would have it read
+// freed memory. The names the tests set exist before the thread starts, empty, which the library
+// reads as unset; setting them later replaces a value in place.
+void ReserveTestVariables() {
+    for (const char *name : {"VANTOR_USB_IDS", "VANTOR_UDISK_VENDORS"})
+        ::setenv(name, "", 0);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -60,6 +69,7 @@ int main(int argc, char **argv) {
         return RunEachAlone(argv[0], AllTests());
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    ReserveTestVariables();
     emulated::Testbed::Process();
     const char *chosen = std::getenv("VMODULE");
     emulated::VModuleRunner::binary = chosen != nullptr && *chosen ? chosen : VMODULE_PATH;

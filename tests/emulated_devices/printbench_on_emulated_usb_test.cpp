@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <cstdlib>
 
 using namespace pbtest;
 
@@ -52,8 +53,11 @@ void PrintBenchOnEmulatedUsb::openDeviceFindsTheEmulatedModule() {
     QVERIFY2(problems.empty(), problems.empty() ? "" : problems.front().c_str());
 }
 
-// The testbed has to exist before libusb starts, so before the application object.
+// The testbed has to exist before libusb starts, so before the application object. The variable
+// the test sets exists before umockdev's thread starts (empty, read as unset), so that setting it
+// replaces a value in place instead of moving the environment under that thread's reads.
 int main(int argc, char **argv) {
+    ::setenv("VANTOR_USB_IDS", "", 0);
     emulated::Testbed::Process();
     emulated::VModuleRunner::binary = VMODULE_PATH;
     QApplication app(argc, argv);
