@@ -92,6 +92,16 @@ void Click(CPrintBenchDlg &dialog, int id) {
     button->click();
 }
 
+void OpenFolderModule(DialogUnderTest &ui, const QString &folder, bool serial) {
+    if (serial) {
+        qputenv("VANTOR_COM1", (folder + "/com").toUtf8());
+        ui.questions->comAnswers = {0};
+    } else {
+        qputenv("VANTOR_VIRTUAL_USB", (folder + "/usb.sock").toUtf8());
+    }
+    Click(*ui.dialog, 1);
+}
+
 bool VirtualModule::available() {
     return QFile::exists(QStringLiteral(VMODULE_PATH));
 }

@@ -133,6 +133,9 @@ void Choose(CPrintBenchDlg &dialog, int boxId, int index);
 bool StoreFingerTemplates(CPrintBenchDlg &dialog, const QList<int> &pages);
 // Clicks a button of the dialog by id.
 void Click(CPrintBenchDlg &dialog, int id);
+// Opens the virtual module whose links are in folder by Open Device: over its USB socket
+// (usb.sock), or with serial as COM1 (com), the COM question answered by script.
+void OpenFolderModule(DialogUnderTest &ui, const QString &folder, bool serial);
 // The page ids shown in the template list, top row first.
 QStringList Rows(DialogUnderTest &ui);
 // The module's template count, asked on the dialog's thread; -1 when the link fails.

@@ -65,13 +65,7 @@ QImage ModuleBuffer(DialogUnderTest &ui, const QString &path) {
 }
 
 void Open(DialogUnderTest &ui, const QString &folder, bool serial) {
-    if (serial) {
-        qputenv("VANTOR_COM1", (folder + "/com").toUtf8());
-        ui.questions->comAnswers = {0};
-    } else {
-        qputenv("VANTOR_VIRTUAL_USB", (folder + "/usb.sock").toUtf8());
-    }
-    Click(*ui.dialog, 1);
+    OpenFolderModule(ui, folder, serial);
     QCOMPARE(ui->box(1036)->count(), 1);
 }
 

@@ -77,17 +77,6 @@ bool StartModule(VirtualModule &module, const QString &folder, bool serial) {
     return module.start(folder, link) && module.control("auto on").startsWith("ok");
 }
 
-// Opens the module by the Open Device button (serial: COM1 answered by script).
-void OpenModule(DialogUnderTest &ui, const QString &folder, bool serial) {
-    if (serial) {
-        qputenv("VANTOR_COM1", (folder + "/com").toUtf8());
-        ui.questions->comAnswers = {0};
-    } else {
-        qputenv("VANTOR_VIRTUAL_USB", (folder + "/usb.sock").toUtf8());
-    }
-    Click(*ui.dialog, 1);
-}
-
 void ShowDialog(DialogUnderTest &ui) {
     ui->show();
     QVERIFY(QTest::qWaitForWindowExposed(ui.dialog.get()));
@@ -127,7 +116,7 @@ void ImageOrientationTest::lastImageIsUpright() {
     QVERIFY2(StartModule(module, sandbox.path("vm"), serial), qPrintable(module.error()));
     DialogUnderTest ui;
     ShowDialog(ui);
-    OpenModule(ui, sandbox.path("vm"), serial);
+    OpenFolderModule(ui, sandbox.path("vm"), serial);
     QCOMPARE(ui->box(1036)->count(), 1);
 
     const QString file = sandbox.path("a.bmp");
@@ -185,7 +174,7 @@ void ImageOrientationTest::saveAfterAnotherKindWasOpened() {
     QVERIFY2(StartModule(serial, sandbox.path("com"), true), qPrintable(serial.error()));
     DialogUnderTest ui;
     ShowDialog(ui);
-    OpenModule(ui, sandbox.path("usb"), false);
+    OpenFolderModule(ui, sandbox.path("usb"), false);
     Click(*ui.dialog, 2002);
     QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), 30000);
     const QImage captured = ModuleBuffer(ui);
@@ -193,7 +182,7 @@ void ImageOrientationTest::saveAfterAnotherKindWasOpened() {
 
     // The next Open Device goes to the serial module when no USB module is counted.
     qunsetenv("VANTOR_VIRTUAL_USB");
-    OpenModule(ui, sandbox.path("com"), true);
+    OpenFolderModule(ui, sandbox.path("com"), true);
     QCOMPARE(ui->box(1036)->count(), 2);
     Click(*ui.dialog, 2018); // template count: the serial link is opened again
     QVERIFY2(ui->ControlText(1010).startsWith("Valid template number"),

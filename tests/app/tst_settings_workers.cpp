@@ -26,13 +26,7 @@ QString StatusField(VirtualModule &module, const char *name) {
 
 // Opens the module of the folder as USB (serial = false) or as Dev_COM1.
 void OpenModule(DialogUnderTest &ui, const QString &folder, bool serial) {
-    if (serial) {
-        qputenv("VANTOR_COM1", (folder + "/com").toUtf8());
-        ui.questions->comAnswers = {0};
-    } else {
-        qputenv("VANTOR_VIRTUAL_USB", (folder + "/usb.sock").toUtf8());
-    }
-    Click(*ui.dialog, 1);
+    OpenFolderModule(ui, folder, serial);
     QCOMPARE(ui->box(1036)->count(), 1);
 }
 
