@@ -4,6 +4,7 @@
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "../shell/write_failure.h"
 #include "capture_steps.h"
 #include "template_file.h"
 #include "template_list.h"
@@ -107,10 +108,12 @@ void RecordResult(CPrintBenchDlg &dialog, WorkerRun &run, PressesResult result,
         return;
     }
     const int pageId = NextPageId.load();
+    // The module holds the template even when the list file cannot remember it: both are said.
+    WriteFailureReport fileFailure(dialog);
     if (EnrollOverwrite.load() == 0) {
         InsertTemplateRow(dialog, pageId);
         if (KeepsOwnTemplateFile(settings.libraryCapacity))
-            AppendTemplateFile(pageId);
+            AppendTemplateFile(pageId, &fileFailure.error);
     }
     // A stored template is always reported, even when Cancel came during the last press.
     dialog.ShowMessage(Utf8("用户添加成功!\r\nFingerID = %1.").arg(pageId),

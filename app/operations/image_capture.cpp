@@ -5,6 +5,7 @@
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "../shell/write_failure.h"
 #include "capture_steps.h"
 #include "image_download.h"
 #include "image_file.h"
@@ -138,7 +139,10 @@ void LoadImage(CPrintBenchDlg &dialog) {
         return;
     if (LoadAndDownloadImage(dialog, held->link, path) != 0)
         return;
-    WriteImageFile(TempImagePath.get(), LastImage.upright().data());
+    WriteFailureReport fileFailure(dialog);
+    const QString temporary = TempImagePath.get();
+    if (WriteImageFile(temporary, LastImage.upright().data()) != 0)
+        fileFailure.error = ImageFileFailure(temporary);
     dialog.ShowImageFile(path);
     dialog.ShowMessage(Utf8("下载图像成功！"), "Success to download!", 1);
 }

@@ -40,4 +40,8 @@ int WriteImageFile(const QString &path, const unsigned char *picture) {
     return file.commit() ? 0 : kFileNotCreated;
 }
 
+QString ImageFileFailure(const QString &path) {
+    return QString("cannot write the image file '%1'").arg(path);
+}
+
 } // namespace pb

@@ -11,4 +11,7 @@ namespace pb {
 // be written; an existing file that is not a regular one is left alone and refused.
 int WriteImageFile(const QString &path, const unsigned char *picture);
 
+// The reason given when WriteImageFile could not write path.
+QString ImageFileFailure(const QString &path);
+
 } // namespace pb

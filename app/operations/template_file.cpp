@@ -1,14 +1,21 @@
 #include "template_file.h"
 
+#include "../shell/user_file_places.h"
 #include "../shell/user_files.h"
 
 namespace pb {
 
 namespace {
 
-const char *const kTemplateFileName = "FGTemplate.dat";
 // Two bytes a page id, for the largest library and room for repeated ids.
 constexpr qint64 kMaxTemplateFileBytes = 1 << 20;
+
+// Keeps the first failure of a run of writes.
+bool Failed(const QString &reason, QString *error) {
+    if (error->isEmpty())
+        *error = reason;
+    return false;
+}
 
 QByteArray Record(int pageId) {
     const char bytes[2] = {static_cast<char>((pageId >> 8) & 0xFF),
@@ -23,7 +30,8 @@ bool KeepsOwnTemplateFile(int libraryCapacity) {
 }
 
 std::optional<QList<int>> ReadTemplateFile() {
-    const std::optional<QByteArray> read = ReadUserFile(kTemplateFileName, kMaxTemplateFileBytes);
+    const std::optional<QByteArray> read =
+        ReadUserFile(UserFileToRead(UserFile::TemplateList), kMaxTemplateFileBytes);
     if (!read)
         return std::nullopt;
     const QByteArray &bytes = *read;
@@ -34,15 +42,23 @@ std::optional<QList<int>> ReadTemplateFile() {
     return pageIds;
 }
 
-bool AppendTemplateFile(int pageId) {
-    return AppendUserFile(kTemplateFileName, Record(pageId));
+bool AppendTemplateFile(int pageId, QString *error) {
+    QString reason;
+    if (!PrepareUserFileWrite(UserFile::TemplateList, &reason) ||
+        !AppendUserFile(UserFileToWrite(UserFile::TemplateList), Record(pageId), 0666, &reason))
+        return Failed(reason, error);
+    return true;
 }
 
-bool RewriteTemplateFile(const QList<int> &pageIds) {
+bool RewriteTemplateFile(const QList<int> &pageIds, QString *error) {
     QByteArray bytes;
     for (int pageId : pageIds)
         bytes += Record(pageId);
-    return ReplaceUserFile(kTemplateFileName, bytes);
+    QString reason;
+    if (!PrepareUserFileWrite(UserFile::TemplateList, &reason) ||
+        !ReplaceUserFile(UserFileToWrite(UserFile::TemplateList), bytes, &reason))
+        return Failed(reason, error);
+    return true;
 }
 
 } // namespace pb

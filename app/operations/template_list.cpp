@@ -4,6 +4,7 @@
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "../shell/write_failure.h"
 #include "capture_steps.h"
 #include "template_file.h"
 
@@ -148,8 +149,9 @@ void DeleteOneTemplate(CPrintBenchDlg &dialog) {
     const int row = RowOf(list, pageId);
     if (row >= 0)
         list.removeRow(row);
+    WriteFailureReport fileFailure(dialog);
     if (KeepsOwnTemplateFile(device->libraryCapacity))
-        RewriteTemplateFile(PageIds(list));
+        RewriteTemplateFile(PageIds(list), &fileFailure.error);
     dialog.ShowMessage(Utf8("删除指定地址成功!  (FingerID=%1)").arg(pageId),
                        QString("Delete the address success!  (FingerID=%1)").arg(pageId), 1);
     SelectedPageId = -1;
@@ -175,8 +177,9 @@ void EmptyTemplateLibrary(CPrintBenchDlg &dialog) {
     List(dialog).setRowCount(0);
     NextPageId = 0;
     SelectedPageId = -1;
+    WriteFailureReport fileFailure(dialog);
     if (KeepsOwnTemplateFile(device->libraryCapacity))
-        RewriteTemplateFile({});
+        RewriteTemplateFile({}, &fileFailure.error);
     dialog.ShowMessage(Utf8("删除成功!"), "Success to clear!", 1);
 }
 

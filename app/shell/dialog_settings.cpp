@@ -3,11 +3,13 @@
 #include "caption_fit.h"
 #include "ini_file.h"
 #include "print_bench_dlg.h"
-#include "program_paths.h"
 #include "program_state.h"
 #include "qt_translation.h"
+#include "user_file_places.h"
+#include "write_failure.h"
 
 #include <QComboBox>
+#include <array>
 
 namespace {
 
@@ -17,21 +19,34 @@ QString BuiltInTitle() {
     return QString::fromUtf8(IsChinese() ? pb::kTitleChinese : pb::kTitleEnglish);
 }
 
-pb::IniFile SettingsFile() {
-    return pb::IniFile(pb::ProgramFolder() + "/info.ini");
+// Writes the keys (section, key, value) into the settings file the program writes; false with
+// the reason in *error at the first that fails.
+bool WriteSettings(const QList<std::array<QString, 3>> &keys, QString *error) {
+    if (!pb::PrepareUserFileWrite(pb::UserFile::Settings, error))
+        return false;
+    pb::IniFile settings(pb::UserFileToWrite(pb::UserFile::Settings));
+    for (const auto &[section, key, value] : keys)
+        if (!settings.writeString(section, key, value)) {
+            *error = settings.error();
+            return false;
+        }
+    return true;
 }
 
 } // namespace
 
 void CPrintBenchDlg::LoadSettings(DeviceEntry *selected, int reset) {
-    LogoPath.set(pb::ProgramFolder() + "/Logo.bmp");
-    pb::IniFile settings = SettingsFile();
+    LogoPath.set(pb::UserFileToRead(pb::UserFile::Logo));
     if (reset != 0) {
-        settings.writeString("UserInfo", "Title", BuiltInTitle());
-        settings.writeString("UserInfo", "HardwareInfo", pb::kDefaultHardwareInfo);
-        settings.writeString("UserSetting", "SensorType", "0");
-        settings.writeString("UserSetting", "TempBmpPath", "1");
+        QString error;
+        if (!WriteSettings({{"UserInfo", "Title", BuiltInTitle()},
+                            {"UserInfo", "HardwareInfo", pb::kDefaultHardwareInfo},
+                            {"UserSetting", "SensorType", "0"},
+                            {"UserSetting", "TempBmpPath", "1"}},
+                           &error))
+            pb::ReportWriteFailure(*this, error);
     }
+    const pb::IniFile settings(pb::UserFileToRead(pb::UserFile::Settings));
     if (!settings.exists())
         return;
     setWindowTitle(settings.readString("UserInfo", "Title", BuiltInTitle()).left(kTextLimit));
@@ -55,12 +70,22 @@ void CPrintBenchDlg::LoadSettings(DeviceEntry *selected, int reset) {
 }
 
 void CPrintBenchDlg::SaveSettings() {
-    pb::IniFile settings = SettingsFile();
-    if (!settings.exists())
+    const pb::IniFile current(pb::UserFileToRead(pb::UserFile::Settings));
+    if (!current.exists())
         return;
     ReadBoxes();
-    settings.writeString("UserSetting", "SensorType", QString::number(m.sensorTypeIndex));
-    settings.writeString("UserSetting", "TempBmpPath", QString::number(TempPathMode.load()));
+    const QString sensorType = QString::number(m.sensorTypeIndex);
+    const QString mode = QString::number(TempPathMode.load());
+    // Values the file read already holds are not written: an installed program does not copy
+    // the system's settings into the user's folder just to store them again.
+    if (current.readString("UserSetting", "SensorType", {}) == sensorType &&
+        current.readString("UserSetting", "TempBmpPath", {}) == mode)
+        return;
+    QString error;
+    if (!WriteSettings(
+            {{"UserSetting", "SensorType", sensorType}, {"UserSetting", "TempBmpPath", mode}},
+            &error))
+        pb::ReportWriteFailure(*this, error);
 }
 
 void CPrintBenchDlg::ApplyLanguage(int languageId) {

@@ -88,8 +88,10 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         // A file that is there but cannot be read as settings (a FIFO, a folder, a huge file)
         // is left alone rather than replaced by the one key.
         const std::optional<QByteArray> bytes = ReadUserFile(path_, kMaxSettingsBytes);
-        if (!bytes)
+        if (!bytes) {
+            error_ = QString("'%1' is not a settings file that can be read").arg(path_);
             return false;
+        }
         before = *bytes;
     }
     QList<IniLine> lines = SplitIniLines(before);
@@ -133,7 +135,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     const QByteArray after = JoinIniLines(lines);
     if (after == before && exists())
         return true; // nothing changes: the file is not touched
-    return ReplaceUserFile(path_, after);
+    return ReplaceUserFile(path_, after, &error_);
 }
 
 } // namespace pb

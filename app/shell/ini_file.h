@@ -23,12 +23,15 @@ class IniFile {
     // 0, a missing key as fallback, a number beyond the int range as the nearest int.
     int readInt(const QString &section, const QString &key, int fallback) const;
 
-    // Sets key in section, creating the section, the key or the file as needed.
+    // Sets key in section, creating the section, the key or the file as needed. False when the
+    // file cannot be written; error() then says why.
     bool writeString(const QString &section, const QString &key, const QString &value);
+    const QString &error() const { return error_; }
 
   private:
     bool find(const QString &section, const QString &key, QString *value) const;
     QString path_;
+    QString error_;
 };
 
 } // namespace pb

@@ -1,8 +1,8 @@
 #include "module_password.h"
 
 #include "ini_file.h"
-#include "program_paths.h"
 #include "remembered_password.h"
+#include "user_file_places.h"
 
 #include <cstdlib>
 
@@ -19,7 +19,7 @@ QString ConfiguredModulePassword() {
         return QString::fromLocal8Bit(fromEnvironment);
     if (const QString remembered = RememberedPassword(); !remembered.isEmpty())
         return remembered;
-    const IniFile settings(ProgramFolder() + "/info.ini");
+    const IniFile settings(UserFileToRead(UserFile::Settings));
     return settings.readString("UserSetting", "ModulePassword", kFactoryPassword);
 }
 

@@ -1,6 +1,7 @@
 #include "program_paths.h"
 
 #include "program_state.h"
+#include "user_file_places.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,6 +59,12 @@ QString UserCacheFolder() {
 QString UserStateFolder() {
     return XdgFolder("XDG_STATE_HOME", ".local/state");
 }
+QString UserConfigFolder() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+QString UserDataFolder() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
 
 int SystemLanguageId() {
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -87,11 +94,5 @@ int GetProgramPath(char *buffer, std::size_t size, int part) {
 }
 
 void UpdateTempImagePath(int mode) {
-    if (mode == 1) {
-        TempImagePath.set(pb::ProgramFolder() + "/Finger.bmp");
-        return;
-    }
-    const QString folder = pb::UserCacheFolder();
-    pb::MakePrivateFolder(folder);
-    TempImagePath.set(folder + "/Finger.bmp");
+    TempImagePath.set(pb::TempImageFile(mode));
 }

@@ -9,8 +9,7 @@
 // 0..2 or a buffer too small for the text; else 0.
 int GetProgramPath(char *buffer, std::size_t size, int part);
 
-// Recomputes TempImagePath from a TempPathMode value: 1 = Finger.bmp in the program folder,
-// anything else = Finger.bmp in the per-user cache folder.
+// Recomputes TempImagePath from a TempPathMode value (user_file_places.h: TempImageFile).
 void UpdateTempImagePath(int mode);
 
 namespace pb {
@@ -24,6 +23,10 @@ void SetProgramFolderForTesting(const QString &folder);
 QString UserCacheFolder();
 // $XDG_STATE_HOME/PrintBench (default ~/.local/state/PrintBench), created with mode 0700.
 QString UserStateFolder();
+// $XDG_CONFIG_HOME/PrintBench (default ~/.config/PrintBench).
+QString UserConfigFolder();
+// $XDG_DATA_HOME/PrintBench (default ~/.local/share/PrintBench).
+QString UserDataFolder();
 // Creates folder (and its parents) and restricts it to its owner. False when that fails.
 bool MakePrivateFolder(const QString &folder);
 

@@ -1,12 +1,11 @@
 #include "remembered_password.h"
 
+#include "program_paths.h"
 #include "secret_store.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
-#include <cstdlib>
 #include <unistd.h>
 
 namespace pb {
@@ -20,11 +19,7 @@ bool IsPassword(const QString &text) {
 
 // Deletes the plain-text file of earlier versions, so that no copy stays on disk.
 void DeleteOldPasswordFile() {
-    const char *configHome = std::getenv("XDG_CONFIG_HOME");
-    const QString base = configHome != nullptr && configHome[0] == '/'
-                             ? QString::fromLocal8Bit(configHome)
-                             : QDir::homePath() + "/.config";
-    ::unlink(QFile::encodeName(base + "/PrintBench/module-password").constData());
+    ::unlink(QFile::encodeName(UserConfigFolder() + "/module-password").constData());
 }
 
 } // namespace

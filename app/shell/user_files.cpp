@@ -4,6 +4,8 @@
 #include "files/replacement_file.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 namespace pb {
 
@@ -30,16 +32,32 @@ std::string UserFileName(const QString &path) {
     return QFile::encodeName(path).toStdString();
 }
 
-bool ReplaceUserFile(const QString &path, const QByteArray &bytes) {
+bool ReplaceUserFile(const QString &path, const QByteArray &bytes, QString *error) {
     benchcore::ReplacementFile file;
-    return !path.isEmpty() && file.open(UserFileName(path)) &&
-           file.write(bytes.constData(), static_cast<size_t>(bytes.size())) && file.commit();
+    const bool written = !path.isEmpty() && file.open(UserFileName(path)) &&
+                         file.write(bytes.constData(), static_cast<size_t>(bytes.size())) &&
+                         file.commit();
+    if (!written && error != nullptr)
+        *error =
+            path.isEmpty() ? QString("no file name") : QString::fromLocal8Bit(file.error().c_str());
+    return written;
 }
 
-bool AppendUserFile(const QString &path, const QByteArray &bytes, int mode) {
-    return !path.isEmpty() &&
-           benchcore::AppendToFile(UserFileName(path), bytes.constData(),
-                                   static_cast<size_t>(bytes.size()), static_cast<mode_t>(mode));
+bool AppendUserFile(const QString &path, const QByteArray &bytes, int mode, QString *error) {
+    errno = 0;
+    const bool written =
+        !path.isEmpty() &&
+        benchcore::AppendToFile(UserFileName(path), bytes.constData(),
+                                static_cast<size_t>(bytes.size()), static_cast<mode_t>(mode));
+    if (!written && error != nullptr) {
+        // The append sets errno for every failure of the system; none left means that the path
+        // is there but is no regular file (a folder, a FIFO, a symbolic link).
+        const int cause = errno;
+        *error = QString("cannot append to '%1': %2")
+                     .arg(path, cause != 0 ? QString::fromLocal8Bit(std::strerror(cause))
+                                           : QString("not a regular file"));
+    }
+    return written;
 }
 
 std::optional<QByteArray> ReadUserFile(const QString &path, qint64 maxBytes) {

@@ -19,11 +19,14 @@ std::optional<QByteArray> ReadUserFile(const QString &path, qint64 maxBytes);
 // not a regular file.
 std::optional<QByteArray> ReadUserFileHead(const QString &path, qint64 maxBytes);
 
-// The whole of bytes as the file at path (files/replacement_file.h).
-bool ReplaceUserFile(const QString &path, const QByteArray &bytes);
+// The whole of bytes as the file at path (files/replacement_file.h). When it fails and error is
+// given, *error says why, naming the path.
+bool ReplaceUserFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Appends bytes to the regular file at path, created with `mode` less the umask when missing.
-bool AppendUserFile(const QString &path, const QByteArray &bytes, int mode = 0666);
+// When it fails and error is given, *error says why, naming the path.
+bool AppendUserFile(const QString &path, const QByteArray &bytes, int mode = 0666,
+                    QString *error = nullptr);
 
 // The path as the system takes it.
 std::string UserFileName(const QString &path);

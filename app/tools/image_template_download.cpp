@@ -13,6 +13,7 @@
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "../shell/write_failure.h"
 
 namespace pb {
 
@@ -37,13 +38,17 @@ bool AcceptPage(CPrintBenchDlg &dialog, int pageId) {
 }
 
 // Loads, downloads and turns the image into features; false after the failure text.
-bool DownloadFeatures(CPrintBenchDlg &dialog, ModuleLink &link, const QString &path) {
+// A temporary image that cannot be written sets *fileError and the step goes on.
+bool DownloadFeatures(CPrintBenchDlg &dialog, ModuleLink &link, const QString &path,
+                      QString *fileError) {
     if (LoadAndDownloadImage(dialog, link, path) != 0)
         return false;
-    // The picture for the image box, the right way up whatever the layout. Showing it is a
-    // courtesy: a temporary file that cannot be written is not reported.
-    if (WriteImageFile(TempImagePath.get(), LastImage.upright().data()) == 0)
+    // The picture for the image box, the right way up whatever the layout.
+    const QString temporary = TempImagePath.get();
+    if (WriteImageFile(temporary, LastImage.upright().data()) == 0)
         dialog.ShowImageFile();
+    else
+        *fileError = ImageFileFailure(temporary);
     const int code = PSGenChar(link.handle(), link.address(), 1);
     if (code != 0) {
         dialog.ShowInfo(ResultText(code), 0);
@@ -67,7 +72,8 @@ void DownloadImageTemplate(CPrintBenchDlg &dialog) {
     if (!held)
         return;
     ModuleLink &link = held->link;
-    if (!DownloadFeatures(dialog, link, path))
+    WriteFailureReport fileFailure(dialog);
+    if (!DownloadFeatures(dialog, link, path, &fileFailure.error))
         return;
     const std::optional<int> page = dialog.questions().askStartPage(NextPageId.load());
     if (!page)
@@ -83,7 +89,7 @@ void DownloadImageTemplate(CPrintBenchDlg &dialog) {
     if (EnrollOverwrite.load() == 0) {
         InsertTemplateRow(dialog, *page);
         if (KeepsOwnTemplateFile(capacity))
-            AppendTemplateFile(*page);
+            AppendTemplateFile(*page, &fileFailure.error);
     }
     NextPageId = *page + 1;
     dialog.ShowMessage(Utf8("下载图像成功！"), "Success to download!", 1);

@@ -7,6 +7,7 @@
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
 #include "../shell/user_files.h"
+#include "../shell/write_failure.h"
 #include "files/replacement_file.h"
 #include "templates/template_records.h"
 
@@ -73,6 +74,7 @@ std::optional<OperationResult> DownloadLibrary(CPrintBenchDlg &dialog, ModuleLin
     int count = 0;
     ShowUnlessStopped(dialog, run, Utf8("正在加载指纹模板库,请耐心等待..."),
                       "Loading fingerprint template library, please be patient ...", 1);
+    WriteFailureReport fileFailure(dialog);
     while (!file.atEnd()) {
         if (run.stopRequested())
             return std::nullopt;
@@ -93,7 +95,7 @@ std::optional<OperationResult> DownloadLibrary(CPrintBenchDlg &dialog, ModuleLin
         if (IsTemplateListed(dialog, pageId) == 0) {
             InsertTemplateRow(dialog, pageId);
             if (KeepsOwnTemplateFile(capacity))
-                AppendTemplateFile(pageId);
+                AppendTemplateFile(pageId, &fileFailure.error);
         }
         NextPageId = pageId + 1;
         ++count;

@@ -77,9 +77,13 @@ void LinkWritesTest::writesNeverGoThroughALink() {
         Choose(*ui.dialog, 1076, 2);
         written = true;
     } else if (writer == "rewrite") {
-        written = pb::RewriteTemplateFile({1, 2});
+        QString error;
+        written = pb::RewriteTemplateFile({1, 2}, &error);
     } else if (writer == "append") {
-        written = pb::AppendTemplateFile(3);
+        QString error;
+        written = pb::AppendTemplateFile(3, &error);
+        // A refused append says so, naming the file.
+        QCOMPARE(error.contains("FGTemplate.dat"), !written);
     } else if (writer == "converted") {
         written = pb::WriteWholeFile(link, QByteArray("BM converted"));
     } else {
