@@ -19,6 +19,16 @@ QString BuiltInTitle() {
     return QString::fromUtf8(IsChinese() ? pb::kTitleChinese : pb::kTitleEnglish);
 }
 
+int SensorTypeOf(const pb::IniFile &settings) {
+    const int sensorType = settings.readInt("UserSetting", "SensorType", 0);
+    return (sensorType < 0 || sensorType > 3) ? 0 : sensorType;
+}
+
+int TempPathModeOf(const pb::IniFile &settings) {
+    const int mode = settings.readInt("UserSetting", "TempBmpPath", 0);
+    return (mode == 0 || mode == 1) ? mode : 1;
+}
+
 // Writes the keys (section, key, value) into the settings file the program writes; false with
 // the reason in *error at the first that fails.
 bool WriteSettings(const QList<std::array<QString, 3>> &keys, QString *error) {
@@ -62,10 +72,8 @@ void CPrintBenchDlg::LoadSettings(DeviceEntry *selected, int reset) {
                 1008,
                 QString("Welcome to use %1 demo.\r\nPlease open device first...").arg(product));
     }
-    const int sensorType = settings.readInt("UserSetting", "SensorType", 0);
-    m.sensorTypeIndex = (sensorType < 0 || sensorType > 3) ? 0 : sensorType;
-    const int mode = settings.readInt("UserSetting", "TempBmpPath", 0);
-    TempPathMode = (mode == 0 || mode == 1) ? mode : 1;
+    m.sensorTypeIndex = SensorTypeOf(settings);
+    TempPathMode = TempPathModeOf(settings);
     ShowMembers();
 }
 
@@ -76,10 +84,10 @@ void CPrintBenchDlg::SaveSettings() {
     ReadBoxes();
     const QString sensorType = QString::number(m.sensorTypeIndex);
     const QString mode = QString::number(TempPathMode.load());
-    // Values the file read already holds are not written: an installed program does not copy
-    // the system's settings into the user's folder just to store them again.
-    if (current.readString("UserSetting", "SensorType", {}) == sensorType &&
-        current.readString("UserSetting", "TempBmpPath", {}) == mode)
+    // An installed program that reads the system's settings (or those beside the program) does
+    // not copy them into the user's folder just to store the values it read from them.
+    if (current.path() != pb::UserFileToWrite(pb::UserFile::Settings) &&
+        SensorTypeOf(current) == m.sensorTypeIndex && TempPathModeOf(current) == TempPathMode)
         return;
     QString error;
     if (!WriteSettings(

@@ -25,6 +25,7 @@ Sandbox::Sandbox() {
     qputenv("XDG_STATE_HOME", (dir_.path() + "/state").toUtf8());
     qputenv("XDG_CACHE_HOME", (dir_.path() + "/cache").toUtf8());
     qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toUtf8());
     qunsetenv("VANTOR_VIRTUAL_USB");
     qunsetenv("VANTOR_VIRTUAL_UDISK");
     qunsetenv("PRINTBENCH_PASSWORD");

@@ -99,8 +99,8 @@ class ScriptedQuestions : public pb::Questions {
     }
 };
 
-// A program folder, cache and state folders of its own, the temporary folder as the current
-// directory, and no module links configured.
+// A program folder, cache, config, data and state folders of its own, the temporary folder as the
+// current directory, and no module links configured.
 class Sandbox {
   public:
     Sandbox();
@@ -109,6 +109,7 @@ class Sandbox {
     QString stateFolder() const { return dir_.path() + "/state/PrintBench"; }
     QString cacheFolder() const { return dir_.path() + "/cache/PrintBench"; }
     QString configFolder() const { return dir_.path() + "/config/PrintBench"; }
+    QString dataFolder() const { return dir_.path() + "/data/PrintBench"; }
     QString path(const QString &name) const { return dir_.path() + "/" + name; }
     void writeIni(const QByteArray &content) const;
     QByteArray readIni() const;
