@@ -6,13 +6,15 @@ hidden under empty file systems, so that nothing installed can reach back into t
 installed programs report their versions and count the templates of a vmodule process started
 from the prefix; a C program built with `pkg-config --cflags --libs VantorAPIEx` and a CMake
 project built with `find_package(VantorAPIEx)` check the module password and read the count;
-a copy of the prefix moved elsewhere still runs.
+a copy of the prefix moved elsewhere still runs. The README's pkg-config line is run as it is
+written. Where the system refuses the namespace, the test says why and exits SKIPPED.
 
     install_test.py BUILD_DIR SOURCE_DIR VERSION "CONSUMER_FLAGS" WITH_APP(0|1)
 """
 
 import glob
 import json
+import re
 import os
 import select
 import shlex
@@ -21,6 +23,9 @@ import socket
 import subprocess
 import sys
 import tempfile
+
+# CTest's SKIP_RETURN_CODE for this test.
+SKIPPED = 77
 
 
 def run(args, env=None, check=True, cwd=None):
@@ -37,18 +42,38 @@ def expect(condition, message):
     print("ok:", message)
 
 
+def readme_pkg_config_line(source):
+    """The README's command that builds a C program through pkg-config."""
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        for block in re.findall(r"```sh\n(.*?)```", f.read(), re.S):
+            for line in block.splitlines():
+                if line.startswith("cc ") and "pkg-config" in line:
+                    return line
+    raise AssertionError("README.md shows no cc line with pkg-config")
+
+
 def stage1(build, source, version, flags, with_app):
+    # Root gets a mount namespace directly; anyone else through a user namespace.
+    unshare = ["unshare", "--mount", "--propagation", "private"]
+    if os.geteuid() != 0:
+        unshare[1:1] = ["--user", "--map-root-user"]
+    probe = subprocess.run(unshare + ["true"], capture_output=True, text=True, timeout=60)
+    if probe.returncode != 0:
+        print("SKIP: no mount namespace here (%s: %s)" % (" ".join(unshare),
+                                                          probe.stderr.strip()))
+        return SKIPPED
     work = tempfile.mkdtemp(prefix="printbench-install-")
     prefix = os.path.join(work, "prefix")
     run(["cmake", "--install", build, "--prefix", prefix])
     shutil.copytree(os.path.join(source, "tests", "install", "consumer"),
                     os.path.join(work, "consumer"))
+    # The README's line runs from a source folder: a copy of the part of it that the line uses.
+    shutil.copytree(os.path.join(source, "tests", "install", "consumer"),
+                    os.path.join(work, "source", "tests", "install", "consumer"))
+    with open(os.path.join(work, "readme-cc.txt"), "w", encoding="utf-8") as f:
+        f.write(readme_pkg_config_line(source))
     script = os.path.join(work, "install_test.py")
     shutil.copy(__file__, script)
-    # Root gets a mount namespace directly; anyone else through a user namespace.
-    unshare = ["unshare", "--mount", "--propagation", "private"]
-    if os.geteuid() != 0:
-        unshare[1:1] = ["--user", "--map-root-user"]
     proc = subprocess.run(unshare + [sys.executable, script, "--stage2", work, build, source,
                                      version, flags, with_app], cwd=work, timeout=600)
     if proc.returncode == 0:
@@ -180,6 +205,23 @@ def stage2(work, build, source, version, flags, with_app):
         check_consumer_output("pkg-config consumer",
                               run([consumer_c], env=dict(env, LD_LIBRARY_PATH=libdir),
                                   check=False))
+
+        # The README's line, as written, from the source folder. A sanitized library needs its
+        # runtime in the program too: a cc first on the PATH adds this build's flags.
+        with open(os.path.join(work, "readme-cc.txt"), encoding="utf-8") as f:
+            readme_line = f.read()
+        wrapper_dir = os.path.join(work, "cc-wrapper")
+        os.makedirs(wrapper_dir)
+        with open(os.path.join(wrapper_dir, "cc"), "w", encoding="utf-8") as f:
+            f.write('#!/bin/sh\nexec /usr/bin/cc "$@" %s\n' % flags)
+        os.chmod(os.path.join(wrapper_dir, "cc"), 0o755)
+        readme_source = os.path.join(work, "source")
+        run(["/bin/sh", "-c", readme_line], cwd=readme_source,
+            env=dict(pc_env, PATH=wrapper_dir + os.pathsep + pc_env["PATH"]))
+        # With the library in the loader's path, as ldconfig makes it after a /usr/local install.
+        check_consumer_output("README's pkg-config line (%s)" % readme_line,
+                              run([os.path.join(readme_source, "consumer")],
+                                  env=dict(env, LD_LIBRARY_PATH=libdir), check=False))
 
         # A CMake project through find_package.
         cmake_build = os.path.join(work, "consumer-cmake")
