@@ -94,4 +94,8 @@ QString TempImageFile(int mode) {
     return folder + "/Finger.bmp";
 }
 
+QString SampleFolderStart() {
+    return RunsInstalled() ? QDir::homePath() : ProgramFolder();
+}
+
 } // namespace pb

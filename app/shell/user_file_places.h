@@ -39,4 +39,8 @@ bool PrepareUserFileWrite(UserFile file, QString *error);
 // 0700).
 QString TempImageFile(int mode);
 
+// The folder that sample collection offers first: the program folder, or when installed the
+// user's home folder (a folder the user can write).
+QString SampleFolderStart();
+
 } // namespace pb

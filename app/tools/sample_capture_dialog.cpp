@@ -4,9 +4,9 @@
 
 #include "../shell/dialog_thread.h"
 #include "../shell/dialog_units.h"
-#include "../shell/program_paths.h"
 #include "../shell/program_state.h"
 #include "../shell/questions.h"
+#include "../shell/user_file_places.h"
 #include "../shell/user_files.h"
 #include "sample_capture_numbers.h"
 
@@ -121,7 +121,7 @@ void SampleCaptureDialog::CreateControls() {
     // The boxes of the groups are drawn behind their contents.
     control(1003)->lower();
     control(1005)->lower();
-    qobject_cast<QLineEdit *>(control(kFolderBoxId))->setText(ProgramFolder());
+    qobject_cast<QLineEdit *>(control(kFolderBoxId))->setText(SampleFolderStart());
     setFixedSize(left + du.x(119), std::max(288 + du.y(14), du.y(212)));
 }
 

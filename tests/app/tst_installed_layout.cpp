@@ -12,10 +12,12 @@
 #include "shell/program_paths.h"
 #include "shell/program_state.h"
 #include "shell/user_file_places.h"
+#include "tools/sample_capture_dialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -183,6 +185,7 @@ class InstalledLayoutTest : public QObject {
     void systemSettingsAreReadAndCopiedUp();
     void programFolderFilesAreReadNotWritten();
     void homeFoldersWithoutXdgVariables();
+    void sampleCollectionOffersAWritableFolder();
 };
 
 void InstalledLayoutTest::writableFolderIsNotInstalled() {
@@ -389,6 +392,18 @@ void InstalledLayoutTest::homeFoldersWithoutXdgVariables() {
         QVERIFY(QFile::exists(sandbox.path("home") + "/.config/PrintBench/info.ini"));
     }
     qputenv("HOME", home);
+}
+
+void InstalledLayoutTest::sampleCollectionOffersAWritableFolder() {
+    Sandbox sandbox;
+    ScriptedQuestions questions;
+    auto offered = [&] {
+        pb::SampleCaptureDialog dialog(nullptr, 0xFFFFFFFF, questions);
+        return qobject_cast<QLineEdit *>(dialog.control(1061))->text();
+    };
+    QCOMPARE(offered(), sandbox.programFolder());
+    INSTALL(sandbox, installed);
+    QCOMPARE(offered(), QDir::homePath());
 }
 
 int main(int argc, char **argv) {
