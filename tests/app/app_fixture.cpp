@@ -103,6 +103,12 @@ void OpenFolderModule(DialogUnderTest &ui, const QString &folder, bool serial) {
     Click(*ui.dialog, 1);
 }
 
+bool StartAutoUsbModule(VirtualModule &module, const QString &folder, int capacity) {
+    return module.start(folder,
+                        {"--usb", folder + "/usb.sock", "--capacity", QString::number(capacity)}) &&
+           module.control("auto on").startsWith("ok");
+}
+
 bool VirtualModule::available() {
     return QFile::exists(QStringLiteral(VMODULE_PATH));
 }

@@ -137,6 +137,10 @@ void Click(CPrintBenchDlg &dialog, int id);
 // Opens the virtual module whose links are in folder by Open Device: over its USB socket
 // (usb.sock), or with serial as COM1 (com), the COM question answered by script.
 void OpenFolderModule(DialogUnderTest &ui, const QString &folder, bool serial);
+// Starts a module of the given capacity on the USB socket folder/usb.sock, fingers placed
+// automatically. False with the reason in module.error() when it does not start.
+class VirtualModule;
+bool StartAutoUsbModule(VirtualModule &module, const QString &folder, int capacity);
 // The page ids shown in the template list, top row first.
 QStringList Rows(DialogUnderTest &ui);
 // The module's template count, asked on the dialog's thread; -1 when the link fails.

@@ -34,13 +34,9 @@ struct EnrollFixture {
     VirtualModule module;
     bool start(Sandbox &sandbox, int capacity, DialogUnderTest &ui) {
         const QString folder = sandbox.path("vm");
-        if (!module.start(folder,
-                          {"--usb", folder + "/usb.sock", "--capacity", QString::number(capacity)}))
+        if (!StartAutoUsbModule(module, folder, capacity))
             return false;
-        if (!module.control("auto on").startsWith("ok"))
-            return false;
-        qputenv("VANTOR_VIRTUAL_USB", (folder + "/usb.sock").toUtf8());
-        ui->controlAs<QPushButton>(1)->click();
+        OpenFolderModule(ui, folder, false);
         LogEnabled = 1;
         return ui->box(1036)->count() == 1;
     }

@@ -143,13 +143,9 @@ void Finish(DialogUnderTest &ui) {
 // USB_No.0 by Open Device.
 bool OpenModule(Sandbox &sandbox, VirtualModule &module, DialogUnderTest &ui, int capacity) {
     const QString folder = sandbox.path("vm");
-    if (!module.start(folder,
-                      {"--usb", folder + "/usb.sock", "--capacity", QString::number(capacity)}))
+    if (!StartAutoUsbModule(module, folder, capacity))
         return false;
-    if (!module.control("auto on").startsWith("ok"))
-        return false;
-    qputenv("VANTOR_VIRTUAL_USB", (folder + "/usb.sock").toUtf8());
-    ui->controlAs<QPushButton>(1)->click();
+    OpenFolderModule(ui, folder, false);
     return ui->box(1036)->count() == 1;
 }
 
