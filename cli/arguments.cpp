@@ -48,6 +48,18 @@ const OptionDefinition *Lookup(const CommandDefinition *command, std::string_vie
     return command->usesModule ? FindOption(ModuleOptions(), name) : nullptr;
 }
 
+// The second words of the commands named "<group> <word>", comma-separated; empty when group
+// names no group.
+std::string GroupWords(const std::vector<CommandDefinition> &commands, const std::string &group) {
+    std::string words;
+    for (const CommandDefinition &command : commands)
+        if (command.name.size() > group.size() + 1 &&
+            command.name.substr(0, group.size()) == group && command.name[group.size()] == ' ')
+            words +=
+                (words.empty() ? "" : ", ") + std::string(command.name.substr(group.size() + 1));
+    return words;
+}
+
 } // namespace
 
 const CommandDefinition *FindCommand(const std::vector<CommandDefinition> &commands,
@@ -75,17 +87,31 @@ bool ParseCommandLine(const std::vector<std::string> &args,
                 error = "unexpected argument '" + arg + "'";
                 return false;
             }
-            command = FindCommand(commands, arg);
+            std::string name = arg;
+            command = FindCommand(commands, name);
+            // A command group ("results list"): the group's name, then the command's own.
+            if (command == nullptr) {
+                const std::string words = GroupWords(commands, arg);
+                if (!words.empty()) {
+                    if (i + 1 < args.size())
+                        command = FindCommand(commands, name = arg + " " + args[i + 1]);
+                    if (command == nullptr) {
+                        error = "command '" + arg + "' needs one of: " + words;
+                        return false;
+                    }
+                    ++i;
+                }
+            }
             if (command == nullptr) {
                 error = "unknown command '" + arg + "'";
                 return false;
             }
-            parsed.command = arg;
+            parsed.command = name;
             // Options given before the command name must mean the same for this command.
-            for (const std::string &name : early) {
-                const OptionDefinition *option = Lookup(command, name);
-                if (option == nullptr || option != Lookup(nullptr, name)) {
-                    error = "option '" + name + "' does not apply to command '" + arg +
+            for (const std::string &earlyName : early) {
+                const OptionDefinition *option = Lookup(command, earlyName);
+                if (option == nullptr || option != Lookup(nullptr, earlyName)) {
+                    error = "option '" + earlyName + "' does not apply to command '" + name +
                             "' (or belongs after it)";
                     return false;
                 }

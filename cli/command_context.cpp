@@ -9,6 +9,8 @@ ModuleSession *CommandContext::OpenModule() {
     ModuleChoice choice;
     if (!ReadModuleChoice(args, definition, choice, report))
         return nullptr;
+    if (RecordsRuns(definition) && !recording.begun() && !recording.Begin(args, report))
+        return nullptr;
     if (!session_.Open(choice, report))
         return nullptr;
     return &session_;

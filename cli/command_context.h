@@ -4,6 +4,7 @@
 #include "arguments.h"
 #include "module_session.h"
 #include "report.h"
+#include "run_recording.h"
 
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ class CommandContext {
     const ParsedArgs &args;
     const CommandDefinition &definition;
     Report &report;
+    // The run's record for the results store (test, evaluate, burn); OpenModule begins it.
+    RunRecording recording;
 
   private:
     ModuleSession session_;

@@ -2,6 +2,40 @@
 
 namespace cli {
 
+namespace {
+
+// Where a run's record goes, and where the results commands read.
+const OptionDefinition kResultsOption{
+    "--results", true, "FILE|postgresql://...|none", false,
+    "$PRINTBENCH_RESULTS, else $XDG_DATA_HOME/PrintBench/results.sqlite"};
+
+// The options of the commands whose runs are recorded.
+std::vector<OptionDefinition> Recorded(std::vector<OptionDefinition> options) {
+    options.push_back({"--station", true, "NAME", false, "the host name"});
+    options.push_back({"--operator", true, "NAME", false, "the user name"});
+    options.push_back(kResultsOption);
+    return options;
+}
+
+// The options that choose runs, and more of a results command's own.
+std::vector<OptionDefinition> Filtered(std::vector<OptionDefinition> more) {
+    std::vector<OptionDefinition> options = {
+        kResultsOption,
+        {"--module-id", true, "ID"},
+        {"--station", true, "NAME"},
+        {"--product", true, "NAME"},
+        {"--plan", true, "NAME"},
+        {"--verdict", true, "PASS|FAIL|STOPPED"},
+        {"--command", true, "test|evaluate|burn"},
+        {"--from", true, "DATE"},
+        {"--to", true, "DATE"},
+    };
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+} // namespace
+
 const std::vector<CommandDefinition> &Commands() {
     static const std::vector<CommandDefinition> commands = {
         {"ports",
@@ -91,27 +125,43 @@ const std::vector<CommandDefinition> &Commands() {
          {{"--in", true, "FILE", kRequired},
           {"--out", true, "FILE", false, "FPC_<source name> in the source's folder"}},
          false},
-        {"burn",
-         "burn a firmware image into the module",
-         {{"--in", true, "FILE", kRequired},
-          {"--mode", true, "0..255", false, "1"},
-          {"--yes", false, "", kRequired}},
+        {"burn", "burn a firmware image into the module",
+         Recorded({{"--in", true, "FILE", kRequired},
+                   {"--mode", true, "0..255", false, "1"},
+                   {"--yes", false, "", kRequired}}),
          true},
         {"test",
          "station test: password, information page, capture, image quality, template count, "
          "notepad; PASS or FAIL",
-         {{"--timeout", true, "SECONDS", false, "10"},
-          {"--scratch-page", true, "0..15", false, "15"},
-          {"--provision", false, ""},
-          {"--set-packet-size", true, "CODE"},
-          {"--set-password", true, "HEX8"},
-          {"--set-address", true, "HEX8"},
-          {"--set-baud", true, "RATE"}},
+         Recorded({{"--timeout", true, "SECONDS", false, "10"},
+                   {"--scratch-page", true, "0..15", false, "15"},
+                   {"--provision", false, ""},
+                   {"--set-packet-size", true, "CODE"},
+                   {"--set-password", true, "HEX8"},
+                   {"--set-address", true, "HEX8"},
+                   {"--set-baud", true, "RATE"}}),
          true},
-        {"evaluate",
-         "score a sample folder (ffffffs.bmp) with the module: FMR, FNMR, EER, report",
-         {{"--folder", true, "DIR"}, {"--samples", true, "1..10"}, {"--out", true, "REPORT_DIR"}},
+        {"evaluate", "score a sample folder (ffffffs.bmp) with the module: FMR, FNMR, EER, report",
+         Recorded({{"--folder", true, "DIR"},
+                   {"--samples", true, "1..10"},
+                   {"--out", true, "REPORT_DIR"}}),
          true},
+        {"results list",
+         "list recorded runs (filters: module, station, product, plan, verdict, dates)",
+         Filtered({}), false},
+        {"results export", "write the recorded runs with their steps as CSV or JSON",
+         Filtered({{"--format", true, "csv|json", false, "csv"},
+                   {"--out", true, "FILE", false, "- (standard output)"}}),
+         false},
+        {"results report",
+         "yield per day, station and product, first-pass yield, retests, failures per step",
+         Filtered({{"--format", true, "text|json|html", false, "text"},
+                   {"--out", true, "FILE", false, "- (standard output)"}}),
+         false},
+        {"results sync",
+         "send the runs waiting in this station's queue to the results server",
+         {kResultsOption},
+         false},
     };
     return commands;
 }

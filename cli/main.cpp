@@ -41,6 +41,10 @@ const std::pair<std::string_view, CommandFunction> kRunners[] = {
     {"burn", cli::RunBurn},
     {"test", cli::RunStationTest},
     {"evaluate", cli::RunEvaluate},
+    {"results list", cli::RunResultsList},
+    {"results export", cli::RunResultsExport},
+    {"results report", cli::RunResultsReport},
+    {"results sync", cli::RunResultsSync},
 };
 
 CommandFunction FindRunner(std::string_view name) {
@@ -113,5 +117,6 @@ int main(int argc, char **argv) {
         return Print(report, parsed.Has("--json"));
     }
     run(context);
+    context.recording.Finish(report);
     return Print(report, parsed.Has("--json"));
 }

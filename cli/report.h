@@ -36,6 +36,8 @@ class Report {
     const std::string &error() const { return error_; }
     bool failed() const { return exit_ != 0; }
 
+    const std::vector<std::pair<std::string, Value>> &fields() const { return fields_; }
+
     std::string Json() const;
     // Text for standard output, and for standard error (empty on success).
     std::string Text() const;

@@ -17,8 +17,23 @@ void StationSteps::Skip(std::string step, std::string why) {
     Add("SKIP", std::move(step), std::move(why));
 }
 
+void StationSteps::Figure(std::string name, double value) {
+    pendingFigures_.push_back({std::move(name), value});
+}
+
 void StationSteps::Add(const char *result, std::string step, std::string detail) {
-    steps_.push_back({result, std::move(step), std::move(detail)});
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - lastEnd_).count();
+    lastEnd_ = now;
+    steps_.push_back({result, std::move(step), std::move(detail), ms, std::move(pendingFigures_)});
+    pendingFigures_.clear();
+}
+
+void StationSteps::Record(results::RunRecord &record) const {
+    record.steps.clear();
+    for (const Step &step : steps_)
+        record.steps.push_back(
+            {step.name, step.result, step.detail, step.durationMs, step.figures});
 }
 
 void StationSteps::Publish(Report &report) const {

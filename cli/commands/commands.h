@@ -29,5 +29,9 @@ void RunConvert(CommandContext &ctx);
 void RunBurn(CommandContext &ctx);
 void RunStationTest(CommandContext &ctx);
 void RunEvaluate(CommandContext &ctx);
+void RunResultsList(CommandContext &ctx);
+void RunResultsExport(CommandContext &ctx);
+void RunResultsReport(CommandContext &ctx);
+void RunResultsSync(CommandContext &ctx);
 
 } // namespace cli

@@ -94,6 +94,9 @@ void CaptureAndMeasure(ModuleSession &module, double timeout, StationSteps &step
     report.Field("image_mean", q.mean);
     report.Field("image_spread", q.spread);
     report.Field("blank_row_share", q.blankRowShare);
+    steps.Figure("image_mean", q.mean);
+    steps.Figure("image_spread", q.spread);
+    steps.Figure("blank_row_share", q.blankRowShare);
     char text[160];
     std::snprintf(text, sizeof text, "mean %.1f, spread %.1f, blank rows %.0f%%", q.mean, q.spread,
                   100 * q.blankRowShare);
@@ -183,18 +186,9 @@ void Provision(ModuleSession &module, const Provisioning &p, StationSteps &steps
     }
 }
 
-} // namespace
-
-void RunStationTest(CommandContext &ctx) {
-    long long timeout = 10, scratch = 15;
-    Provisioning provisioning;
-    ModuleChoice choice;
-    if (!ctx.Integer("--timeout", 1, 3600, timeout, false) ||
-        !ctx.Integer("--scratch-page", 0, 15, scratch, false) ||
-        !ReadProvisioning(ctx, provisioning) ||
-        !ReadModuleChoice(ctx.args, ctx.definition, choice, ctx.report))
-        return;
-    StationSteps steps;
+// The steps on one module; every way out publishes them into the report.
+void RunSteps(CommandContext &ctx, const ModuleChoice &choice, long long timeout, long long scratch,
+              const Provisioning &provisioning, StationSteps &steps) {
     ModuleSession module;
     Report opening("test");
     if (!module.Open(choice, opening)) {
@@ -209,17 +203,20 @@ void RunStationTest(CommandContext &ctx) {
     steps.Pass("password", "checked on " + module.name());
     benchcore::ModuleInfo info;
     Report reading("test");
-    if (module.ReadInfo(info, reading))
+    if (module.ReadInfo(info, reading)) {
+        ctx.recording.record().firmwareVersion = info.version;
         steps.Pass("information page", "library of " + std::to_string(info.capacity) +
                                            " pages, level " + std::to_string(info.securityLevel) +
                                            ", address " + benchcore::AddressHex(info) +
                                            ", sensor " + info.sensor);
-    else
+    } else {
         steps.Fail("information page", reading.error());
+    }
     CaptureAndMeasure(module, static_cast<double>(timeout), steps, ctx.report);
     int count = 0;
     const int r = PSTemplateNum(module.handle(), module.address(), &count);
     if (r == 0) {
+        steps.Figure("templates", count);
         steps.Pass("template count", std::to_string(count) + " templates");
         ctx.report.Field("templates", static_cast<long long>(count));
     } else {
@@ -238,6 +235,23 @@ void RunStationTest(CommandContext &ctx) {
         return;
     }
     steps.Publish(ctx.report);
+}
+
+} // namespace
+
+void RunStationTest(CommandContext &ctx) {
+    long long timeout = 10, scratch = 15;
+    Provisioning provisioning;
+    ModuleChoice choice;
+    if (!ctx.Integer("--timeout", 1, 3600, timeout, false) ||
+        !ctx.Integer("--scratch-page", 0, 15, scratch, false) ||
+        !ReadProvisioning(ctx, provisioning) ||
+        !ReadModuleChoice(ctx.args, ctx.definition, choice, ctx.report) ||
+        !ctx.recording.Begin(ctx.args, ctx.report))
+        return;
+    StationSteps steps;
+    RunSteps(ctx, choice, timeout, scratch, provisioning, steps);
+    steps.Record(ctx.recording.record());
 }
 
 } // namespace cli

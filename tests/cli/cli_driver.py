@@ -62,6 +62,9 @@ class Module:
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("VANTOR_") and k != "PRINTBENCH_PASSWORD"}
         env["LANG"] = "C.UTF-8"
+        # Station runs record their results in the module's folder, never in the user's.
+        env["XDG_DATA_HOME"] = os.path.join(self.folder, "data")
+        env.pop("PRINTBENCH_RESULTS", None)
         env.pop("LC_ALL", None)
         env.pop("LC_MESSAGES", None)
         if self.tty:

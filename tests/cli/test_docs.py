@@ -46,7 +46,7 @@ def main():
         script.append("{ " + command + "\n} 2>&1")
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("VANTOR_") and k not in ("PRINTBENCH_PASSWORD", "LC_ALL",
-                                                         "LC_MESSAGES")}
+                                                         "LC_MESSAGES", "PRINTBENCH_RESULTS")}
     env["LANG"] = "C.UTF-8"
     env["PATH"] = os.pathsep.join([os.path.dirname(os.path.abspath(cli)),
                                    os.path.dirname(os.path.abspath(vmodule)), env["PATH"]])

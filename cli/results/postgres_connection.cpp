@@ -1,0 +1,97 @@
+#include "postgres_connection.h"
+
+#include "connection_string.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+
+namespace results {
+
+namespace {
+
+// A station must not hang on a server that does not answer; its run goes to the queue then.
+constexpr const char *kConnectTimeoutSeconds = "5";
+// The key of the advisory lock that makes two stations migrate one after the other.
+constexpr const char *kSchemaLockKey = "5049524e"; // "PIRN"
+
+// libpq's messages end in a newline and may span lines; the store reports one line.
+std::string OneLine(const char *message) {
+    std::string text = message ? message : "";
+    for (char &c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+PostgresConnection::~PostgresConnection() {
+    PQfinish(connection_);
+}
+
+std::unique_ptr<PostgresConnection> PostgresConnection::Open(const std::string &uri,
+                                                             std::string &error) {
+    // Later keywords win: the connection string's own connect_timeout overrides the default.
+    const char *keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
+    const char *values[] = {kConnectTimeoutSeconds, "printbench-cli", uri.c_str(), nullptr};
+    pg_conn *connection = PQconnectdbParams(keywords, values, 1);
+    const std::string shown = MaskPassword(uri);
+    if (connection == nullptr || PQstatus(connection) != CONNECTION_OK) {
+        error = "results server " + shown + ": " +
+                (connection ? OneLine(PQerrorMessage(connection)) : "out of memory");
+        PQfinish(connection);
+        return nullptr;
+    }
+    std::unique_ptr<PostgresConnection> result(new PostgresConnection(connection, shown));
+    // Messages of the server are not wanted on the station's standard error.
+    PQsetNoticeProcessor(
+        connection, [](void *, const char *) {}, nullptr);
+    if (!result->Run("SET client_min_messages TO warning", {}, error))
+        return nullptr;
+    return result;
+}
+
+bool PostgresConnection::Run(const std::string &sql, const std::vector<SqlValue> &parameters,
+                             const SqlRowFunction &onRow, long long *changes, std::string &error) {
+    std::vector<const char *> values;
+    values.reserve(parameters.size());
+    for (const SqlValue &value : parameters)
+        values.push_back(value ? value->c_str() : nullptr);
+    PGresult *result = PQexecParams(connection_, sql.c_str(), static_cast<int>(values.size()),
+                                    nullptr, values.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        error = "results server " + shown_ + ": " +
+                OneLine(result ? PQresultErrorMessage(result) : PQerrorMessage(connection_));
+        PQclear(result);
+        return false;
+    }
+    if (onRow) {
+        const int rows = PQntuples(result), columns = PQnfields(result);
+        SqlRow row;
+        for (int r = 0; r < rows; ++r) {
+            row.assign(columns, std::nullopt);
+            for (int c = 0; c < columns; ++c)
+                if (!PQgetisnull(result, r, c))
+                    row[c] = std::string(PQgetvalue(result, r, c),
+                                         static_cast<size_t>(PQgetlength(result, r, c)));
+            onRow(row);
+        }
+    }
+    if (changes) {
+        const char *touched = PQcmdTuples(result);
+        *changes = touched && *touched ? std::atoll(touched) : 0;
+    }
+    PQclear(result);
+    return true;
+}
+
+bool PostgresConnection::LockSchema(std::string &error) {
+    return Run("SELECT pg_advisory_xact_lock(CAST($1 AS BIGINT))",
+               {std::to_string(std::strtoll(kSchemaLockKey, nullptr, 16))}, error);
+}
+
+} // namespace results
