@@ -84,8 +84,8 @@ bool MigrateSchema(SqlConnection &db, std::string &error) {
             return false;
         if (version > kMigrationCount) {
             error = "the results database has schema version " + std::to_string(version) +
-                    "; this printbench-cli knows versions up to " +
-                    std::to_string(kMigrationCount) + " (update it)";
+                    ", newer than this printbench-cli knows (up to " +
+                    std::to_string(kMigrationCount) + "): update printbench-cli";
             return false;
         }
         for (int v = version + 1; v <= kMigrationCount; ++v) {

@@ -377,6 +377,8 @@ class NoModuleTests(unittest.TestCase):
         self.env = {k: v for k, v in os.environ.items()
                     if not k.startswith("VANTOR_") and k != "PRINTBENCH_PASSWORD"}
         self.env["VANTOR_COM5"] = os.path.join(self.dir, "no-such-tty")
+        self.env["XDG_DATA_HOME"] = os.path.join(self.dir, "data")
+        self.env.pop("PRINTBENCH_RESULTS", None)
 
     def path(self, name):
         return os.path.join(self.dir, name)
