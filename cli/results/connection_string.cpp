@@ -46,20 +46,21 @@ std::string MaskPassword(const std::string &uri) {
     if (scheme == std::string::npos)
         return uri;
     const size_t from = scheme + 3;
-    const size_t queryAt = uri.find('?', from);
-    const size_t main = queryAt == std::string::npos ? uri.size() : queryAt;
-    std::string head = uri.substr(0, main);
-    // The last '@' before the query ends the user part: a password is masked whole even when
-    // it carries an unencoded '@' or '/'.
-    const size_t at = head.rfind('@');
+    // The last '@' ends the user part: a password is masked whole even when it carries an
+    // unencoded '@', '/' or '?' (masking a host name too is the safe side).
+    const size_t at = uri.rfind('@');
+    std::string out = uri;
+    size_t rest = from;
     if (at != std::string::npos && at >= from) {
-        const size_t colon = head.find(':', from);
+        const size_t colon = uri.find(':', from);
         if (colon != std::string::npos && colon < at)
-            head = head.substr(0, colon + 1) + kMask + head.substr(at);
+            out = uri.substr(0, colon + 1) + kMask + uri.substr(at);
+        rest = out.find('@', from);
     }
+    const size_t queryAt = out.find('?', rest);
     if (queryAt == std::string::npos)
-        return head;
-    return head + '?' + MaskQuery(uri.substr(queryAt + 1));
+        return out;
+    return out.substr(0, queryAt + 1) + MaskQuery(out.substr(queryAt + 1));
 }
 
 std::string DefaultResultsFile() {

@@ -6,7 +6,9 @@ namespace results {
 
 bool SetDateRange(const std::string *from, const std::string *to, RunFilter &filter,
                   std::string &error) {
-    for (const std::string *value : {from, to}) {
+    const std::string *const values[] = {from, to};
+    for (int i = 0; i < 2; ++i) {
+        const std::string *value = values[i];
         if (value == nullptr)
             continue;
         std::chrono::system_clock::time_point start;
@@ -17,8 +19,8 @@ bool SetDateRange(const std::string *from, const std::string *to, RunFilter &fil
             return false;
         }
         // The last day, second or millisecond named by --to counts whole.
-        (value == from ? filter.from : filter.before) =
-            IsoUtc(value == from ? start : start + span);
+        const bool isFrom = i == 0;
+        (isFrom ? filter.from : filter.before) = IsoUtc(isFrom ? start : start + span);
     }
     return true;
 }

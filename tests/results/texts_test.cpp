@@ -23,6 +23,7 @@ TEST(MaskPassword, HidesThePasswordOfTheUserPartAndOfParameters) {
         {"postgresql://bench@db/results", "postgresql://bench@db/results"},
         {"postgres://u:p%40ss@h/d?sslmode=require", "postgres://u:***@h/d?sslmode=require"},
         {"postgresql://u:a@b/c@host/db", "postgresql://u:***@host/db"}, // unencoded @ and /
+        {"postgresql://u:a?b&password=c@host/db", "postgresql://u:***@host/db"},
         {"postgresql:///results?host=/run/pg&password=secret&user=u",
          "postgresql:///results?host=/run/pg&password=***&user=u"},
         {"postgresql://h/d?password=", "postgresql://h/d?password=***"},
