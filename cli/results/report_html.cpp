@@ -42,7 +42,7 @@ std::string Section(const char *id, const char *heading, const std::vector<Yield
 constexpr const char *kStyle =
     "body{font-family:sans-serif;margin:24px auto;max-width:960px;color:#222}"
     "h1{font-size:22px}h2{font-size:17px;margin-top:28px}"
-    "svg{width:100%;height:auto;border:1px solid #e3e3e3;background:#fff}"
+    "svg{width:100%;max-width:720px;height:auto;border:1px solid #e3e3e3;background:#fff}"
     "table{border-collapse:collapse;margin-top:8px}"
     "td,th{border:1px solid #ccc;padding:3px 10px;text-align:right}"
     "td:first-child,th:first-child{text-align:left}"
@@ -91,6 +91,8 @@ std::string ReportHtml(const LineReport &r, const std::string &title) {
     out += "</tbody></table></section>\n<section id=\"retest-list\"><h2>Modules tested again"
            "</h2>\n<table><thead><tr><th>module</th><th>runs</th><th>first</th><th>last</th>"
            "<th>first run</th><th>last run</th></tr></thead><tbody>\n";
+    if (r.retests.empty())
+        out += "<tr><td colspan=\"6\">none</td></tr>\n";
     for (const RetestRow &row : r.retests)
         out += "<tr><td>" + XmlEscape(row.moduleId) + "</td><td>" + std::to_string(row.runs) +
                "</td><td>" + XmlEscape(row.firstVerdict) + "</td><td>" +

@@ -11,7 +11,8 @@ namespace {
 
 // Layout in SVG user units; the page scales the whole chart to its width.
 constexpr double kWidth = 720, kHeight = 300;
-constexpr double kLeft = 56, kRight = 56, kTop = 36, kBottom = 78;
+constexpr double kLeft = 56, kRight = 56, kTop = 28, kBottom = 78;
+constexpr double kMaxBarWidth = 90; // one or two bars stay bars, not walls
 constexpr int kGridLines = 5;
 constexpr double kBarShare = 0.7;      // of each bar's slot
 constexpr double kLabelRotation = -35; // degrees, so that long labels fit under narrow bars
@@ -72,12 +73,13 @@ std::string Bars(const std::vector<Bar> &bars, double maximum) {
     std::string out;
     const double slot = PlotWidth() / std::max<size_t>(bars.size(), 1);
     for (size_t i = 0; i < bars.size(); ++i) {
-        const double x = kLeft + slot * i + slot * (1 - kBarShare) / 2;
-        const double y = YFor(bars[i].value, maximum);
+        const double width = std::min(slot * kBarShare, kMaxBarWidth);
         const double centre = kLeft + slot * (i + 0.5);
-        out += "<rect x=\"" + N(x) + "\" y=\"" + N(y) + "\" width=\"" + N(slot * kBarShare) +
-               "\" height=\"" + N(kTop + PlotHeight() - y) + "\" fill=\"" + kBarColour +
-               "\"><title>" + XmlEscape(bars[i].label + ": " + bars[i].note) + "</title></rect>\n";
+        const double x = centre - width / 2;
+        const double y = YFor(bars[i].value, maximum);
+        out += "<rect x=\"" + N(x) + "\" y=\"" + N(y) + "\" width=\"" + N(width) + "\" height=\"" +
+               N(kTop + PlotHeight() - y) + "\" fill=\"" + kBarColour + "\"><title>" +
+               XmlEscape(bars[i].label + ": " + bars[i].note) + "</title></rect>\n";
         out += "<text x=\"" + N(centre) + "\" y=\"" + N(y - 4) +
                "\" text-anchor=\"middle\" font-size=\"11\">" + XmlEscape(bars[i].note) +
                "</text>\n";
@@ -89,13 +91,6 @@ std::string Bars(const std::vector<Bar> &bars, double maximum) {
     out += "<line x1=\"" + N(kLeft) + "\" y1=\"" + N(kTop + PlotHeight()) + "\" x2=\"" +
            N(kWidth - kRight) + "\" y2=\"" + N(kTop + PlotHeight()) + "\" stroke=\"#000\"/>\n";
     return out;
-}
-
-std::string Caption(const std::string &caption) {
-    return "<text x=\"" + N(kWidth / 2) +
-           "\" y=\"20\" text-anchor=\"middle\" font-size=\"14\" "
-           "font-weight=\"bold\">" +
-           XmlEscape(caption) + "</text>\n";
 }
 
 } // namespace
@@ -118,8 +113,7 @@ std::string XmlEscape(const std::string &text) {
 
 std::string BarChartSvg(const std::vector<Bar> &bars, double maximum, const std::string &unit,
                         const std::string &caption) {
-    return Open(caption) + Caption(caption) + Grid(maximum, unit, kLeft - 6, "end") +
-           Bars(bars, maximum) + "</svg>\n";
+    return Open(caption) + Grid(maximum, unit, kLeft - 6, "end") + Bars(bars, maximum) + "</svg>\n";
 }
 
 std::string ParetoChartSvg(const std::vector<Bar> &counts, const std::vector<double> &cumulative,
@@ -128,7 +122,7 @@ std::string ParetoChartSvg(const std::vector<Bar> &counts, const std::vector<dou
     for (const Bar &bar : counts)
         largest = std::max(largest, bar.value);
     const double maximum = RoundMaximum(largest);
-    std::string out = Open(caption) + Caption(caption) + Grid(maximum, "", kLeft - 6, "end") +
+    std::string out = Open(caption) + Grid(maximum, "", kLeft - 6, "end") +
                       Grid(100, "%", kWidth - kRight + 6, "start") + Bars(counts, maximum);
     const double slot = PlotWidth() / std::max<size_t>(counts.size(), 1);
     std::string points;
@@ -140,7 +134,9 @@ std::string ParetoChartSvg(const std::vector<Bar> &counts, const std::vector<dou
     }
     if (!points.empty())
         out += "<polyline points=\"" + points + "\" fill=\"none\" stroke=\"" + kLineColour +
-               "\" stroke-width=\"2\"/>\n";
+               "\" stroke-width=\"2\"/>\n<text x=\"" + N(kWidth - kRight) + "\" y=\"" +
+               N(kTop - 10) + "\" text-anchor=\"end\" fill=\"" + kLineColour +
+               "\">cumulative share</text>\n";
     return out + "</svg>\n";
 }
 
