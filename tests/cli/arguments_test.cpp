@@ -36,6 +36,15 @@ TEST(Arguments, ParsesOrRefusesWithAReason) {
         {{"--baud", "9600", "set"}, false, "", "belongs after it"},
         {{"--com", "1", "convert"}, false, "", "does not apply to command 'convert'"},
         {{"--page", "1", "enroll"}, false, "", "unknown option '--page'"},
+        // A command group: its name, then the command's own word.
+        {{"results", "report", "--format", "html"}, true, "results report", ""},
+        {{"--json", "results", "list", "--verdict", "FAIL"}, true, "results list", ""},
+        {{"results"}, false, "", "command 'results' needs one of: list, export, report, sync"},
+        {{"results", "lsit"}, false, "", "needs one of: list, export"},
+        {{"results", "sync", "--verdict", "PASS"}, false, "", "unknown option '--verdict'"},
+        {{"results", "list", "report"}, false, "", "unexpected argument 'report'"},
+        {{"--com", "3", "results", "list"}, false, "", "does not apply to command 'results list'"},
+        {{"test", "--station", "line-1", "--results", "none"}, true, "test", ""},
     };
     for (const ParseCase &c : cases) {
         ParsedArgs parsed;

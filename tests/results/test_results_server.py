@@ -5,9 +5,13 @@ usage: test_results_server.py <printbench-cli> <vmodule> <TestClass>
 
 import json
 import os
+import shutil
+import signal
 import sqlite3
 import stat
+import subprocess
 import sys
+import tempfile
 import threading
 import unittest
 
@@ -190,6 +194,25 @@ class ServerTests(ServerCase):
         self.assertEqual([row["key"] for row in figures["by_station"]], ["line-a", "line-b"])
 
 
+def render(page):
+    """The DOM of a page after headless Chromium loaded it (its flags keep it off the network;
+    as root it needs --no-sandbox)."""
+    profile = tempfile.mkdtemp(prefix="results-chromium-", dir="/tmp")
+    try:
+        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--user-data-dir=" + profile]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")
+        browser = shutil.which("chromium")
+        if browser is None:
+            raise AssertionError("no chromium on PATH (scripts/install-deps installs it)")
+        return subprocess.run([browser] + flags + ["--dump-dom", "file://" + page], check=True,
+                              capture_output=True, timeout=120).stdout.decode()
+    finally:
+        shutil.rmtree(profile, True)
+
+
 class LocalFileTests(unittest.TestCase):
     """The station's own file: a place that is no regular file is refused, nothing is lost."""
 
@@ -219,6 +242,61 @@ class LocalFileTests(unittest.TestCase):
         missing = station.cli("results", "list", "--results", os.path.join(folder, "typo"))
         self.assertEqual(missing.code, 3, missing)
         self.assertFalse(os.path.exists(os.path.join(folder, "typo")))
+
+    def test_stopped_burned_and_refused_runs(self):
+        station = Station("bench")
+        self.addCleanup(station.close)
+        env = dict(station.env, PRINTBENCH_RESULTS=station.file)
+        # A stop while the station waits for the finger: recorded as STOPPED with status 130.
+        station.module.ctl("lift")
+        proc = start(CLI, ["test", "--timeout", "20"], env)
+        wait_for_line(proc.stderr, "Please put your finger")
+        proc.send_signal(signal.SIGTERM)
+        proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 130)
+        # A burn: one step holding the command's figures.
+        image = os.path.join(station.module.folder, "firmware.bin")
+        with open(image, "wb") as f:
+            f.write(bytes(range(256)) * 16)
+        burned = run(CLI, ["--json", "burn", "--in", image, "--yes", "--operator", "bo"], env=env)
+        self.assertEqual(burned.code, 0, burned)
+        # Refused before the module: no run to record.
+        refused = run(CLI, ["evaluate", "--folder", "/nonexistent"], env=env)
+        self.assertEqual(refused.code, 3, refused)
+        usage = run(CLI, ["test", "--station", "a\tb"], env=env)
+        self.assertEqual(usage.code, 2, usage)
+        self.assertIn("control characters", usage.err)
+        exported = run(CLI, ["results", "export", "--format", "json"], env=env)
+        runs = json.loads(exported.out)
+        self.assertEqual([(r["command"], r["verdict"], r["exit_status"]) for r in runs],
+                         [("test", "STOPPED", 130), ("burn", "PASS", 0)])
+        burn = runs[1]
+        self.assertEqual((burn["operator"], burn["run_id"]), ("bo", burned.json()["run_id"]))
+        self.assertEqual([s["name"] for s in burn["steps"]], ["burn"])
+        self.assertEqual(burn["steps"][0]["figures"]["bytes"], 4096)
+        self.assertGreater(burn["steps"][0]["duration_ms"], 0)
+        self.assertLessEqual(runs[0]["started_at"], runs[0]["ended_at"])
+        report = run(CLI, ["--json", "results", "report", "--out", os.path.join(
+            station.module.folder, "r.txt")], env=env)
+        self.assertEqual(report.json()["runs"], 1)  # the report takes test runs by default
+
+    def test_the_report_page_renders_in_a_browser(self):
+        """The page as Chromium reads it: its figures, one chart per section, nothing else."""
+        station = Station("bench")
+        self.addCleanup(station.close)
+        env = dict(station.env, PRINTBENCH_RESULTS=station.file)
+        for fault in [None, "fail 18 24", None]:
+            if fault:
+                station.module.ctl(fault)
+            run(CLI, ["test", "--station", "line-<1>"], env=env)
+        page = os.path.join(station.module.folder, "line.html")
+        made = run(CLI, ["results", "report", "--format", "html", "--out", page], env=env)
+        self.assertEqual(made.code, 0, made)
+        dom = render(page)
+        self.assertIn('id="yield">66.7%<', dom)
+        self.assertIn("line-&lt;1&gt;", dom)
+        self.assertEqual(dom.count("<svg"), 4)
+        self.assertNotIn("<script", dom)
 
 
 if __name__ == "__main__":
