@@ -95,6 +95,13 @@ bool ParseCommandLine(const std::vector<std::string> &args,
                 if (!words.empty()) {
                     if (i + 1 < args.size())
                         command = FindCommand(commands, name = arg + " " + args[i + 1]);
+                    // "results --help": the group's commands with their options.
+                    if (command == nullptr && i + 1 < args.size() &&
+                        (args[i + 1] == "--help" || args[i + 1] == "-h")) {
+                        parsed.command = arg;
+                        parsed.help = true;
+                        return true;
+                    }
                     if (command == nullptr) {
                         error = "command '" + arg + "' needs one of: " + words;
                         return false;
@@ -207,6 +214,15 @@ std::string CommandUsageText(const CommandDefinition &command) {
     text += command.summary;
     text += '\n';
     AppendOptionLines(text, command.options);
+    return text;
+}
+
+std::string GroupUsageText(const std::vector<CommandDefinition> &commands,
+                           const std::string &group) {
+    std::string text;
+    for (const CommandDefinition &command : commands)
+        if (command.name.rfind(group + " ", 0) == 0)
+            text += (text.empty() ? "" : "\n") + CommandUsageText(command);
     return text;
 }
 

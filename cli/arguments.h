@@ -55,5 +55,9 @@ const CommandDefinition *FindCommand(const std::vector<CommandDefinition> &comma
 // Usage text: all commands, or one command with its options.
 std::string UsageText(const std::vector<CommandDefinition> &commands);
 std::string CommandUsageText(const CommandDefinition &command);
+// The usage texts of a group's commands ("results": results list, results export ...); empty
+// when group names none.
+std::string GroupUsageText(const std::vector<CommandDefinition> &commands,
+                           const std::string &group);
 
 } // namespace cli

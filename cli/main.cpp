@@ -92,9 +92,12 @@ int main(int argc, char **argv) {
     }
     const cli::CommandDefinition *definition = cli::FindCommand(commands, parsed.command);
     if (parsed.help || definition == nullptr) {
-        std::fputs(
-            (definition ? cli::CommandUsageText(*definition) : cli::UsageText(commands)).c_str(),
-            stdout);
+        const std::string group = cli::GroupUsageText(commands, parsed.command);
+        std::fputs((definition       ? cli::CommandUsageText(*definition)
+                    : !group.empty() ? group
+                                     : cli::UsageText(commands))
+                       .c_str(),
+                   stdout);
         return cli::kExitSuccess;
     }
     if (const std::string *trace = parsed.Value("--trace")) {

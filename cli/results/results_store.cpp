@@ -76,8 +76,12 @@ SyncOutcome SendQueue(SqlConnection &local, const std::string &serverUri) {
         RunFilter one;
         one.runId = id;
         std::vector<RunRecord> runs;
-        if (!QueryRuns(local, one, runs, outcome.error) || runs.size() != 1)
+        if (!QueryRuns(local, one, runs, outcome.error))
             return outcome;
+        if (runs.size() != 1) {
+            outcome.error = "queued run " + id + " is missing from the station's file";
+            return outcome;
+        }
         bool inserted = false;
         if (!InTransaction(*server, outcome.error,
                            [&] { return InsertRun(*server, runs[0], inserted, outcome.error); }))

@@ -45,6 +45,7 @@ TEST(Arguments, ParsesOrRefusesWithAReason) {
         {{"results", "list", "report"}, false, "", "unexpected argument 'report'"},
         {{"--com", "3", "results", "list"}, false, "", "does not apply to command 'results list'"},
         {{"test", "--station", "line-1", "--results", "none"}, true, "test", ""},
+        {{"results", "--help"}, true, "results", ""},
     };
     for (const ParseCase &c : cases) {
         ParsedArgs parsed;
