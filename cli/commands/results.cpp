@@ -84,14 +84,15 @@ bool ReadFilter(CommandContext &ctx, results::RunFilter &filter, const char *com
 
 // Reading never creates a station file: a mistyped path is an error, not an empty store.
 bool Read(CommandContext &ctx, const results::ResultsTarget &target,
-          const results::RunFilter &filter, std::vector<results::RunRecord> &runs) {
+          const results::RunFilter &filter, std::vector<results::RunRecord> &runs,
+          results::RunDetail detail = results::RunDetail::Whole) {
     struct stat st {};
     if (!target.Server() && stat(target.localPath.c_str(), &st) != 0) {
         ctx.report.Fail(kExitFile, "no results file '" + target.localPath + "' (no run recorded)");
         return false;
     }
     std::string error;
-    if (!results::ReadRuns(target, filter, runs, error)) {
+    if (!results::ReadRuns(target, filter, runs, error, detail)) {
         ctx.report.Fail(kExitFile, error);
         return false;
     }
@@ -129,7 +130,7 @@ void RunResultsList(CommandContext &ctx) {
     results::RunFilter filter;
     std::vector<results::RunRecord> runs;
     if (!ReadTarget(ctx, target) || !ReadFilter(ctx, filter, nullptr) ||
-        !Read(ctx, target, filter, runs))
+        !Read(ctx, target, filter, runs, results::RunDetail::FailedSteps))
         return;
     std::string text = results::RunsText(runs);
     while (!text.empty() && text.back() == '\n')
@@ -163,7 +164,7 @@ void RunResultsReport(CommandContext &ctx) {
     std::vector<results::RunRecord> runs;
     if (!ReadTarget(ctx, target) || !ReadFilter(ctx, filter, "test") ||
         !OneOf(ctx, "--format", {"text", "json", "html"}, format) ||
-        !Read(ctx, target, filter, runs))
+        !Read(ctx, target, filter, runs, results::RunDetail::FailedSteps))
         return;
     const results::LineReport report = results::BuildLineReport(runs);
     const std::string text = format == "text" ? results::ReportText(report)

@@ -124,10 +124,10 @@ bool WriteRun(const ResultsTarget &target, const RunRecord &run, WriteOutcome &o
 }
 
 bool ReadRuns(const ResultsTarget &target, const RunFilter &filter, std::vector<RunRecord> &runs,
-              std::string &error) {
+              std::string &error, RunDetail detail) {
     std::unique_ptr<SqlConnection> db =
         target.Server() ? OpenServer(target.serverUri, error) : OpenLocal(target.localPath, error);
-    return db && QueryRuns(*db, filter, runs, error);
+    return db && QueryRuns(*db, filter, runs, error, detail);
 }
 
 } // namespace results

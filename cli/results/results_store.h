@@ -8,6 +8,7 @@
 #include "connection_string.h"
 #include "run_filter.h"
 #include "run_record.h"
+#include "run_table.h"
 #include "sql_connection.h"
 
 #include <memory>
@@ -47,6 +48,6 @@ bool CountQueued(SqlConnection &local, int &count, std::string &error);
 
 // The runs of the target's store: the server's when there is one, else the station file's.
 bool ReadRuns(const ResultsTarget &target, const RunFilter &filter, std::vector<RunRecord> &runs,
-              std::string &error);
+              std::string &error, RunDetail detail = RunDetail::Whole);
 
 } // namespace results

@@ -24,6 +24,11 @@ constexpr const char *kRunColumns =
     "r.run_id, r.command, r.module_id, r.station, r.operator, r.started_at, r.ended_at,"
     " r.verdict, r.exit_status, r.message, r.cli_version, r.library_version,"
     " r.firmware_version, r.product, r.plan_name, r.plan_hash, r.plan_text";
+// The same columns with the long texts left empty.
+constexpr const char *kReportColumns =
+    "r.run_id, r.command, r.module_id, r.station, r.operator, r.started_at, r.ended_at,"
+    " r.verdict, r.exit_status, '', r.cli_version, r.library_version,"
+    " r.firmware_version, r.product, r.plan_name, r.plan_hash, ''";
 
 std::vector<SqlValue> FilterParameters(const RunFilter &f) {
     return {f.runId,   f.moduleId, f.station, f.product, f.plan,
@@ -92,47 +97,49 @@ bool InsertRun(SqlConnection &db, const RunRecord &run, bool &inserted, std::str
 }
 
 bool QueryRuns(SqlConnection &db, const RunFilter &filter, std::vector<RunRecord> &runs,
-               std::string &error) {
+               std::string &error, RunDetail detail) {
+    const bool whole = detail == RunDetail::Whole;
     runs.clear();
     std::map<std::string, size_t> byId;
     const std::vector<SqlValue> parameters = FilterParameters(filter);
-    if (!db.Run(
-            std::string("SELECT ") + kRunColumns + " FROM runs r" + kFilterCondition +
-                " ORDER BY r.started_at, r.run_id",
-            parameters,
-            [&](const SqlRow &row) {
-                runs.push_back(RunFromRow(row));
-                byId[runs.back().runId] = runs.size() - 1;
-            },
-            nullptr, error))
+    const std::string runQuery = std::string("SELECT ") + (whole ? kRunColumns : kReportColumns) +
+                                 " FROM runs r" + kFilterCondition +
+                                 " ORDER BY r.started_at, r.run_id";
+    const auto addRun = [&](const SqlRow &row) {
+        runs.push_back(RunFromRow(row));
+        byId[runs.back().runId] = runs.size() - 1;
+    };
+    if (!db.Run(runQuery, parameters, addRun, nullptr, error))
         return false;
     if (runs.empty())
         return true;
-    if (!db.Run(
-            std::string("SELECT s.run_id, s.name, s.state, s.detail, s.duration_ms"
-                        " FROM steps s JOIN runs r ON r.run_id = s.run_id") +
-                kFilterCondition + " ORDER BY s.run_id, s.position",
-            parameters,
-            [&](const SqlRow &row) {
-                auto it = byId.find(Text(row, 0));
-                if (it != byId.end())
-                    runs[it->second].steps.push_back(
-                        {Text(row, 1), Text(row, 2), Text(row, 3), Number(row, 4), {}});
-            },
-            nullptr, error))
+    const std::string stepQuery =
+        std::string(whole ? "SELECT s.run_id, s.name, s.state, s.detail, s.duration_ms"
+                          : "SELECT s.run_id, s.name, s.state, '', 0") +
+        " FROM steps s JOIN runs r ON r.run_id = s.run_id" + kFilterCondition +
+        (whole ? "" : " AND s.state = 'FAIL'") + " ORDER BY s.run_id, s.position";
+    const auto addStep = [&](const SqlRow &row) {
+        auto it = byId.find(Text(row, 0));
+        if (it != byId.end())
+            runs[it->second].steps.push_back(
+                {Text(row, 1), Text(row, 2), Text(row, 3), Number(row, 4), {}});
+    };
+    if (!db.Run(stepQuery, parameters, addStep, nullptr, error))
         return false;
-    return db.Run(
+    if (!whole)
+        return true;
+    // Whole runs hold every step, so a step's position is its index.
+    const std::string figureQuery =
         std::string("SELECT f.run_id, f.position, f.name, f.value"
                     " FROM step_figures f JOIN runs r ON r.run_id = f.run_id") +
-            kFilterCondition + " ORDER BY f.run_id, f.position, f.ordinal",
-        parameters,
-        [&](const SqlRow &row) {
-            auto it = byId.find(Text(row, 0));
-            const auto position = static_cast<size_t>(Number(row, 1));
-            if (it != byId.end() && position < runs[it->second].steps.size())
-                runs[it->second].steps[position].figures.push_back({Text(row, 2), Number(row, 3)});
-        },
-        nullptr, error);
+        kFilterCondition + " ORDER BY f.run_id, f.position, f.ordinal";
+    const auto addFigure = [&](const SqlRow &row) {
+        auto it = byId.find(Text(row, 0));
+        const auto position = static_cast<size_t>(Number(row, 1));
+        if (it != byId.end() && position < runs[it->second].steps.size())
+            runs[it->second].steps[position].figures.push_back({Text(row, 2), Number(row, 3)});
+    };
+    return db.Run(figureQuery, parameters, addFigure, nullptr, error);
 }
 
 } // namespace results

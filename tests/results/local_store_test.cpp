@@ -142,6 +142,40 @@ TEST_F(LocalStore, AnOldFileIsMigratedAndANewerOneRefused) {
     EXPECT_NE(error.find("schema version 3"), std::string::npos) << error;
 }
 
+// Two fixtures of one station finish runs at the same moments: each writer waits for the
+// other's transaction instead of failing, and every run of both is there once.
+TEST_F(LocalStore, TwoWritersOfOneFileLoseNothing) {
+    constexpr int kWriters = 2, kRunsEach = 40;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 0; n < kRunsEach; ++n) {
+                results::WriteOutcome outcome;
+                std::string error;
+                if (!results::WriteRun(target_,
+                                       Run("w" + std::to_string(w) + "-" + std::to_string(n)),
+                                       outcome, error))
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const auto runs = All();
+    std::set<std::string> ids;
+    for (const auto &run : runs)
+        ids.insert(run.runId);
+    EXPECT_EQ(runs.size(), static_cast<size_t>(kWriters * kRunsEach));
+    EXPECT_EQ(ids.size(), runs.size());
+}
+
 // A child writes runs one after the other and tells the parent each id it finished; the parent
 // kills it with SIGKILL at a random moment. Every finished run is there, whole; no other run
 // is there in part.
