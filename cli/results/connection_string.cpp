@@ -35,6 +35,17 @@ std::string MaskQuery(const std::string &query) {
     return out;
 }
 
+// libpq's other form, "host=db dbname=results": a word of letters and '_' before '='.
+bool LooksLikeKeywords(const std::string &text) {
+    size_t i = text.find_first_not_of(' ');
+    const size_t start = i;
+    while (i < text.size() && ((text[i] >= 'a' && text[i] <= 'z') || text[i] == '_'))
+        ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    return start != std::string::npos && i > start && i < text.size() && text[i] == '=';
+}
+
 } // namespace
 
 bool IsServerUri(const std::string &text) {
@@ -85,6 +96,12 @@ bool ChooseTarget(const std::string &value, ResultsTarget &target, std::string &
     }
     if (IsServerUri(value)) {
         target.serverUri = value;
+    } else if (LooksLikeKeywords(value)) {
+        // "host=db password=..." would otherwise become a file of that name, and its
+        // password would show in every message that names the file.
+        error = "--results takes a file or a postgresql:// connection URI, not keyword=value "
+                "settings";
+        return false;
     } else if (value.find(kSchemeSeparator) != std::string::npos) {
         error = "results '" + MaskPassword(value) +
                 "': only postgresql:// servers are known (or give a file path)";

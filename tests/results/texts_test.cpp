@@ -45,8 +45,12 @@ TEST(ChooseTarget, AFileAServerOrNothing) {
     EXPECT_FALSE(t.Server());
     ASSERT_TRUE(results::ChooseTarget("none", t, error));
     EXPECT_TRUE(t.off);
-    EXPECT_FALSE(results::ChooseTarget("mysql://u:pw@h/d", t, error));
-    EXPECT_EQ(error.find("pw"), std::string::npos);
+    for (const char *refused : {"mysql://u:pw@h/d", "host=db password=pw", " dbname = pw"}) {
+        EXPECT_FALSE(results::ChooseTarget(refused, t, error)) << refused;
+        EXPECT_EQ(error.find("pw"), std::string::npos) << error;
+    }
+    ASSERT_TRUE(results::ChooseTarget("/data/a=b.sqlite", t, error)); // a path with '='
+    EXPECT_EQ(t.localPath, "/data/a=b.sqlite");
 }
 
 TEST(DateRange, DaysCountWholeAndTimesAreChecked) {
