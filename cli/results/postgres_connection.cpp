@@ -12,6 +12,7 @@ namespace {
 
 // A station must not hang on a server that does not answer; its run goes to the queue then.
 constexpr const char *kConnectTimeoutSeconds = "5";
+constexpr const char *kUnacknowledgedLimitMs = "10000";
 // The key of the advisory lock that makes two stations migrate one after the other.
 constexpr const char *kSchemaLockKey = "5049524e"; // "PIRN"
 
@@ -34,9 +35,13 @@ PostgresConnection::~PostgresConnection() {
 
 std::unique_ptr<PostgresConnection> PostgresConnection::Open(const std::string &uri,
                                                              std::string &error) {
-    // Later keywords win: the connection string's own connect_timeout overrides the default.
-    const char *keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char *values[] = {kConnectTimeoutSeconds, "printbench-cli", uri.c_str(), nullptr};
+    // Later keywords win: the connection string's own settings override these defaults.
+    // tcp_user_timeout ends a connection whose sends stay unacknowledged (a cable pulled in the
+    // middle of a run's transaction), so that the station queues the run instead of hanging.
+    const char *keywords[] = {"connect_timeout", "tcp_user_timeout", "application_name", "dbname",
+                              nullptr};
+    const char *values[] = {kConnectTimeoutSeconds, kUnacknowledgedLimitMs, "printbench-cli",
+                            uri.c_str(), nullptr};
     pg_conn *connection = PQconnectdbParams(keywords, values, 1);
     const std::string shown = MaskPassword(uri);
     if (connection == nullptr || PQstatus(connection) != CONNECTION_OK) {
