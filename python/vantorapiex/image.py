@@ -60,6 +60,12 @@ def pack_full(full: bytes) -> bytes:
         PACKED_BYTES, "big")
 
 
+def reverse_rows(pixels: bytes, width: int = WIDTH) -> bytes:
+    """The rows of an image in the other order (top first <-> bottom first, as in BMP files)."""
+    rows = [pixels[start:start + width] for start in range(0, len(pixels), width)]
+    return b"".join(reversed(rows))
+
+
 @dataclasses.dataclass(frozen=True)
 class Image:
     """A grey image: ``pixels`` holds ``width * height`` bytes, top row first."""

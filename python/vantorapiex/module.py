@@ -22,7 +22,7 @@ from typing import Callable, Concatenate, ParamSpec, TypeVar
 from . import native, serial_ports
 from .codes import ResultCode
 from .errors import ModuleBusyError, ModuleClosedError, check, error_for
-from .image import FULL_BYTES, PACKED_BYTES, Image, expand_packed
+from .image import FULL_BYTES, PACKED_BYTES, Image, expand_packed, pack_full, reverse_rows
 from .results import (INFO_PAGE_BYTES, PARAMETER_TABLE_BYTES, Devices, InfoPage, MatchResult,
                       ParameterTable, SearchResult)
 
@@ -215,21 +215,29 @@ class Module:
 
     @_exclusive
     def down_image(self, image: Image | bytes) -> None:
-        """Downloads an image (full pixels) into the image buffer (PSDownImage), packed for a
-        serial link."""
+        """Downloads an image (full pixels, top row first) into the image buffer (PSDownImage).
+        The library wants it packed on a serial link and bottom row first on USB and UDisk
+        (the order of a BMP file); this method hands it over in that form."""
         pixels = image.pixels if isinstance(image, Image) else Image(bytes(image)).pixels
-        data = Image(pixels).packed() if self.link == Link.SERIAL else pixels
+        data = pack_full(pixels) if self.link == Link.SERIAL else reverse_rows(pixels)
         self._run("PSDownImage", native.PSDownImage(self._handle, self.address, _ubytes(data),
                                                     len(data)))
 
     @_exclusive
     def load_bmp(self, path: str | os.PathLike[str]) -> Image:
-        """Reads the pixels of a 256 x 288 grey BMP file (PSGetImgDataFromBMP)."""
+        """Reads the pixels of a 256 x 288 grey BMP file (PSGetImgDataFromBMP) as an Image,
+        top row first (on a serial link at the link's 4 bits a pixel)."""
+        global _last_kind
         buffer = (ctypes.c_ubyte * FULL_BYTES)()
         length = ctypes.c_int(0)
-        self._run("PSGetImgDataFromBMP", native.PSGetImgDataFromBMP(
-            self._handle, path, buffer, ctypes.byref(length)))
-        return self._image_of(bytes(buffer)[:length.value], "PSGetImgDataFromBMP")
+        with _open_lock:  # the library takes this link's kind as the last one opened
+            code = native.PSGetImgDataFromBMP(self._handle, path, buffer, ctypes.byref(length))
+            _last_kind = self.link
+        self._run("PSGetImgDataFromBMP", code)
+        if self.link == Link.SERIAL:
+            return Image(expand_packed(bytes(buffer)[:length.value]))
+        # Full pixels come in file order, bottom row first (PSDownImage's order).
+        return Image(reverse_rows(bytes(buffer)))
 
     @_exclusive
     def gen_bin_image(self, kind: int = 0) -> None:
@@ -593,7 +601,8 @@ def template_length() -> int:
 
 
 def set_template_length(length: int) -> None:
-    """Sets the template length of USB and UDisk transfers, 512 or 1024 (PSSetCharLen)."""
+    """Sets the template length of USB and UDisk transfers (PSSetCharLen): the module's, 512
+    or 1024; the library takes 1 to 2048."""
     check(native.PSSetCharLen(length), "PSSetCharLen")
 
 

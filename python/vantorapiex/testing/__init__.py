@@ -21,7 +21,10 @@ command-line arguments of the virtual module come from a marker::
 
 from __future__ import annotations
 
+import contextlib
 import os
+import shutil
+import tempfile
 from typing import Iterator
 
 import pytest
@@ -30,7 +33,7 @@ from .. import Module, open_serial, open_udisk, open_usb
 from .virtual_module import VirtualModule, VirtualModuleError, find_vmodule, wait_until
 
 __all__ = ["VirtualModule", "VirtualModuleError", "find_vmodule", "wait_until", "open_link",
-           "LINKS"]
+           "virtual_module_folder", "LINKS"]
 
 #: The link names of the ``module`` fixture's runs.
 LINKS = ("usb", "udisk", "serial")
@@ -68,19 +71,29 @@ def _index_of(path: str, variable: str) -> int:
 
 
 @pytest.fixture
-def vmodule(request: pytest.FixtureRequest, tmp_path_factory: pytest.TempPathFactory,
+def vmodule(request: pytest.FixtureRequest,
             monkeypatch: pytest.MonkeyPatch) -> Iterator[VirtualModule]:
     """A running virtual module for this test, reachable over all three links."""
     arguments: list[str] = []
     for marker in request.node.iter_markers(_MARKER):
         arguments += [str(argument) for argument in marker.args]
-    # A short folder: a Unix socket path has room for about 100 bytes only.
-    folder = tmp_path_factory.mktemp("vm", numbered=True)
-    program = request.config.getoption("vmodule_program")
-    with VirtualModule(folder, program=program, arguments=arguments) as virtual:
-        monkeypatch.setenv("VANTOR_VIRTUAL_USB", virtual.usb_socket)
-        monkeypatch.setenv("VANTOR_VIRTUAL_UDISK", virtual.udisk_socket)
-        yield virtual
+    with virtual_module_folder() as folder:
+        program = request.config.getoption("vmodule_program")
+        with VirtualModule(folder, program=program, arguments=arguments) as virtual:
+            monkeypatch.setenv("VANTOR_VIRTUAL_USB", virtual.usb_socket)
+            monkeypatch.setenv("VANTOR_VIRTUAL_UDISK", virtual.udisk_socket)
+            yield virtual
+
+
+@contextlib.contextmanager
+def virtual_module_folder() -> Iterator[str]:
+    """A new private folder for a virtual module, removed afterwards. It lies in the system's
+    temporary folder, not below the test's: a Unix socket path has room for 107 bytes only."""
+    folder = tempfile.mkdtemp(prefix="vmodule-")
+    try:
+        yield folder
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 @pytest.fixture
