@@ -84,7 +84,8 @@ class Image:
         return pack_full(self.pixels)
 
     def to_bmp(self) -> bytes:
-        """The image as a 256 x 288 8-bit grey BMP file, made by the library."""
+        """The image as a 256 x 288 8-bit grey BMP file, made by the library
+        (PSFingerData2BMPData)."""
         image = _c_bytes(self.pixels)
         length = ctypes.c_int(0)
         check(native.PSFingerData2BMPData(image, None, ctypes.byref(length)), "PSFingerData2BMPData")

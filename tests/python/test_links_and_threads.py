@@ -1,0 +1,159 @@
+"""Closing and the thread rule: a Module closed by its `with` block frees the link for the next
+host, two Modules work from two threads, and a second thread on one Module is refused."""
+
+from __future__ import annotations
+
+import socket
+import struct
+import subprocess
+import threading
+
+import pytest
+
+import vantorapiex
+from vantorapiex import Link, Module
+from vantorapiex.testing import VirtualModule, open_link, wait_until
+
+# A template-count command frame for the default address, as another host would send it.
+_COUNT = b"\x01\x00\x03\x1D"
+COUNT_FRAME = b"\xEF\x01\xFF\xFF\xFF\xFF" + _COUNT + struct.pack(">H", sum(_COUNT))
+QUEUED_SECONDS = 0.5
+SERVED_SECONDS = 5.0
+BUSY_SECONDS = 5.0
+ROUNDS = 5
+
+
+def queued_host(path: str) -> socket.socket:
+    """Another host that connects and sends a command; it is answered only once the module
+    serves it (one host at a time on a block link)."""
+    host = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    host.connect(path)
+    host.sendall(b"W" + struct.pack("<I", len(COUNT_FRAME)) + COUNT_FRAME)
+    return host
+
+
+def answered(host: socket.socket, seconds: float) -> bool:
+    host.settimeout(seconds)
+    try:
+        return host.recv(1) == b"w"
+    except socket.timeout:
+        return False
+
+
+@pytest.mark.parametrize("link", ["usb", "udisk"])
+def test_with_block_closes_a_block_link(vmodule: VirtualModule, link: str) -> None:
+    socket_path = vmodule.usb_socket if link == "usb" else vmodule.udisk_socket
+    with open_link(vmodule, link) as module:
+        assert module.template_count() == 0
+        with queued_host(socket_path) as other:
+            assert not answered(other, QUEUED_SECONDS)  # the Module still holds the link
+            module_before_exit = module
+        other = queued_host(socket_path)
+    assert module_before_exit.closed
+    with other:
+        assert answered(other, SERVED_SECONDS)  # the module saw the close and serves the next
+
+
+def test_with_block_closes_a_serial_port(vmodule: VirtualModule) -> None:
+    with open_link(vmodule, "serial") as module:
+        with pytest.raises(vantorapiex.LinkError):
+            vantorapiex.open_serial(vmodule.serial_path)  # held exclusively while open
+    assert module.closed
+    with pytest.raises(vantorapiex.ModuleClosedError):
+        module.template_count()
+    module.close()  # closing again does nothing
+    with vantorapiex.open_serial(vmodule.serial_path) as again:
+        assert again.template_count() == 0
+
+
+def test_close_after_an_error_inside_the_block(vmodule: VirtualModule) -> None:
+    with pytest.raises(vantorapiex.NoFingerError):
+        with open_link(vmodule, "usb") as module:
+            module.enroll()
+    assert module.closed
+    with open_link(vmodule, "usb") as next_host:
+        assert next_host.template_count() == 0
+
+
+def test_two_modules_from_two_threads(vmodule: VirtualModule,
+                                      second_vmodule: VirtualModule) -> None:
+    results: dict[str, list[int | None]] = {}
+    failures: list[BaseException] = []
+
+    def work(name: str, opener: object, virtual: VirtualModule, finger: int) -> None:
+        try:
+            with opener() as module:  # type: ignore[operator]
+                pages = []
+                for page in range(ROUNDS):
+                    virtual.place(finger + page)  # a finger of its own on each page
+                    assert module.capture()
+                    module.gen_char(1)
+                    module.store(page)
+                    assert module.capture()
+                    module.gen_char(2)
+                    pages.append(module.search(2, 0, page + 1).page)
+                results[name] = pages
+        except BaseException as error:  # reported by the main thread
+            failures.append(error)
+
+    threads = [
+        threading.Thread(target=work, args=("usb", lambda: vantorapiex.open_usb(1),
+                                            second_vmodule, 10)),
+        threading.Thread(target=work, args=("serial", lambda: vantorapiex.open_serial(
+            vmodule.serial_path), vmodule, 20)),
+    ]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert not failures, failures
+    assert results == {"usb": list(range(ROUNDS)), "serial": list(range(ROUNDS))}
+    assert vmodule.status()["templates"] == str(ROUNDS)
+    assert second_vmodule.status()["templates"] == str(ROUNDS)
+
+
+def test_a_second_thread_is_refused(module: Module, vmodule: VirtualModule) -> None:
+    waited: list[bool] = []
+    waiting = threading.Thread(target=lambda: waited.append(module.wait_for_finger(30)))
+    waiting.start()
+    try:
+        assert wait_until(lambda: module.busy, BUSY_SECONDS)
+        with pytest.raises(vantorapiex.ModuleBusyError):
+            module.template_count()
+        with pytest.raises(vantorapiex.ModuleBusyError):
+            module.close()
+    finally:
+        vmodule.place(1)
+        waiting.join()
+    assert waited == [True]
+    assert not module.busy and module.template_count() == 0  # free again once it returned
+
+
+def test_the_owner_may_call_again_from_a_callback(usb_module: Module) -> None:
+    counts: list[int] = []
+    usb_module.burn(b"\0" * 16, progress=lambda _: counts.append(usb_module.template_count()))
+    assert counts and set(counts) == {0}
+
+
+def test_show_image_draws_into_an_x11_window(usb_module: Module, vmodule: VirtualModule,
+                                             monkeypatch: pytest.MonkeyPatch) -> None:
+    vmodule.place(1)
+    assert usb_module.capture()
+    image = usb_module.up_image()
+    with subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                           "640x480x24"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL) as server:
+        try:
+            assert server.stdout is not None
+            display = ":" + server.stdout.readline().decode().strip()
+            monkeypatch.setenv("DISPLAY", display)
+            info = subprocess.run(["xwininfo", "-root", "-display", display], check=True,
+                                  capture_output=True, text=True).stdout
+            root = int(info.split("Window id: ")[1].split()[0], 16)
+            usb_module.show_image(root, image)
+            with pytest.raises(vantorapiex.ImageError) as no_window:
+                usb_module.show_image(root + 0x7654321, image)
+            assert no_window.value.code == vantorapiex.ResultCode.INVALID_IMAGE
+        finally:
+            server.terminate()
+    assert usb_module.link == Link.USB
