@@ -582,6 +582,20 @@ def open_serial(port: str | os.PathLike[str] | int, baud: int = DEFAULT_BAUD, *,
                          f"serial module on {path}", password)
 
 
+def open_module(name: str) -> Module:
+    """Opens a module named as on a command line: ``usb`` or ``usb:N``, ``udisk`` or
+    ``udisk:N``, ``serial:PATH`` or ``serial:PATH@BAUD`` (``serial:3`` for COM3)."""
+    kind, _, rest = name.partition(":")
+    if kind in ("usb", "udisk"):
+        index = int(rest) if rest else 0
+        return open_usb(index) if kind == "usb" else open_udisk(index)
+    if kind == "serial" and rest:
+        port, _, baud = rest.rpartition("@") if "@" in rest else (rest, "", "")
+        number: str | int = int(port) if port.isdigit() else port
+        return open_serial(number, int(baud) if baud else DEFAULT_BAUD)
+    raise ValueError(f"{name!r} names no module: usb[:N], udisk[:N] or serial:PATH[@BAUD]")
+
+
 # ---- what needs no module ---------------------------------------------------------------
 def devices() -> Devices:
     """The modules present: USB and UDisk counts (PSGetUSBDevNum, PSGetUDiskNum) and the

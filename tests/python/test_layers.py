@@ -80,7 +80,7 @@ def test_layouts_convert_both_ways() -> None:
 def decode_png(data: bytes) -> tuple[int, int, bytes]:
     """An independent reader of the 8-bit grey PNG the package writes."""
     assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    at, chunks = 8, {}
+    at, chunks = 8, dict[bytes, bytes]()
     while at < len(data):
         (length,) = struct.unpack(">I", data[at:at + 4])
         kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
