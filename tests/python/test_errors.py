@@ -12,7 +12,7 @@ import vantorapiex
 from vantorapiex import Link, Module, ResultCode, errors
 from vantorapiex.testing import VirtualModule
 
-from conftest import HEADER
+from conftest import HEADER, SOURCE
 
 # A forced confirmation code per command, the Module call that meets it, and its class.
 FORCED = [
@@ -122,3 +122,11 @@ def test_code_names_are_the_headers() -> None:
                 or code in (ResultCode.UNDEFINED_ERROR, ResultCode.SLEEP_FAILED,
                             ResultCode.RESET_FAILED, ResultCode.FINGER_NOT_MOVED,
                             ResultCode.PORT_FAILED)
+
+
+def test_docs_table_is_the_packages() -> None:
+    with open(os.path.join(SOURCE, "docs", "python.md"), encoding="utf-8") as doc:
+        rows = re.findall(r"^\| (-?\d+) \| `(PS_\w+)` \| `(\w+)` \|$", doc.read(), re.M)
+    table = {int(code): (name, kind) for code, name, kind in rows}
+    assert table == {int(code): (code.c_name, errors.error_class(code).__name__)
+                     for code in ResultCode if code != ResultCode.OK}
