@@ -82,4 +82,6 @@ USB and USB mass storage sockets, with synthetic fingerprints, a template
 library kept in a state file and a control socket that places fingers and
 injects faults, so that programs on libVantorAPIEx run without hardware.")
 
+include(${CMAKE_CURRENT_LIST_DIR}/python_package.cmake)
+
 include(CPack)

@@ -58,6 +58,21 @@ def expected(version):
             "depends": ["libc6"],
             "absent": [],
         },
+        "python3-vantorapiex": {
+            "files": ["usr/lib/python3/dist-packages/vantorapiex/__init__.py",
+                      "usr/lib/python3/dist-packages/vantorapiex/native.py",
+                      "usr/lib/python3/dist-packages/vantorapiex/py.typed",
+                      "usr/lib/python3/dist-packages/vantorapiex/testing/__init__.py",
+                      "usr/lib/python3/dist-packages/vantorapiex-%s.dist-info/entry_points.txt"
+                      % version,
+                      "usr/share/doc/python3-vantorapiex/python.md",
+                      "usr/share/doc/python3-vantorapiex/api/vantorapiex.html",
+                      "usr/share/doc/python3-vantorapiex/examples/enroll_and_search.py",
+                      "usr/share/doc/python3-vantorapiex/copyright"],
+            "depends": ["libvantorapiex2 (= %s)" % version, "python3 (>= 3.11)"],
+            "absent": [so + ".2"],
+            "architecture": "all",
+        },
     }
 
 
@@ -89,7 +104,8 @@ def main(source, work, version, with_app):
         deb = debs.get(name)
         if deb is None:
             continue
-        expect(os.path.basename(deb) == "%s_%s_amd64.deb" % (name, version),
+        architecture = rules.get("architecture", "amd64")
+        expect(os.path.basename(deb) == "%s_%s_%s.deb" % (name, version, architecture),
                "file name %s" % os.path.basename(deb))
         listing = output(["dpkg-deb", "--contents", deb])
         # "perms owner size date time ./path [-> target]"
