@@ -1,12 +1,15 @@
 """The cost of a call through the Python package beside the same call from C.
 
-    python_bench.py --build BUILD_DIR [--rounds 7] [--write docs/performance.md]
+    python_bench.py --build BUILD_DIR [--blocks 40] [--write docs/performance.md]
 
-Against one virtual USB module (vmodule without --realtime), each round runs the C program
-python_bench_c and then the same calls through the package, in this process: a call that
-needs no link (PSGetCharLen), a command round trip (PSTemplateNum) and a 73,728-byte image
-upload (PSUpImage). The figures are the medians of the rounds' means. Targets: at most 20 us
-more per call from Python, and the image upload at most 1.1 x the C time.
+On one virtual USB module (vmodule without --realtime) and one open Module, blocks of calls
+from C (python_bench_loops, loaded into this process: the same handle, the same moment) and
+from Python alternate: a call that needs no link (PSGetCharLen), a command round trip
+(PSTemplateNum) and a 73,728-byte image upload (PSUpImage). Each pair of blocks gives the
+Python side's extra CPU time per call and its wall-time ratio; the table shows the medians of
+the pairs, so that other work on the machine, which changes from moment to moment, meets both
+sides alike. Targets: at most 20 us more per call from Python, and the image upload at most
+1.1 x the C time.
 """
 
 from __future__ import annotations
@@ -15,7 +18,6 @@ import argparse
 import ctypes
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -25,64 +27,91 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "python"))
 
-CALLS_WITHOUT_LINK = 200000
-ROUND_TRIPS = 2000
-IMAGE_UPLOADS = 40
+ADDRESS = 0xFFFFFFFF
 OVERHEAD_TARGET_US = 20.0
 IMAGE_RATIO_TARGET = 1.1
 BEGIN = "<!-- python_bench: begin -->"
 END = "<!-- python_bench: end -->"
 NS_PER_US = 1000.0
+Figures = tuple[float, float]  # wall and CPU nanoseconds per call
 
 
-def mean_ns(call: Callable[[], object], times: int) -> float:
-    start = time.perf_counter_ns()
+def python_block(call: Callable[[], object], times: int) -> Figures:
+    wall, cpu = time.perf_counter_ns(), time.thread_time_ns()
     for _ in range(times):
         call()
-    return (time.perf_counter_ns() - start) / times
+    return (time.perf_counter_ns() - wall) / times, (time.thread_time_ns() - cpu) / times
 
 
-def c_round(program: str) -> dict[str, float]:
-    done = subprocess.run([program, str(CALLS_WITHOUT_LINK), str(ROUND_TRIPS),
-                           str(IMAGE_UPLOADS)], check=True, capture_output=True, text=True)
-    return {name: float(value) for name, value in
-            (line.split() for line in done.stdout.splitlines())}
+def c_block(loop: Callable[..., int], arguments: tuple[object, ...], times: int) -> Figures:
+    wall, cpu = ctypes.c_double(), ctypes.c_double()
+    code = loop(*arguments, ctypes.c_long(times), ctypes.byref(wall), ctypes.byref(cpu))
+    if code != 0:
+        raise RuntimeError(f"{loop.__name__} returned {code}")
+    return wall.value, cpu.value
 
 
-def python_round() -> dict[str, float]:
+def pairs(c: Callable[[], Figures], python: Callable[[], Figures],
+          blocks: int) -> dict[str, float]:
+    """Medians over `blocks` alternating pairs: C and Python wall and CPU, the overhead and
+    the wall ratio of each pair."""
+    rows = []
+    for block in range(blocks):
+        first, second = (c, python) if block % 2 == 0 else (python, c)
+        a, b = first(), second()
+        c_fig, py_fig = (a, b) if first is c else (b, a)
+        rows.append((c_fig[0], py_fig[0], c_fig[1], py_fig[1], py_fig[1] - c_fig[1],
+                     py_fig[0] / c_fig[0] if c_fig[0] else float("inf")))
+    keys = ("c_wall", "py_wall", "c_cpu", "py_cpu", "overhead", "ratio")
+    return {key: statistics.median(row[i] for row in rows) for i, key in enumerate(keys)}
+
+
+def measure(build: str, blocks: int) -> list[tuple[str, str, dict[str, float]]]:
     import vantorapiex
     from vantorapiex import native
-    figures = {"PSGetCharLen": mean_ns(vantorapiex.template_length, CALLS_WITHOUT_LINK)}
+    loops = ctypes.CDLL(os.path.join(build, "bench", "python", "python_bench_loops.so"))
+    for name in ("LoopGetCharLen", "LoopTemplateNum", "LoopUpImage"):
+        getattr(loops, name).restype = ctypes.c_int
+    results = []
     with vantorapiex.open_usb(0) as module:
-        figures["PSTemplateNum"] = mean_ns(module.template_count, ROUND_TRIPS)
-        figures["PSUpImage"] = mean_ns(module.up_image, IMAGE_UPLOADS)
-        handle, count = module._handle, ctypes.c_int(0)
-        figures["PSTemplateNum (thin layer)"] = mean_ns(
-            lambda: native.PSTemplateNum(handle, 0xFFFFFFFF, ctypes.byref(count)), ROUND_TRIPS)
-    return figures
+        handle = ctypes.c_void_p(module._handle.value)  # the Module's own link, for the C loops
+        count = ctypes.c_int(0)
+        cases: list[tuple[str, str, Callable[[], object], Callable[..., int], tuple[object, ...],
+                          int]] = [
+            ("PSGetCharLen", "template_length()", vantorapiex.template_length,
+             loops.LoopGetCharLen, (), 20000),
+            ("PSTemplateNum", "Module.template_count()", module.template_count,
+             loops.LoopTemplateNum, (handle, ctypes.c_uint(ADDRESS)), 200),
+            ("PSTemplateNum", "native.PSTemplateNum()",
+             lambda: native.PSTemplateNum(handle, ADDRESS, ctypes.byref(count)),
+             loops.LoopTemplateNum, (handle, ctypes.c_uint(ADDRESS)), 200),
+            ("PSUpImage", "Module.up_image()", module.up_image, loops.LoopUpImage,
+             (handle, ctypes.c_uint(ADDRESS)), 20),
+        ]
+        for c_name, python_name, call, loop, arguments, times in cases:
+            figures = pairs(lambda: c_block(loop, arguments, times),
+                            lambda: python_block(call, times), blocks)
+            results.append((c_name, python_name, figures))
+    return results
 
 
-CALLS = [("PSGetCharLen", "template_length()", "PSGetCharLen"),
-         ("PSTemplateNum", "Module.template_count()", "PSTemplateNum"),
-         ("PSTemplateNum (thin layer)", "native.PSTemplateNum()", "PSTemplateNum"),
-         ("PSUpImage", "Module.up_image()", "PSUpImage")]
-
-
-def table(c: dict[str, float], py: dict[str, float]) -> tuple[str, bool]:
-    lines = ["| C call | Python call | C (us) | Python (us) | Overhead (us) | Python / C | Target |",
-             "|---|---|---:|---:|---:|---:|---|"]
+def table(results: list[tuple[str, str, dict[str, float]]]) -> tuple[str, bool]:
+    lines = ["| C call | Python call | C wall (us) | Python wall (us) | Python / C | "
+             "C CPU (us) | Python CPU (us) | Overhead (us) | Target |",
+             "|---|---|---:|---:|---:|---:|---:|---:|---|"]
     met = True
-    for key, python_name, c_name in CALLS:
-        c_us, py_us = c[c_name] / NS_PER_US, py[key] / NS_PER_US
+    for c_name, python_name, f in results:
+        us = {key: value / NS_PER_US for key, value in f.items() if key != "ratio"}
         if c_name == "PSUpImage":
-            ok = py_us / c_us <= IMAGE_RATIO_TARGET
-            target = f"ratio <= {IMAGE_RATIO_TARGET}: {'met' if ok else 'MISSED'}"
+            ok = f["ratio"] <= IMAGE_RATIO_TARGET
+            target = f"wall ratio <= {IMAGE_RATIO_TARGET}: {'met' if ok else 'MISSED'}"
         else:
-            ok = py_us - c_us <= OVERHEAD_TARGET_US
+            ok = us["overhead"] <= OVERHEAD_TARGET_US
             target = f"overhead <= {OVERHEAD_TARGET_US:g} us: {'met' if ok else 'MISSED'}"
         met = met and ok
-        lines.append(f"| {c_name} | {python_name} | {c_us:.2f} | {py_us:.2f} | "
-                     f"{py_us - c_us:.2f} | {py_us / c_us:.3f} | {target} |")
+        lines.append(f"| {c_name} | {python_name} | {us['c_wall']:.2f} | {us['py_wall']:.2f} | "
+                     f"{f['ratio']:.3f} | {us['c_cpu']:.2f} | {us['py_cpu']:.2f} | "
+                     f"{us['overhead']:.2f} | {target} |")
     return "\n".join(lines) + "\n", met
 
 
@@ -97,40 +126,34 @@ def write_section(path: str, section: str) -> None:
         text = text.rstrip("\n") + "\n\n" + block
     with open(path + ".new", "w", encoding="utf-8") as out:
         out.write(text)
-    os.replace(path + ".new", path)
+    os.replace(path + ".new", path)  # a failed run leaves the old file whole
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="a (Release) build folder")
-    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--blocks", type=int, default=40, help="pairs of blocks per call")
     parser.add_argument("--write", help="Markdown file whose python_bench section to replace")
     options = parser.parse_args()
     build = os.path.abspath(options.build)
     os.environ["VANTORAPIEX_LIBRARY"] = os.path.join(build, "api", "libVantorAPIEx.so.2")
-    from vantorapiex.testing import VirtualModule
+    import vantorapiex
+    from vantorapiex.testing.virtual_module import VirtualModule
 
-    load = open("/proc/loadavg", encoding="ascii").read().split()[0]
+    with open("/proc/loadavg", encoding="ascii") as loadavg:
+        load = loadavg.read().split()[0]
     with tempfile.TemporaryDirectory(prefix="python-bench-") as folder, \
             VirtualModule(folder, program=os.path.join(build, "sim", "vmodule")) as virtual:
         os.environ["VANTOR_VIRTUAL_USB"] = virtual.usb_socket
         virtual.place(1)
-        with __import__("vantorapiex").open_usb(0) as module:
+        with vantorapiex.open_usb(0) as module:
             module.capture()  # an image in the buffer for the uploads
-        c_rounds, python_rounds = [], []
-        for _ in range(options.rounds):
-            c_rounds.append(c_round(os.path.join(build, "bench", "python", "python_bench_c")))
-            python_rounds.append(python_round())
-    c = {k: statistics.median(r[k] for r in c_rounds) for k in c_rounds[0]}
-    py = {k: statistics.median(r[k] for r in python_rounds) for k in python_rounds[0]}
-    rows, met = table(c, py)
+        results = measure(build, options.blocks)
+    rows, met = table(results)
     section = (
-        "Made with the commands above from a Release build; "
-        f"{os.cpu_count()} cores, load average {load} at the start, Python "
-        f"{sys.version.split()[0]}, medians of {options.rounds} rounds "
-        f"({CALLS_WITHOUT_LINK} calls without a link, {ROUND_TRIPS} round trips, "
-        f"{IMAGE_UPLOADS} image uploads of 73,728 bytes a round), the virtual USB module "
-        "unpaced.\n\n" + rows)
+        f"This run: {os.cpu_count()} cores, load average {load} at the start (other builds "
+        f"and tests ran at the same time), Python {sys.version.split()[0]}, medians of "
+        f"{options.blocks} pairs of blocks per call.\n\n" + rows)
     print(section, end="")
     if options.write:
         write_section(options.write, section)

@@ -113,6 +113,7 @@ class Module:
         self._lock = threading.Lock()
         self._owner: int | None = None
         self._depth = 0
+        self._image_buffer: ctypes.Array[ctypes.c_ubyte] | None = None
 
     # ---- the thread rule -------------------------------------------------------------
     def _enter(self) -> None:
@@ -200,11 +201,15 @@ class Module:
     def up_image(self) -> Image:
         """Uploads the image buffer (PSUpImage); serial images are expanded to one byte a
         pixel, so an image is the same whatever the link."""
-        buffer = (ctypes.c_ubyte * FULL_BYTES)()
+        # One buffer per Module, reused: only the owning thread is ever inside.
+        if self._image_buffer is None:
+            self._image_buffer = (ctypes.c_ubyte * FULL_BYTES)()
         length = ctypes.c_int(0)
-        self._run("PSUpImage", native.PSUpImage(self._handle, self.address, buffer,
+        self._run("PSUpImage", native.PSUpImage(self._handle, self.address, self._image_buffer,
                                                 ctypes.byref(length)))
-        return self._image_of(bytes(buffer)[:length.value], "PSUpImage")
+        received = min(max(length.value, 0), FULL_BYTES)
+        data = bytes(self._image_buffer)  # one copy; a serial image fills the first half
+        return self._image_of(data if received == FULL_BYTES else data[:received], "PSUpImage")
 
     def _image_of(self, data: bytes, call: str) -> Image:
         if self.link == Link.SERIAL and len(data) == PACKED_BYTES:
