@@ -17,6 +17,7 @@ import os
 import threading
 import time
 import types
+import warnings
 from typing import Callable, Concatenate, ParamSpec, TypeVar
 
 from . import native, serial_ports
@@ -163,6 +164,13 @@ class Module:
 
     def __enter__(self) -> Module:
         return self
+
+    def __del__(self) -> None:
+        # A Module dropped while open still closes its link (no other thread can hold it).
+        if getattr(self, "_open", False):
+            warnings.warn(f"{self.description} was not closed", ResourceWarning, stacklevel=2)
+            self._open = False
+            native.PSCloseDeviceEx(self._handle)
 
     def __exit__(self, kind: type[BaseException] | None, value: BaseException | None,
                  traceback: types.TracebackType | None) -> None:

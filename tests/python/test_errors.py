@@ -10,7 +10,7 @@ import pytest
 
 import vantorapiex
 from vantorapiex import Link, Module, ResultCode, errors
-from vantorapiex.testing import VirtualModule
+from vantorapiex.testing import VirtualModule, open_link
 
 from conftest import HEADER, SOURCE
 
@@ -77,6 +77,31 @@ def test_lost_link_raises_a_link_error(module: Module, vmodule: VirtualModule) -
         module.template_count()
     assert lost.value.code in (ResultCode.ERR_SEND, ResultCode.ERR_RECEIVE, ResultCode.ERR_PACKET)
     assert lost.value.call == "PSTemplateNum"
+
+
+def test_stopped_upload_gives_no_image(module: Module, vmodule: VirtualModule) -> None:
+    vmodule.place(1)
+    assert module.capture()
+    vmodule.fault("stall 3")  # the stream stops after three packets
+    with pytest.raises(vantorapiex.LinkError) as stopped:
+        module.up_image()
+    assert stopped.value.code == ResultCode.ERR_RECEIVE
+    assert module.template_count() == 0  # the link still works for the next command
+    assert len(module.up_image().pixels) == vantorapiex.FULL_BYTES
+
+
+def test_lost_answer_after_a_store_the_module_made(module: Module,
+                                                   vmodule: VirtualModule) -> None:
+    vmodule.place(2)
+    assert module.capture()
+    module.gen_char(1)
+    vmodule.fault("drop")  # the module stores, then the link goes instead of the answer
+    with pytest.raises(vantorapiex.LinkError):
+        module.store(42)
+    assert vmodule.status()["templates"] == "1"
+    module.close()
+    with open_link(vmodule, module.link.name.lower()) as again:
+        assert again.used_pages() == [42]  # the error did not mean "not stored"
 
 
 def test_polling_answers_are_results_and_the_rest_raise(module: Module,

@@ -3,6 +3,7 @@ host, two Modules work from two threads, and a second thread on one Module is re
 
 from __future__ import annotations
 
+import gc
 import socket
 import struct
 import subprocess
@@ -72,6 +73,16 @@ def test_close_after_an_error_inside_the_block(vmodule: VirtualModule) -> None:
             module.enroll()
     assert module.closed
     with open_link(vmodule, "usb") as next_host:
+        assert next_host.template_count() == 0
+
+
+def test_a_dropped_module_closes_its_link(vmodule: VirtualModule) -> None:
+    with pytest.warns(ResourceWarning, match="was not closed"):
+        forgotten = open_link(vmodule, "usb")
+        assert forgotten.template_count() == 0
+        del forgotten
+        gc.collect()
+    with open_link(vmodule, "usb") as next_host:  # served: the link was closed
         assert next_host.template_count() == 0
 
 
