@@ -11,7 +11,7 @@ import pytest
 import vantorapiex
 from vantorapiex.testing import VirtualModule
 
-from conftest import EXAMPLES
+from conftest import EXAMPLES, SOURCE
 from test_layers import decode_png
 
 RUN_SECONDS = 120
@@ -99,3 +99,39 @@ def test_station_test_runs_under_the_plugin(request: pytest.FixtureRequest) -> N
                           cwd=EXAMPLES)
     assert done.returncode == 0, done.stdout + done.stderr
     assert "12 passed" in done.stdout
+
+
+def doc_block(heading: str) -> str:
+    """The first ```python block under `heading` of docs/python.md."""
+    with open(os.path.join(SOURCE, "docs", "python.md"), encoding="utf-8") as doc:
+        section = doc.read().split(f"\n## {heading}\n", 1)[1]
+    return section.split("```python\n", 1)[1].split("```", 1)[0]
+
+
+def test_docs_first_script_runs_as_written(vmodule: VirtualModule,
+                                           tmp_path: os.PathLike[str]) -> None:
+    vmodule.place(3)
+    script = os.path.join(os.fspath(tmp_path), "first.py")
+    with open(script, "w", encoding="utf-8") as out:
+        out.write(doc_block("A first script") + "print(result)\n")
+    done = subprocess.run([sys.executable, script], capture_output=True, text=True,
+                          timeout=RUN_SECONDS, cwd=os.fspath(tmp_path))
+    assert done.returncode == 0, done.stderr
+    assert "SearchResult(found=True, page=0" in done.stdout
+    with open(os.path.join(os.fspath(tmp_path), "press.png"), "rb") as png:
+        assert decode_png(png.read())[:2] == (256, 288)
+
+
+def test_docs_station_test_passes_under_the_plugin(request: pytest.FixtureRequest,
+                                                   tmp_path: os.PathLike[str]) -> None:
+    station = os.path.join(os.fspath(tmp_path), "test_station.py")
+    with open(station, "w", encoding="utf-8") as out:
+        out.write(doc_block("A station test with the pytest plugin"))
+    arguments = [sys.executable, "-m", "pytest", "-p", "vantorapiex.testing",
+                 "-p", "no:cacheprovider", "-q", station]
+    program = request.config.getoption("vmodule_program")
+    if program:
+        arguments += ["--vmodule", program]
+    done = subprocess.run(arguments, capture_output=True, text=True, timeout=RUN_SECONDS,
+                          cwd=os.fspath(tmp_path))
+    assert done.returncode == 0 and "3 passed" in done.stdout, done.stdout + done.stderr
