@@ -12,10 +12,8 @@ file beside FILE and renames it over FILE, so FILE is whole or as it was.
 from __future__ import annotations
 
 import argparse
-import os
 import struct
 import sys
-import tempfile
 from typing import BinaryIO
 
 import vantorapiex
@@ -30,21 +28,12 @@ MAX_TEMPLATE = 2048
 def save(module: vantorapiex.Module, path: str) -> int:
     """Writes every template of the library into `path`; returns how many."""
     pages = module.used_pages()
-    folder = os.path.dirname(os.path.abspath(path))
-    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".library-", suffix=".tmp")
-    try:
-        with os.fdopen(handle, "wb") as out:
-            out.write(MAGIC + NUMBER.pack(len(pages)))
-            for page in pages:
-                module.load(page, BUFFER)
-                template = module.up_char(BUFFER)
-                out.write(ENTRY.pack(page, len(template)) + template)
-            out.flush()
-            os.fsync(out.fileno())
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
+    parts = [MAGIC, NUMBER.pack(len(pages))]
+    for page in pages:
+        module.load(page, BUFFER)
+        template = module.up_char(BUFFER)
+        parts.append(ENTRY.pack(page, len(template)) + template)
+    vantorapiex.write_file_atomically(path, b"".join(parts))
     return len(pages)
 
 

@@ -25,6 +25,7 @@ from .errors import (BurnError, ConfirmationError, EnrollError, FlashError, Imag
                      MergeError, ModuleBusyError, ModuleClosedError, ModuleError, NoFingerError,
                      NoMatchError, NotFoundError, PacketError, PageError, PasswordError,
                      RegisterError, TransferError, error_class, result_text)
+from .files import write_file_atomically
 from .image import FULL_BYTES, HEIGHT, PACKED_BYTES, WIDTH, Image
 from .module import (DEFAULT_ADDRESS, Link, Module, devices, open_module, open_serial,
                      open_udisk, open_usb, save_bmp, set_template_length, template_length)
@@ -38,7 +39,7 @@ __all__ = [
     "NoMatchError", "NotFoundError", "MergeError", "PageError", "TransferError", "FlashError",
     "PasswordError", "RegisterError", "EnrollError", "BurnError", "ModuleBusyError",
     "ModuleClosedError", "error_class", "result_text",
-    "Image", "WIDTH", "HEIGHT", "FULL_BYTES", "PACKED_BYTES",
+    "write_file_atomically", "Image", "WIDTH", "HEIGHT", "FULL_BYTES", "PACKED_BYTES",
     "Module", "Link", "DEFAULT_ADDRESS", "open_usb", "open_serial", "open_udisk", "open_module", "devices",
     "template_length", "set_template_length", "save_bmp",
     "Devices", "InfoPage", "MatchResult", "ParameterTable", "SearchResult",

@@ -12,12 +12,12 @@ import ctypes
 import dataclasses
 import os
 import struct
-import tempfile
 import zlib
 from typing import TYPE_CHECKING, Any
 
 from . import native
 from .errors import check
+from .files import write_file_atomically
 
 if TYPE_CHECKING:  # pragma: no cover - only for the type checker
     import PIL.Image
@@ -127,19 +127,3 @@ def png_bytes(pixels: bytes, width: int, height: int) -> bytes:
     header = struct.pack(">IIBBBBB", width, height, *_PNG_GREY_8BIT, 0, 0, 0)
     return (_PNG_SIGNATURE + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
             chunk(b"IEND", b""))
-
-
-def write_file_atomically(path: str | os.PathLike[str], data: bytes) -> None:
-    """Writes `data` to a new file beside `path`, syncs it and renames it over `path`."""
-    target = os.fspath(path)
-    folder = os.path.dirname(os.path.abspath(target))
-    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".", suffix=".tmp")
-    try:
-        with os.fdopen(handle, "wb") as out:
-            out.write(data)
-            out.flush()
-            os.fsync(out.fileno())
-        os.replace(temporary, target)
-    except BaseException:
-        os.unlink(temporary)
-        raise

@@ -168,9 +168,12 @@ class Module:
     def __del__(self) -> None:
         # A Module dropped while open still closes its link (no other thread can hold it).
         if getattr(self, "_open", False):
-            warnings.warn(f"{self.description} was not closed", ResourceWarning, stacklevel=2)
             self._open = False
-            native.PSCloseDeviceEx(self._handle)
+            try:
+                native.PSCloseDeviceEx(self._handle)
+            except Exception:  # the interpreter is shutting down: the process ends the link
+                return
+            warnings.warn(f"{self.description} was not closed", ResourceWarning, stacklevel=2)
 
     def __exit__(self, kind: type[BaseException] | None, value: BaseException | None,
                  traceback: types.TracebackType | None) -> None:
