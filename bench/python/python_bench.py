@@ -138,7 +138,7 @@ def main() -> int:
     build = os.path.abspath(options.build)
     os.environ["VANTORAPIEX_LIBRARY"] = os.path.join(build, "api", "libVantorAPIEx.so.2")
     import vantorapiex
-    from vantorapiex.testing.virtual_module import VirtualModule
+    from vantorapiex.virtual import VirtualModule
 
     with open("/proc/loadavg", encoding="ascii") as loadavg:
         load = loadavg.read().split()[0]

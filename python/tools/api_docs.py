@@ -18,7 +18,7 @@ import sys
 MODULES = [
     "vantorapiex", "vantorapiex.module", "vantorapiex.errors", "vantorapiex.codes",
     "vantorapiex.results", "vantorapiex.image", "vantorapiex.files", "vantorapiex.serial_ports",
-    "vantorapiex.native", "vantorapiex.testing", "vantorapiex.testing.virtual_module",
+    "vantorapiex.native", "vantorapiex.virtual", "vantorapiex.testing",
 ]
 ADDRESS = re.compile(r" at 0x[0-9a-f]+")
 

@@ -7,6 +7,11 @@ unset. Any other path is set into ``VANTOR_COM16`` (:data:`BORROWED_PORT`) for t
 open and the variable is put back right after it; the open link keeps its descriptor, so
 nothing depends on the variable later. Opens by path take one lock, so two threads never borrow
 the variable at once.
+
+The library reads the environment from other threads too (the language of every text), and C
+may not add or remove variables while another thread reads them: the array of variables can
+move. So the borrowed variable is made to exist, empty (which the library takes as unset), when
+this module is imported, and it is only ever given a new value, never removed.
 """
 
 from __future__ import annotations
@@ -53,15 +58,15 @@ def port_for(path: str) -> Iterator[int]:
         yield known
         return
     name = variable(BORROWED_PORT)
-    before = os.environ.get(name)
+    before = os.environ.get(name, "")
     os.environ[name] = path
     try:
         yield BORROWED_PORT
     finally:
-        if before is None:
-            del os.environ[name]
-        else:
-            os.environ[name] = before
+        os.environ[name] = before
+
+
+os.environ.setdefault(variable(BORROWED_PORT), "")
 
 
 def present_ports() -> list[str]:

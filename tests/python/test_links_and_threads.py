@@ -4,6 +4,7 @@ host, two Modules work from two threads, and a second thread on one Module is re
 from __future__ import annotations
 
 import gc
+import os
 import socket
 import struct
 import subprocess
@@ -168,3 +169,19 @@ def test_show_image_draws_into_an_x11_window(usb_module: Module, vmodule: Virtua
         finally:
             server.terminate()
     assert usb_module.link == Link.USB
+
+
+def test_a_serial_path_borrows_a_port_only_for_the_open(vmodule: VirtualModule,
+                                                        monkeypatch: pytest.MonkeyPatch) -> None:
+    monkeypatch.setenv("VANTOR_COM16", "/dev/ttyUSB15")
+    with vantorapiex.open_serial(vmodule.serial_path) as module:
+        assert os.environ["VANTOR_COM16"] == "/dev/ttyUSB15"  # put back after the open
+        assert module.template_count() == 0  # the link kept its descriptor
+    with pytest.raises(vantorapiex.LinkError):
+        vantorapiex.open_serial(os.path.join(vmodule.folder, "no-such-port"))
+    assert os.environ["VANTOR_COM16"] == "/dev/ttyUSB15"
+    monkeypatch.delenv("VANTOR_COM16")
+    monkeypatch.setenv("VANTOR_COM5", vmodule.serial_path)
+    with vantorapiex.open_serial(vmodule.serial_path) as by_its_port:
+        assert "VANTOR_COM16" not in os.environ  # COM5 already led there
+        assert by_its_port.description.endswith(vmodule.serial_path)

@@ -30,7 +30,7 @@ from typing import Iterator
 import pytest
 
 from .. import Module, open_serial, open_udisk, open_usb
-from .virtual_module import VirtualModule, VirtualModuleError, find_vmodule, wait_until
+from ..virtual import VirtualModule, VirtualModuleError, find_vmodule, wait_until
 
 __all__ = ["VirtualModule", "VirtualModuleError", "find_vmodule", "wait_until", "open_link",
            "virtual_module_folder", "LINKS"]

@@ -1,5 +1,6 @@
-"""A virtual module process (vmodule) for tests: serial pseudo-terminal, USB and UDisk sockets,
-a state file and the control socket, all in one folder of its own."""
+"""A virtual module process (vmodule) for tests and demonstrations: serial pseudo-terminal, USB
+and UDisk sockets, a state file and the control socket, all in one folder of its own. Needs no
+pytest; the plugin vantorapiex.testing builds its fixtures on it."""
 
 from __future__ import annotations
 
