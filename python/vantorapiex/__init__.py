@@ -40,7 +40,8 @@ __all__ = [
     "PasswordError", "RegisterError", "EnrollError", "BurnError", "ModuleBusyError",
     "ModuleClosedError", "error_class", "result_text",
     "write_file_atomically", "Image", "WIDTH", "HEIGHT", "FULL_BYTES", "PACKED_BYTES",
-    "Module", "Link", "DEFAULT_ADDRESS", "open_usb", "open_serial", "open_udisk", "open_module", "devices",
+    "Module", "Link", "DEFAULT_ADDRESS", "open_usb", "open_serial", "open_udisk", "open_module",
+    "devices",
     "template_length", "set_template_length", "save_bmp",
     "Devices", "InfoPage", "MatchResult", "ParameterTable", "SearchResult",
 ]

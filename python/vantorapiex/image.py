@@ -88,9 +88,11 @@ class Image:
         (PSFingerData2BMPData)."""
         image = _c_bytes(self.pixels)
         length = ctypes.c_int(0)
-        check(native.PSFingerData2BMPData(image, None, ctypes.byref(length)), "PSFingerData2BMPData")
+        # The first call asks for the size of the buffer, the second fills it.
+        call = "PSFingerData2BMPData"
+        check(native.PSFingerData2BMPData(image, None, ctypes.byref(length)), call)
         bmp = (ctypes.c_ubyte * length.value)()
-        check(native.PSFingerData2BMPData(image, bmp, ctypes.byref(length)), "PSFingerData2BMPData")
+        check(native.PSFingerData2BMPData(image, bmp, ctypes.byref(length)), call)
         return bytes(bmp)[:BMP_BYTES]
 
     def to_png(self) -> bytes:

@@ -9,7 +9,7 @@ import os
 import pytest
 
 import vantorapiex
-from vantorapiex import Image, Link, Module
+from vantorapiex import Link, Module
 from vantorapiex.testing import VirtualModule
 
 from conftest import fnv1a64
@@ -89,7 +89,8 @@ def test_delete_load_and_empty(module: Module, vmodule: VirtualModule) -> None:
     assert vmodule.status()["templates"] == "0" and module.used_pages() == []
 
 
-def test_templates_move_both_ways(module: Module, vmodule: VirtualModule, tmp_path: os.PathLike[str]) -> None:
+def test_templates_move_both_ways(module: Module, vmodule: VirtualModule,
+                                  tmp_path: os.PathLike[str]) -> None:
     enroll_template(module, vmodule, finger=6, page=0)
     template = module.up_char(1)
     assert len(template) == vantorapiex.template_length() or module.link == Link.SERIAL
@@ -112,7 +113,8 @@ def test_templates_move_both_ways(module: Module, vmodule: VirtualModule, tmp_pa
     assert module.search(2).page == 8
 
 
-def test_images_move_both_ways(module: Module, vmodule: VirtualModule, tmp_path: os.PathLike[str]) -> None:
+def test_images_move_both_ways(module: Module, vmodule: VirtualModule,
+                               tmp_path: os.PathLike[str]) -> None:
     vmodule.place(7, 1)
     assert module.capture()
     image = module.up_image()
