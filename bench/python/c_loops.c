@@ -50,8 +50,7 @@ PS_BENCH_API int LoopTemplateNum(DeviceHandle h, unsigned addr, long times, doub
     return r;
 }
 
-PS_BENCH_API int LoopUpImage(DeviceHandle h, unsigned addr, long times, double *wall,
-                             double *cpu) {
+PS_BENCH_API int LoopUpImage(DeviceHandle h, unsigned addr, long times, double *wall, double *cpu) {
     int length = 0, r = 0;
     Start s = Begin();
     for (long i = 0; i < times && r == 0; ++i)
