@@ -28,7 +28,7 @@ from .errors import (BurnError, ConfirmationError, EnrollError, FlashError, Imag
 from .files import write_file_atomically
 from .image import FULL_BYTES, HEIGHT, PACKED_BYTES, WIDTH, Image
 from .module import (DEFAULT_ADDRESS, Link, Module, devices, open_module, open_serial,
-                     open_udisk, open_usb, save_bmp, set_template_length, template_length)
+                     open_udisk, open_usb, save_bmp, show_image, set_template_length, template_length)
 from .results import Devices, InfoPage, MatchResult, ParameterTable, SearchResult
 
 __all__ = [
@@ -42,6 +42,6 @@ __all__ = [
     "write_file_atomically", "Image", "WIDTH", "HEIGHT", "FULL_BYTES", "PACKED_BYTES",
     "Module", "Link", "DEFAULT_ADDRESS", "open_usb", "open_serial", "open_udisk", "open_module",
     "devices",
-    "template_length", "set_template_length", "save_bmp",
+    "template_length", "set_template_length", "save_bmp", "show_image",
     "Devices", "InfoPage", "MatchResult", "ParameterTable", "SearchResult",
 ]

@@ -530,14 +530,6 @@ class Module:
         self._run("PSDoUserDefine", native.PSDoUserDefine(self._handle, self.address, first,
                                                           second))
 
-    @_exclusive
-    def show_image(self, window: int, image: Image) -> None:
-        """Draws an image 1:1 at the top left of the X11 window `window` (PSShowFingerData);
-        raises ImageError (21) when it cannot draw (no display, no such window). Needs no
-        link, but runs under this Module's rule like every drawing of its images."""
-        # The pointer argument carries the window id itself.
-        check(native.PSShowFingerData(window, _ubytes(image.pixels)), "PSShowFingerData")
-
 
 # ---- opening ----------------------------------------------------------------------------
 def _open(link: Link, port: int, parameter: int, packet_size: int, index: int, address: int,
@@ -634,6 +626,14 @@ def set_template_length(length: int) -> None:
     """Sets the template length of USB and UDisk transfers (PSSetCharLen): the module's, 512
     or 1024; the library takes 1 to 2048."""
     check(native.PSSetCharLen(length), "PSSetCharLen")
+
+
+def show_image(window: int, image: Image) -> None:
+    """Draws an image 1:1 at the top left of the X11 window `window` (PSShowFingerData), on
+    the display of ``DISPLAY``; raises ImageError (21) when it cannot draw (no display, no such
+    window)."""
+    # The pointer argument carries the window id itself.
+    check(native.PSShowFingerData(window, _ubytes(image.pixels)), "PSShowFingerData")
 
 
 def save_bmp(image: Image, path: str | os.PathLike[str]) -> None:

@@ -13,7 +13,7 @@ import threading
 import pytest
 
 import vantorapiex
-from vantorapiex import Link, Module
+from vantorapiex import Module
 from vantorapiex.testing import VirtualModule, open_link, wait_until
 
 # A template-count command frame for the default address, as another host would send it.
@@ -22,6 +22,8 @@ COUNT_FRAME = b"\xEF\x01\xFF\xFF\xFF\xFF" + _COUNT + struct.pack(">H", sum(_COUN
 QUEUED_SECONDS = 0.5
 SERVED_SECONDS = 5.0
 BUSY_SECONDS = 5.0
+BORDER_MAX = 5
+DRAWN_SHARE = 0.9
 ROUNDS = 5
 
 
@@ -149,26 +151,44 @@ def test_the_owner_may_call_again_from_a_callback(usb_module: Module) -> None:
 
 def test_show_image_draws_into_an_x11_window(usb_module: Module, vmodule: VirtualModule,
                                              monkeypatch: pytest.MonkeyPatch) -> None:
+    grab = pytest.importorskip("PIL.ImageGrab")
     vmodule.place(1)
     assert usb_module.capture()
     image = usb_module.up_image()
     with subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
                            "640x480x24"], stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL) as server:
-        try:
-            assert server.stdout is not None
-            display = ":" + server.stdout.readline().decode().strip()
-            monkeypatch.setenv("DISPLAY", display)
-            info = subprocess.run(["xwininfo", "-root", "-display", display], check=True,
-                                  capture_output=True, text=True).stdout
-            root = int(info.split("Window id: ")[1].split()[0], 16)
-            usb_module.show_image(root, image)
-            with pytest.raises(vantorapiex.ImageError) as no_window:
-                usb_module.show_image(root + 0x7654321, image)
-            assert no_window.value.code == vantorapiex.ResultCode.INVALID_IMAGE
-        finally:
-            server.terminate()
-    assert usb_module.link == Link.USB
+        assert server.stdout is not None
+        display = ":" + server.stdout.readline().decode().strip()
+        monkeypatch.setenv("DISPLAY", display)
+        # xev maps a window of its own (with a small window inside) and reports their ids.
+        with subprocess.Popen(["xev", "-display", display, "-geometry", "320x320+0+0"],
+                              stdout=subprocess.PIPE, text=True) as xev:
+            try:
+                assert xev.stdout is not None
+                ids = xev.stdout.readline()  # "Outer window is 0x..., inner window is 0x..."
+                outer = int(ids.split()[3].strip(","), 16)
+                assert wait_until(lambda: "IsViewable" in subprocess.run(
+                    ["xwininfo", "-display", display, "-id", hex(outer)],
+                    capture_output=True, text=True).stdout, BUSY_SECONDS)
+                vantorapiex.show_image(outer, image)
+                screen = grab.grab(xdisplay=display).convert("L")
+
+                def matching(dx: int, dy: int) -> int:
+                    shown = screen.crop((dx, dy, dx + image.width, dy + image.height)).tobytes()
+                    return sum(a == b for a, b in zip(shown, image.pixels))
+
+                # The window's inside begins past its border; xev's small inner window hides
+                # a corner of the drawing.
+                best = max(matching(dx, dy)
+                           for dx in range(BORDER_MAX) for dy in range(BORDER_MAX))
+                assert best >= len(image.pixels) * DRAWN_SHARE  # drawn 1:1, top row first
+                with pytest.raises(vantorapiex.ImageError) as no_window:
+                    vantorapiex.show_image(outer + 0x7654321, image)
+                assert no_window.value.code == vantorapiex.ResultCode.INVALID_IMAGE
+            finally:
+                xev.terminate()
+                server.terminate()
 
 
 def test_a_serial_path_borrows_a_port_only_for_the_open(vmodule: VirtualModule,
