@@ -28,7 +28,8 @@ from .errors import (BurnError, ConfirmationError, EnrollError, FlashError, Imag
 from .files import write_file_atomically
 from .image import FULL_BYTES, HEIGHT, PACKED_BYTES, WIDTH, Image
 from .module import (DEFAULT_ADDRESS, Link, Module, devices, open_module, open_serial,
-                     open_udisk, open_usb, save_bmp, show_image, set_template_length, template_length)
+                     open_udisk, open_usb, save_bmp, set_template_length, show_image,
+                     template_length)
 from .results import Devices, InfoPage, MatchResult, ParameterTable, SearchResult
 
 __all__ = [
