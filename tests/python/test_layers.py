@@ -4,6 +4,9 @@ one reaches each of them; images convert between layouts and files without loss.
 from __future__ import annotations
 
 import ctypes
+import os
+import subprocess
+import sys
 import inspect
 import struct
 import zlib
@@ -108,3 +111,20 @@ def test_png_and_optional_views(tmp_path: object) -> None:
     array = image.to_numpy()
     assert array.shape == (288, 256) and array.dtype == numpy.uint8
     assert int(array[1, 0]) == image.pixels[256]
+
+
+OVERRUN = """
+import ctypes, vantorapiex
+from vantorapiex import native
+with vantorapiex.open_usb(0) as module:
+    short = (ctypes.c_ubyte * 100)()  # the information page needs 512 bytes
+    native.PSReadInfPage(module._handle, 0xFFFFFFFF, short)
+"""
+
+
+@pytest.mark.skipif("libasan" not in os.environ.get("LD_PRELOAD", ""),
+                    reason="the library is not built with the address sanitizer")
+def test_sanitizer_sees_the_library_overrun_a_python_buffer(vmodule: object) -> None:
+    done = subprocess.run([sys.executable, "-c", OVERRUN], capture_output=True, text=True,
+                          timeout=60)
+    assert done.returncode != 0 and "heap-buffer-overflow" in done.stderr
