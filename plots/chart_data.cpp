@@ -11,6 +11,18 @@ ChartData MakeChartData(std::vector<int> genuine, std::vector<int> impostor, int
     return data;
 }
 
+ChartData MakeChartData(const benchcore::evaluation::EvaluationResult &result,
+                        const benchcore::evaluation::EvaluationFigures &figures,
+                        int passThreshold) {
+    namespace ev = benchcore::evaluation;
+    ChartData data;
+    data.rates = figures.fused.rates;
+    data.genuine = result.FusedScores(ev::PairKind::Genuine);
+    data.impostor = result.FusedScores(ev::PairKind::Impostor);
+    data.passThreshold = passThreshold;
+    return data;
+}
+
 QString PercentText(double fraction) {
     return QString::number(100.0 * fraction, 'f', fraction < 0.001 && fraction > 0 ? 4 : 2) +
            QStringLiteral(" %");

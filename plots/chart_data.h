@@ -3,6 +3,8 @@
 #pragma once
 
 #include "evaluation/error_rates.h"
+#include "evaluation/evaluation_figures.h"
+#include "evaluation/evaluation_run.h"
 
 #include <QString>
 #include <vector>
@@ -16,6 +18,10 @@ struct ChartData {
 };
 
 ChartData MakeChartData(std::vector<int> genuine, std::vector<int> impostor, int passThreshold);
+// From a finished run: the scores with rejections fused (each rejected comparison scores 0), as
+// the EER is counted.
+ChartData MakeChartData(const benchcore::evaluation::EvaluationResult &result,
+                        const benchcore::evaluation::EvaluationFigures &figures, int passThreshold);
 
 // "1.25 %": a rate as the plots label it.
 QString PercentText(double fraction);

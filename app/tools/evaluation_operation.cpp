@@ -21,6 +21,7 @@ class FeedObserver : public ev::Observer {
     }
     void OnComparison(const ev::Comparison &c) override {
         std::lock_guard lock(feed_.mutex);
+        // Rejected comparisons count as scores of 0, as the EER fuses them.
         (c.kind == ev::PairKind::Genuine ? feed_.genuine : feed_.impostor).push_back(c.score);
         feed_.changed = true;
     }
@@ -34,7 +35,7 @@ class FeedObserver : public ev::Observer {
 OperationResult Summary(const ev::EvaluationResult &result) {
     switch (result.end) {
     case ev::EvaluationResult::End::Finished: {
-        const ev::ErrorRates rates = result.Rates();
+        const ev::ErrorRates rates = result.FusedRates();
         const QString eer =
             rates.defined ? QString::number(100 * rates.eer, 'f', 3) + " %" : QStringLiteral("-");
         return {QString::fromUtf8("样本评估完成, EER = %1 √").arg(eer),

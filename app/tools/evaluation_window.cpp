@@ -163,8 +163,9 @@ void EvaluationWindow::Refresh() {
         progress = feed_->progress;
         result = feed_->result;
     }
-    progress_->setRange(0, std::max(progress.total, 1));
-    progress_->setValue(progress.done);
+    // A run makes at most kMaxComparisons comparisons: the counts fit the bar's int.
+    progress_->setRange(0, std::max(static_cast<int>(progress.total), 1));
+    progress_->setValue(static_cast<int>(progress.done));
     progress_->setFormat(progress.phase == ev::Phase::Images
                              ? Pick("图像 %v/%m", "images %v/%m")
                              : Pick("比对 %v/%m, 约剩 ", "comparisons %v/%m, about ") +
@@ -191,7 +192,7 @@ void EvaluationWindow::ShowFigures(const ev::EvaluationResult *result) {
                      .arg(folderInRun_.samplesPerFinger)
                      .arg(folderInRun_.samples.size())
                      .arg(folderInRun_.missing.size());
-    const ev::ErrorRates rates = result ? result->Rates() : plotsData_.rates;
+    const ev::ErrorRates rates = result ? result->FusedRates() : plotsData_.rates;
     lines << Pick("真匹配 %1, 假匹配 %2", "genuine %1, impostor %2")
                  .arg(shownCounts_.first)
                  .arg(shownCounts_.second);
@@ -202,9 +203,9 @@ void EvaluationWindow::ShowFigures(const ev::EvaluationResult *result) {
         lines << QStringLiteral("ZeroFMR %1").arg(Percent(rates.zeroFmr));
     }
     if (result) {
-        lines << Pick("注册失败 %1 (%2)", "failed to enrol %1 (%2)")
-                     .arg(result->FailedToEnrol())
-                     .arg(Percent(result->FailureToEnrolRate()));
+        lines << Pick("采集失败 %1, 注册失败 %2", "failed to acquire %1, failed to enrol %2")
+                     .arg(result->FailedToAcquire())
+                     .arg(result->FailedToEnrol());
         lines << Pick("平均提取 %1 毫秒, 平均比对 %2 毫秒",
                       "mean extraction %1 ms, mean comparison %2 ms")
                      .arg(result->MeanExtractionMs(), 0, 'f', 2)

@@ -2,29 +2,26 @@
 
 namespace benchcore::evaluation {
 
-std::vector<SamplePair> PlanComparisons(const SampleFolder &folder,
-                                        const std::vector<bool> &usable) {
-    // Usable samples grouped by finger, in folder order (finger, then sample index).
-    std::vector<std::vector<int>> fingers;
+ComparisonPlan::ComparisonPlan(const SampleFolder &folder, const std::vector<bool> &planned,
+                               ImpostorSet impostors)
+    : impostors_(impostors) {
     long long current = 0;
     for (int i = 0; i < static_cast<int>(folder.samples.size()); ++i) {
-        if (i >= static_cast<int>(usable.size()) || !usable[i])
+        if (i >= static_cast<int>(planned.size()) || !planned[i])
             continue;
-        if (fingers.empty() || folder.samples[i].finger != current) {
-            fingers.emplace_back();
+        if (fingers_.empty() || folder.samples[i].finger != current) {
+            fingers_.emplace_back();
             current = folder.samples[i].finger;
         }
-        fingers.back().push_back(i);
+        fingers_.back().push_back(i);
     }
-    std::vector<SamplePair> pairs;
-    for (const std::vector<int> &finger : fingers)
-        for (size_t a = 0; a < finger.size(); ++a)
-            for (size_t b = a + 1; b < finger.size(); ++b)
-                pairs.push_back({PairKind::Genuine, finger[a], finger[b]});
-    for (size_t f = 0; f < fingers.size(); ++f)
-        for (size_t g = f + 1; g < fingers.size(); ++g)
-            pairs.push_back({PairKind::Impostor, fingers[f].front(), fingers[g].front()});
-    return pairs;
+    uint64_t samplesBefore = 0;
+    for (size_t f = 0; f < fingers_.size(); ++f) {
+        const uint64_t s = fingers_[f].size();
+        genuine_ += s * (s - 1) / 2;
+        impostor_ += impostors == ImpostorSet::AllSamples ? samplesBefore * s : f;
+        samplesBefore += s;
+    }
 }
 
 } // namespace benchcore::evaluation

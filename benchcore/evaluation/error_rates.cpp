@@ -3,94 +3,174 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <map>
 
 namespace benchcore::evaluation {
 
 namespace {
 
-// Counts instead of rates, so that "FMR <= 1 %" is decided exactly.
-struct CountPoint {
-    int threshold;
-    size_t falseMatches;    // impostor scores >= threshold
-    size_t falseNonMatches; // genuine scores < threshold
+// Counts at every listed threshold: point k is threshold scores[k], and the last point one past
+// the highest score. Comparisons are made on counts cross-multiplied, so that "FNMR <= FMR" and
+// "FMR <= 1 %" are decided exactly.
+class CountCurve {
+  public:
+    CountCurve(const std::vector<int> &scores, const std::vector<uint64_t> &genuineCounts,
+               const std::vector<uint64_t> &impostorCounts) {
+        for (size_t k = 0; k < scores.size(); ++k) {
+            genuine_ += genuineCounts[k];
+            impostor_ += impostorCounts[k];
+        }
+        uint64_t below = 0, atOrAbove = impostor_;
+        for (size_t k = 0; k < scores.size(); ++k) {
+            points_.push_back({scores[k], atOrAbove, below, 0, 0});
+            below += genuineCounts[k];
+            atOrAbove -= impostorCounts[k];
+        }
+        if (!scores.empty() && scores.back() < std::numeric_limits<int>::max())
+            points_.push_back({scores.back() + 1, atOrAbove, below, 0, 0});
+        for (OperatingPoint &p : points_) {
+            p.fmr = impostor_ ? double(p.falseMatches) / double(impostor_) : 0;
+            p.fnmr = genuine_ ? double(p.falseNonMatches) / double(genuine_) : 0;
+        }
+    }
+
+    bool Defined() const { return genuine_ > 0 && impostor_ > 0 && !points_.empty(); }
+    uint64_t Genuine() const { return genuine_; }
+    uint64_t Impostor() const { return impostor_; }
+    const std::vector<OperatingPoint> &Points() const { return points_; }
+
+    // Point k at the lowest whole threshold that has its rates.
+    OperatingPoint Lowest(size_t k) const {
+        OperatingPoint p = points_[k];
+        if (k > 0)
+            p.threshold = points_[k - 1].threshold + 1;
+        return p;
+    }
+
+    bool FnmrAtMostFmr(const OperatingPoint &p) const {
+        return Wide(p.falseNonMatches) * impostor_ <= Wide(p.falseMatches) * genuine_;
+    }
+    bool FnmrAtLeastFmr(const OperatingPoint &p) const {
+        return Wide(p.falseNonMatches) * impostor_ >= Wide(p.falseMatches) * genuine_;
+    }
+
+    // The first point (lowest threshold) whose false matches satisfy allowed; FNMR only grows
+    // with the threshold, so it has the lowest FNMR of them. The last point has FMR 0.
+    template <typename Allowed> size_t FirstAllowed(Allowed allowed) const {
+        for (size_t k = 0; k < points_.size(); ++k)
+            if (allowed(points_[k].falseMatches))
+                return k;
+        return points_.size() - 1;
+    }
+
+    // FVC's t1 and t2 (see the header): FNMR <= FMR holds at the lowest threshold (FNMR 0) and
+    // FNMR >= FMR at the highest (FMR 0), so both exist.
+    void Eer(OperatingPoint &t1, OperatingPoint &t2, double &low, double &high) const {
+        size_t k1 = 0;
+        for (size_t k = 0; k < points_.size(); ++k)
+            if (FnmrAtMostFmr(points_[k]))
+                k1 = k;
+        size_t k2 = points_.size() - 1;
+        for (size_t k = 0; k < points_.size(); ++k)
+            if (FnmrAtLeastFmr(points_[k])) {
+                k2 = k;
+                break;
+            }
+        t1 = points_[k1];
+        t2 = Lowest(k2);
+        if (t1.fnmr + t1.fmr <= t2.fmr + t2.fnmr) {
+            low = t1.fnmr;
+            high = t1.fmr;
+        } else {
+            low = t2.fmr;
+            high = t2.fnmr;
+        }
+    }
+
+  private:
+    using WideCount = unsigned __int128;
+    static WideCount Wide(uint64_t v) { return v; }
+
+    uint64_t genuine_ = 0, impostor_ = 0;
+    std::vector<OperatingPoint> points_;
 };
 
-// The lowest false non-matches among points whose false matches satisfy allowed(count).
-template <typename Allowed>
-double LowestFnmr(const std::vector<CountPoint> &points, size_t genuine, Allowed allowed) {
-    size_t best = genuine;
-    for (const CountPoint &p : points)
-        if (allowed(p.falseMatches))
-            best = std::min(best, p.falseNonMatches);
-    return static_cast<double>(best) / static_cast<double>(genuine);
+void CountScores(const std::vector<int> &list, std::map<int, std::pair<uint64_t, uint64_t>> &counts,
+                 bool genuine) {
+    for (int s : list)
+        (genuine ? counts[s].first : counts[s].second)++;
 }
 
 } // namespace
 
 ErrorRates ComputeErrorRates(std::vector<int> genuine, std::vector<int> impostor) {
+    std::map<int, std::pair<uint64_t, uint64_t>> counts;
+    CountScores(genuine, counts, true);
+    CountScores(impostor, counts, false);
+    std::vector<int> scores;
+    std::vector<uint64_t> g, i;
+    for (const auto &[score, count] : counts) {
+        scores.push_back(score);
+        g.push_back(count.first);
+        i.push_back(count.second);
+    }
+    return ComputeErrorRatesFromCounts(scores, g, i);
+}
+
+ErrorRates ComputeErrorRatesFromCounts(const std::vector<int> &allScores,
+                                       const std::vector<uint64_t> &allGenuine,
+                                       const std::vector<uint64_t> &allImpostor) {
+    // A score no comparison has adds no step: it is left out of the listed thresholds.
+    std::vector<int> scores;
+    std::vector<uint64_t> genuineCounts, impostorCounts;
+    for (size_t k = 0; k < allScores.size(); ++k)
+        if (allGenuine[k] + allImpostor[k] > 0) {
+            scores.push_back(allScores[k]);
+            genuineCounts.push_back(allGenuine[k]);
+            impostorCounts.push_back(allImpostor[k]);
+        }
+    const CountCurve counts(scores, genuineCounts, impostorCounts);
     ErrorRates rates;
-    if (genuine.empty() || impostor.empty())
+    rates.genuine = counts.Genuine();
+    rates.impostor = counts.Impostor();
+    if (!counts.Defined())
         return rates;
     rates.defined = true;
-    std::sort(genuine.begin(), genuine.end());
-    std::sort(impostor.begin(), impostor.end());
+    for (const OperatingPoint &p : counts.Points())
+        rates.curve.push_back({p.threshold, p.fmr, p.fnmr});
 
-    std::vector<int> thresholds(genuine);
-    thresholds.insert(thresholds.end(), impostor.begin(), impostor.end());
-    std::sort(thresholds.begin(), thresholds.end());
-    thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
-    if (thresholds.back() < std::numeric_limits<int>::max())
-        thresholds.push_back(thresholds.back() + 1);
-
-    const size_t g = genuine.size(), i = impostor.size();
-    std::vector<CountPoint> points;
-    points.reserve(thresholds.size());
-    for (int t : thresholds) {
-        size_t below = static_cast<size_t>(std::lower_bound(genuine.begin(), genuine.end(), t) -
-                                           genuine.begin());
-        size_t atOrAbove =
-            i - static_cast<size_t>(std::lower_bound(impostor.begin(), impostor.end(), t) -
-                                    impostor.begin());
-        points.push_back({t, atOrAbove, below});
-    }
-    auto fmr = [&](const CountPoint &p) { return double(p.falseMatches) / double(i); };
-    auto fnmr = [&](const CountPoint &p) { return double(p.falseNonMatches) / double(g); };
-    for (const CountPoint &p : points)
-        rates.curve.push_back({p.threshold, fmr(p), fnmr(p)});
-
-    // FNMR <= FMR holds at the lowest threshold (FNMR 0) and FNMR >= FMR at the highest (FMR 0),
-    // so both t1 and t2 exist. Compared as counts cross-multiplied to stay exact.
-    auto fnmrAtMostFmr = [&](const CountPoint &p) {
-        return p.falseNonMatches * i <= p.falseMatches * g;
-    };
-    auto fnmrAtLeastFmr = [&](const CountPoint &p) {
-        return p.falseNonMatches * i >= p.falseMatches * g;
-    };
-    const CountPoint *t1 = &points.front();
-    for (const CountPoint &p : points)
-        if (fnmrAtMostFmr(p))
-            t1 = &p;
-    const CountPoint *t2 = &points.back();
-    for (const CountPoint &p : points)
-        if (fnmrAtLeastFmr(p)) {
-            t2 = &p;
-            break;
-        }
-    if (fnmr(*t1) + fmr(*t1) <= fmr(*t2) + fnmr(*t2)) {
-        rates.eerLow = fnmr(*t1);
-        rates.eerHigh = fmr(*t1);
-        rates.eerThreshold = t1->threshold;
-    } else {
-        rates.eerLow = fmr(*t2);
-        rates.eerHigh = fnmr(*t2);
-        rates.eerThreshold = t2->threshold;
-    }
+    counts.Eer(rates.t1, rates.t2, rates.eerLow, rates.eerHigh);
     rates.eer = (rates.eerLow + rates.eerHigh) / 2;
+    rates.eerThreshold = rates.t2.threshold;
 
-    rates.fmr100 = LowestFnmr(points, g, [&](size_t fm) { return fm * 100 <= i; });
-    rates.fmr1000 = LowestFnmr(points, g, [&](size_t fm) { return fm * 1000 <= i; });
-    rates.zeroFmr = LowestFnmr(points, g, [](size_t fm) { return fm == 0; });
+    const uint64_t i = counts.Impostor();
+    rates.fmr100At = counts.Lowest(counts.FirstAllowed([&](uint64_t fm) { return fm * 100 <= i; }));
+    rates.fmr1000At =
+        counts.Lowest(counts.FirstAllowed([&](uint64_t fm) { return fm * 1000 <= i; }));
+    rates.zeroFmrAt = counts.Lowest(counts.FirstAllowed([](uint64_t fm) { return fm == 0; }));
+    // FMR only falls with the threshold: the highest threshold with FNMR 0 has the lowest FMR.
+    const std::vector<OperatingPoint> &points = counts.Points();
+    rates.zeroFnmrAt = points.front();
+    for (const OperatingPoint &p : points)
+        if (p.falseNonMatches == 0)
+            rates.zeroFnmrAt = p;
+    rates.fmr100 = rates.fmr100At.fnmr;
+    rates.fmr1000 = rates.fmr1000At.fnmr;
+    rates.zeroFmr = rates.zeroFmrAt.fnmr;
+    rates.zeroFnmr = rates.zeroFnmrAt.fmr;
     return rates;
+}
+
+double EqualErrorRateFromCounts(const std::vector<int> &scores,
+                                const std::vector<uint64_t> &genuineCounts,
+                                const std::vector<uint64_t> &impostorCounts) {
+    const CountCurve counts(scores, genuineCounts, impostorCounts);
+    if (!counts.Defined())
+        return 0;
+    OperatingPoint t1, t2;
+    double low = 0, high = 0;
+    counts.Eer(t1, t2, low, high);
+    return (low + high) / 2;
 }
 
 } // namespace benchcore::evaluation

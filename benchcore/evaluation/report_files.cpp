@@ -1,13 +1,8 @@
 #include "evaluation/report_files.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
+#include "evaluation/json_writer.h"
+
+#include <ctime>
 
 namespace benchcore::evaluation {
 
@@ -15,42 +10,6 @@ namespace {
 
 const char *KindName(PairKind kind) {
     return kind == PairKind::Genuine ? "genuine" : "impostor";
-}
-
-const char *EndName(EvaluationResult::End end) {
-    switch (end) {
-    case EvaluationResult::End::Finished: return "finished";
-    case EvaluationResult::End::Stopped: return "stopped";
-    case EvaluationResult::End::Failed: return "failed";
-    }
-    return "failed";
-}
-
-std::string Number(double value, const char *format = "%.6f") {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string JsonText(const std::string &text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
 }
 
 std::string HtmlText(const std::string &text) {
@@ -67,104 +26,284 @@ std::string HtmlText(const std::string &text) {
     return out;
 }
 
-std::string NameList(const std::vector<std::string> &names) {
-    std::string out = "[";
-    for (size_t i = 0; i < names.size(); ++i)
-        out += (i ? ", " : "") + JsonText(names[i]);
-    return out + "]";
+std::string Percent(double fraction, int decimals = 3) {
+    return FixedNumber(100.0 * fraction, decimals) + " %";
 }
 
-std::vector<std::string> FailedNames(const SampleFolder &folder, const EvaluationResult &result) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < result.enrolments.size() && i < folder.samples.size(); ++i) {
-        auto outcome = result.enrolments[i].outcome;
-        if (outcome == Enrolment::Outcome::Unreadable || outcome == Enrolment::Outcome::Refused)
-            names.push_back(folder.samples[i].name);
+void Names(JsonWriter &json, const std::vector<std::string> &names) {
+    json.BeginArray();
+    for (const std::string &name : names)
+        json.Text(name);
+    json.EndArray();
+}
+
+void Fields(JsonWriter &json, const TextFields &fields) {
+    json.BeginObject();
+    for (const auto &[key, value] : fields)
+        json.Key(key).Text(value);
+    json.EndObject();
+}
+
+void IntervalJson(JsonWriter &json, const Interval &interval) {
+    json.BeginObject()
+        .Key("low")
+        .Number(interval.low)
+        .Key("high")
+        .Number(interval.high)
+        .Key("method")
+        .Text(MethodName(interval.method))
+        .EndObject();
+}
+
+void RateJson(JsonWriter &json, const char *name, const RateFigure &figure) {
+    json.Key(name).Number(figure.rate);
+    json.Key(std::string(name) + "_errors").Unsigned(figure.errors);
+    json.Key(std::string(name) + "_trials").Unsigned(figure.trials);
+    json.Key(std::string(name) + "_interval");
+    IntervalJson(json, figure.interval);
+    if (figure.atThreshold)
+        json.Key(std::string(name) + "_threshold").Integer(figure.threshold);
+}
+
+// The matching figures of one score set; prefix "" for EER (fused), "star_" for EER*.
+void MatchingJson(JsonWriter &json, const std::string &prefix, const MatchingFigures &m) {
+    const ErrorRates &r = m.rates;
+    if (!r.defined) {
+        for (const char *key : {"eer", "fmr100", "fmr1000", "zero_fmr", "zero_fnmr"})
+            json.Key(prefix + key).Null();
+        return;
     }
-    return names;
+    json.Key(prefix + "genuine_comparisons").Unsigned(r.genuine);
+    json.Key(prefix + "impostor_comparisons").Unsigned(r.impostor);
+    json.Key(prefix + "eer").Number(r.eer);
+    json.Key(prefix + "eer_low").Number(r.eerLow);
+    json.Key(prefix + "eer_high").Number(r.eerHigh);
+    json.Key(prefix + "eer_threshold").Integer(r.eerThreshold);
+    json.Key(prefix + "eer_t1").Integer(r.t1.threshold);
+    json.Key(prefix + "eer_t2").Integer(r.t2.threshold);
+    json.Key(prefix + "eer_interval");
+    if (m.eerInterval.defined)
+        json.BeginObject()
+            .Key("low")
+            .Number(m.eerInterval.low)
+            .Key("high")
+            .Number(m.eerInterval.high)
+            .Key("method")
+            .Text("subsets-bootstrap")
+            .Key("resamples")
+            .Integer(m.eerInterval.resamples)
+            .Key("seed")
+            .Unsigned(m.eerInterval.seed)
+            .EndObject();
+    else
+        json.Null();
+    RateJson(json, (prefix + "fmr100").c_str(), m.fmr100);
+    RateJson(json, (prefix + "fmr1000").c_str(), m.fmr1000);
+    RateJson(json, (prefix + "zero_fmr").c_str(), m.zeroFmr);
+    RateJson(json, (prefix + "zero_fnmr").c_str(), m.zeroFnmr);
 }
 
-std::string Percent(double fraction) {
-    return Number(100.0 * fraction, "%.3f %%");
+std::string Interval95(const Interval &interval) {
+    if (interval.method == Interval::Method::None)
+        return "";
+    return " [" + Percent(interval.low, 2) + ", " + Percent(interval.high, 2) + "]";
+}
+
+std::string RateRow(const RateFigure &f) {
+    std::string text = Percent(f.rate) + Interval95(f.interval) + " (" + std::to_string(f.errors) +
+                       " of " + std::to_string(f.trials) + ")";
+    if (f.atThreshold)
+        text += " at threshold " + std::to_string(f.threshold);
+    return text;
+}
+
+void MatchingRows(TextFields &rows, const std::string &suffix, const MatchingFigures &m) {
+    const ErrorRates &r = m.rates;
+    if (!r.defined) {
+        rows.push_back({"EER" + suffix, "-"});
+        return;
+    }
+    std::string eer = Percent(r.eer) + " in [" + Percent(r.eerLow) + ", " + Percent(r.eerHigh) +
+                      "] at threshold " + std::to_string(r.eerThreshold);
+    if (m.eerInterval.defined)
+        eer += "; 95 % " +
+               Interval95({Interval::Method::ClopperPearson, m.eerInterval.low, m.eerInterval.high})
+                   .substr(1);
+    rows.push_back({"EER" + suffix, eer});
+    rows.push_back({"FMR100" + suffix, RateRow(m.fmr100)});
+    rows.push_back({"FMR1000" + suffix, RateRow(m.fmr1000)});
+    rows.push_back({"ZeroFMR" + suffix, RateRow(m.zeroFmr)});
+    rows.push_back({"ZeroFNMR" + suffix, RateRow(m.zeroFnmr)});
 }
 
 } // namespace
 
+const char *EndName(EvaluationResult::End end) {
+    switch (end) {
+    case EvaluationResult::End::Finished: return "finished";
+    case EvaluationResult::End::Stopped: return "stopped";
+    case EvaluationResult::End::Failed: return "failed";
+    }
+    return "failed";
+}
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string FailureReason(const Enrolment &e) {
+    const std::string code = " (code " + std::to_string(e.code) + ")";
+    switch (e.outcome) {
+    case Enrolment::Outcome::Unreadable:
+        return e.code == -6 ? "not a regular file" : "not a readable 256 x 288 BMP" + code;
+    case Enrolment::Outcome::NoImage: return "the module found no finger in the image" + code;
+    case Enrolment::Outcome::Refused: return "the module refused the image" + code;
+    case Enrolment::Outcome::Failed: return "the module's commands failed twice" + code;
+    case Enrolment::Outcome::NotTried: return "not tried: the run ended before it";
+    case Enrolment::Outcome::Enrolled: break;
+    }
+    return "";
+}
+
 std::string ScoresCsv(const SampleFolder &folder, const EvaluationResult &result) {
-    std::string csv = "kind,first,second,score\n";
+    std::string csv = "kind,first,second,score,rejected\n";
     for (const Comparison &c : result.comparisons)
         csv += std::string(KindName(c.kind)) + "," + folder.samples[c.first].name + "," +
-               folder.samples[c.second].name + "," + std::to_string(c.score) + "\n";
+               folder.samples[c.second].name + "," + std::to_string(c.score) + "," +
+               (c.outcome == Comparison::Outcome::Scored ? "0" : "1") + "\n";
     return csv;
 }
 
-std::string SummaryJson(const SampleFolder &folder, const EvaluationResult &result) {
-    const ErrorRates rates = result.Rates();
-    auto rate = [&](double value) { return rates.defined ? Number(value) : std::string("null"); };
-    const std::vector<std::string> failed = FailedNames(folder, result);
-    std::string json = "{\n";
-    auto field = [&](const char *key, const std::string &value, bool last = false) {
-        json += std::string("  \"") + key + "\": " + value + (last ? "\n" : ",\n");
-    };
-    field("folder", JsonText(folder.folder));
-    field("end", JsonText(EndName(result.end)));
+std::string SummaryJson(const SampleFolder &folder, const EvaluationResult &result,
+                        const EvaluationFigures &figures, const ReportContext &context) {
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("folder").Text(folder.folder);
+    json.Key("started").Text(context.started);
+    json.Key("ended").Text(context.ended);
+    json.Key("program_version").Text(context.programVersion);
+    json.Key("library_version").Text(context.libraryVersion);
+    json.Key("module");
+    Fields(json, context.module);
+    json.Key("options");
+    Fields(json, context.options);
+    json.Key("end").Text(EndName(result.end));
     if (result.end == EvaluationResult::End::Failed) {
-        field("failure", JsonText(result.failure));
-        field("failure_code", std::to_string(result.failureCode));
+        json.Key("failure").Text(result.failure);
+        json.Key("failure_code").Integer(result.failureCode);
     }
-    field("fingers", std::to_string(folder.fingerCount()));
-    field("samples_per_finger", std::to_string(folder.samplesPerFinger));
-    field("images", std::to_string(folder.samples.size()));
-    field("missing", NameList(folder.missing));
-    field("ignored", NameList(folder.ignored));
-    field("failed_to_enrol", NameList(failed));
-    field("failure_to_enrol_rate", Number(result.FailureToEnrolRate()));
-    field("genuine_comparisons", std::to_string(result.Scores(PairKind::Genuine).size()));
-    field("impostor_comparisons", std::to_string(result.Scores(PairKind::Impostor).size()));
-    field("planned_comparisons", std::to_string(result.plannedComparisons));
-    field("eer", rate(rates.eer));
-    field("eer_low", rate(rates.eerLow));
-    field("eer_high", rate(rates.eerHigh));
-    field("eer_threshold", rates.defined ? std::to_string(rates.eerThreshold) : "null");
-    field("fmr100", rate(rates.fmr100));
-    field("fmr1000", rate(rates.fmr1000));
-    field("zero_fmr", rate(rates.zeroFmr));
-    field("pass_threshold", std::to_string(kModulePassScore));
-    field("mean_extraction_ms", Number(result.MeanExtractionMs(), "%.3f"));
-    field("mean_comparison_ms", Number(result.MeanComparisonMs(), "%.3f"));
-    field("image_phase_s", Number(result.imagePhaseSeconds, "%.3f"));
-    field("comparison_phase_s", Number(result.comparisonPhaseSeconds, "%.3f"), true);
-    return json + "}\n";
+    json.Key("fingers").Integer(folder.fingerCount());
+    json.Key("samples_per_finger").Integer(folder.samplesPerFinger);
+    json.Key("images").Integer(static_cast<long long>(folder.samples.size()));
+    json.Key("missing");
+    Names(json, folder.missing);
+    json.Key("ignored");
+    Names(json, folder.ignored);
+
+    std::vector<std::string> acquire, enrol;
+    json.Key("failed_samples").BeginArray();
+    for (size_t i = 0; i < result.enrolments.size() && i < folder.samples.size(); ++i) {
+        const Enrolment &e = result.enrolments[i];
+        if (e.outcome == Enrolment::Outcome::Enrolled || e.outcome == Enrolment::Outcome::NotTried)
+            continue;
+        const bool acquisition =
+            e.outcome == Enrolment::Outcome::Unreadable || e.outcome == Enrolment::Outcome::NoImage;
+        (acquisition ? acquire : enrol).push_back(folder.samples[i].name);
+        json.BeginObject()
+            .Key("name")
+            .Text(folder.samples[i].name)
+            .Key("failure")
+            .Text(acquisition ? "acquire" : "enrol")
+            .Key("code")
+            .Integer(e.code)
+            .Key("reason")
+            .Text(FailureReason(e))
+            .EndObject();
+    }
+    json.EndArray();
+    json.Key("failed_to_acquire");
+    Names(json, acquire);
+    json.Key("failed_to_enrol");
+    Names(json, enrol);
+    json.Key("samples_tried").Integer(figures.tried);
+    RateJson(json, "failure_to_acquire_rate", figures.failureToAcquire);
+    RateJson(json, "failure_to_enrol_rate", figures.failureToEnrol);
+    json.Key("rej_enroll").Unsigned(figures.rejEnroll);
+    json.Key("rej_ngra").Unsigned(figures.rejNgra);
+    json.Key("rej_nira").Unsigned(figures.rejNira);
+    json.Key("failed_comparisons").BeginArray();
+    for (const Comparison &c : result.comparisons)
+        if (c.outcome == Comparison::Outcome::Failed)
+            json.BeginObject()
+                .Key("first")
+                .Text(folder.samples[c.first].name)
+                .Key("second")
+                .Text(folder.samples[c.second].name)
+                .Key("code")
+                .Integer(c.code)
+                .EndObject();
+    json.EndArray();
+    json.Key("planned_comparisons").Unsigned(result.plannedComparisons);
+    json.Key("impostor_set")
+        .Text(result.options.impostors == ImpostorSet::AllSamples ? "all-samples"
+                                                                  : "first-samples");
+    MatchingJson(json, "", figures.fused);
+    MatchingJson(json, "star_", figures.star);
+    json.Key("pass_threshold").Integer(kModulePassScore);
+    json.Key("warnings");
+    Names(json, figures.warnings);
+    json.Key("timing").Text(result.options.timing.lineBytesPerSecond > 0
+                                ? "module time: the exchange's time less the line's transfer time"
+                                : "module time: the command/answer pair alone");
+    json.Key("mean_extraction_ms").Number(result.MeanExtractionMs(), 3);
+    json.Key("mean_comparison_ms").Number(result.MeanComparisonMs(), 3);
+    json.Key("image_phase_s").Number(result.imagePhaseSeconds, 3);
+    json.Key("comparison_phase_s").Number(result.comparisonPhaseSeconds, 3);
+    json.EndObject();
+    return json.Finish();
 }
 
 std::string ReportHtml(const SampleFolder &folder, const EvaluationResult &result,
+                       const EvaluationFigures &figures, const ReportContext &context,
                        const std::vector<PlotFile> &plots) {
-    const ErrorRates rates = result.Rates();
-    auto rate = [&](double value) { return rates.defined ? Percent(value) : std::string("-"); };
-    std::vector<std::pair<std::string, std::string>> rows = {
+    TextFields rows = {
         {"Folder", folder.folder},
+        {"Started", context.started},
+        {"Ended", context.ended},
         {"Run",
          EndName(result.end) + (result.failure.empty() ? std::string() : ": " + result.failure)},
-        {"Fingers x samples",
-         std::to_string(folder.fingerCount()) + " x " + std::to_string(folder.samplesPerFinger)},
-        {"Images", std::to_string(folder.samples.size()) + " (missing " +
-                       std::to_string(folder.missing.size()) + ")"},
-        {"Failure to enrol", std::to_string(result.FailedToEnrol()) + " (" +
-                                 Percent(result.FailureToEnrolRate()) + ")"},
-        {"Genuine comparisons", std::to_string(result.Scores(PairKind::Genuine).size())},
-        {"Impostor comparisons", std::to_string(result.Scores(PairKind::Impostor).size())},
-        {"EER",
-         rate(rates.eer) + (rates.defined ? " at threshold " + std::to_string(rates.eerThreshold)
-                                          : std::string())},
-        {"FMR100", rate(rates.fmr100)},
-        {"FMR1000", rate(rates.fmr1000)},
-        {"ZeroFMR", rate(rates.zeroFmr)},
-        {"Module pass threshold", std::to_string(kModulePassScore)},
-        {"Mean extraction time", Number(result.MeanExtractionMs(), "%.2f ms")},
-        {"Mean comparison time", Number(result.MeanComparisonMs(), "%.2f ms")},
-        {"Image phase", Number(result.imagePhaseSeconds, "%.1f s")},
-        {"Comparison phase", Number(result.comparisonPhaseSeconds, "%.1f s")},
     };
+    for (const auto &[key, value] : context.module)
+        rows.push_back({"Module " + key, value});
+    rows.push_back({"Program", context.programVersion});
+    rows.push_back({"Library", context.libraryVersion});
+    for (const auto &[key, value] : context.options)
+        rows.push_back({"Option " + key, value});
+    rows.push_back({"Fingers x samples", std::to_string(folder.fingerCount()) + " x " +
+                                             std::to_string(folder.samplesPerFinger)});
+    rows.push_back({"Images", std::to_string(folder.samples.size()) + " (missing " +
+                                  std::to_string(folder.missing.size()) + ")"});
+    rows.push_back({"Failure to acquire (FTA)", RateRow(figures.failureToAcquire)});
+    rows.push_back({"Failure to enrol (FTE)", RateRow(figures.failureToEnrol)});
+    rows.push_back({"REJENROLL / REJNGRA / REJNIRA", std::to_string(figures.rejEnroll) + " / " +
+                                                         std::to_string(figures.rejNgra) + " / " +
+                                                         std::to_string(figures.rejNira)});
+    rows.push_back(
+        {"Genuine / impostor comparisons", std::to_string(figures.fused.rates.genuine) + " / " +
+                                               std::to_string(figures.fused.rates.impostor)});
+    MatchingRows(rows, "", figures.fused);
+    MatchingRows(rows, "*", figures.star);
+    rows.push_back({"Module pass threshold", std::to_string(kModulePassScore)});
+    rows.push_back({"Mean extraction time", FixedNumber(result.MeanExtractionMs(), 2) + " ms"});
+    rows.push_back({"Mean comparison time", FixedNumber(result.MeanComparisonMs(), 2) + " ms"});
+    rows.push_back({"Image phase", FixedNumber(result.imagePhaseSeconds, 1) + " s"});
+    rows.push_back({"Comparison phase", FixedNumber(result.comparisonPhaseSeconds, 1) + " s"});
+
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
                        "<title>Matching evaluation</title>\n<style>\n"
                        "body{font-family:sans-serif;margin:1.5em}"
@@ -180,48 +319,31 @@ std::string ReportHtml(const SampleFolder &folder, const EvaluationResult &resul
         html += "<figure><img src=\"" + HtmlText(plot.fileName) + "\" alt=\"" +
                 HtmlText(plot.caption) + "\"><figcaption>" + HtmlText(plot.caption) +
                 "</figcaption></figure>\n";
-    html += "</div>\n<p style=\"clear:both\">Scores of every comparison: "
-            "<a href=\"scores.csv\">scores.csv</a>; figures: "
-            "<a href=\"summary.json\">summary.json</a>.</p>\n</body></html>\n";
-    return html;
-}
-
-bool WriteWholeFile(const std::string &path, const std::string &text, std::string &error) {
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = "cannot create '" + path + "': " + std::strerror(errno);
-        return false;
+    html += "</div>\n<div style=\"clear:both\">\n";
+    if (!figures.warnings.empty()) {
+        html += "<h2>Warnings</h2>\n<ul>\n";
+        for (const std::string &w : figures.warnings)
+            html += "<li>" + HtmlText(w) + "</li>\n";
+        html += "</ul>\n";
     }
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
+    bool anyFailed = false;
+    for (size_t i = 0; i < result.enrolments.size() && i < folder.samples.size(); ++i) {
+        const std::string reason = FailureReason(result.enrolments[i]);
+        if (reason.empty() || result.enrolments[i].outcome == Enrolment::Outcome::NotTried)
             continue;
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
+        if (!anyFailed)
+            html += "<h2>Samples without a template</h2>\n<ul>\n";
+        anyFailed = true;
+        html += "<li>" + HtmlText(folder.samples[i].name + ": " + reason) + "</li>\n";
     }
-    bool ok = written == text.size() && ::fsync(fd) == 0;
-    int saved = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::chmod(temporary.c_str(), 0644) == 0 &&
-        ::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    saved = errno ? errno : saved;
-    ::unlink(temporary.c_str());
-    error = "cannot write '" + path + "': " + std::strerror(saved);
-    return false;
-}
-
-bool MakeReportFolder(const std::string &path, std::string &error) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (!std::filesystem::is_directory(path, ec)) {
-        error = "cannot make the report folder '" + path + "'";
-        return false;
-    }
-    return true;
+    if (anyFailed)
+        html += "</ul>\n";
+    html += "<p>EER fuses rejections (each rejected sample scores 0 against all others); EER* "
+            "leaves them out. Intervals are 95 %: Clopper-Pearson, the rule of three where no "
+            "error occurred, and a bootstrap over fingers for the EER.</p>\n"
+            "<p>Scores of every comparison: <a href=\"scores.csv\">scores.csv</a>; figures: "
+            "<a href=\"summary.json\">summary.json</a>.</p>\n</div>\n</body></html>\n";
+    return html;
 }
 
 } // namespace benchcore::evaluation

@@ -113,22 +113,32 @@ TEST_P(EvaluationOnVModule, FinishedRunCountsScoresAndKeepsTheLibrary) {
 
     EXPECT_EQ(samples.samples.size(), 11u);
     EXPECT_EQ(samples.missing, std::vector<std::string>{"000012"});
-    EXPECT_EQ(result.FailedToEnrol(), 2);
-    EXPECT_DOUBLE_EQ(result.FailureToEnrolRate(), 2.0 / 11.0);
+    // 000021 is no image: a failure to acquire, left out of the comparisons. 000030 shows an
+    // empty sensor: the module refuses it (a failure to enrol), and its comparisons are
+    // rejections.
+    EXPECT_EQ(result.FailedToAcquire(), 1);
+    EXPECT_EQ(result.FailedToEnrol(), 1);
     EXPECT_EQ(result.enrolments[IndexOf(samples, "000021")].outcome,
               Enrolment::Outcome::Unreadable);
     EXPECT_EQ(result.enrolments[IndexOf(samples, "000030")].outcome, Enrolment::Outcome::Refused);
-    // Genuine: finger 0 three pairs, fingers 1, 2, 3 one each; impostor: 4 fingers, 6 pairs.
+    // Genuine: finger 0 three pairs, fingers 1 and 2 one each, finger 3 three of which two
+    // hold 000030; impostor: 4 first samples, 6 pairs, three with 000030.
     EXPECT_EQ(result.Scores(PairKind::Genuine).size(), 6u);
-    EXPECT_EQ(result.Scores(PairKind::Impostor).size(), 6u);
-    // Finger 3 is represented by its sample 1, finger 2's genuine pair is 0-2.
-    bool seen31 = false, seen20_22 = false;
+    EXPECT_EQ(result.Rejected(PairKind::Genuine), 2u);
+    EXPECT_EQ(result.Scores(PairKind::Impostor).size(), 3u);
+    EXPECT_EQ(result.Rejected(PairKind::Impostor), 3u);
+    EXPECT_EQ(result.FusedScores(PairKind::Genuine).size(), 8u);
+    EXPECT_EQ(result.plannedComparisons, 14u);
+    bool seen20_22 = false;
     for (const Comparison &c : result.comparisons) {
-        seen31 |= c.kind == PairKind::Impostor && samples.samples[c.second].name == "000031";
+        const bool rejected = c.outcome != Comparison::Outcome::Scored;
+        EXPECT_EQ(rejected, samples.samples[c.first].name == "000030" ||
+                                samples.samples[c.second].name == "000030");
+        if (rejected)
+            EXPECT_EQ(c.score, 0);
         seen20_22 |=
             samples.samples[c.first].name == "000020" && samples.samples[c.second].name == "000022";
     }
-    EXPECT_TRUE(seen31);
     EXPECT_TRUE(seen20_22);
     // The module separates its own fingers: every genuine score passes, no impostor does.
     for (int s : result.Scores(PairKind::Genuine))
@@ -139,7 +149,11 @@ TEST_P(EvaluationOnVModule, FinishedRunCountsScoresAndKeepsTheLibrary) {
     EXPECT_GT(result.MeanComparisonMs(), 0.0);
 
     // The same pairs compared by hand give the same scores.
-    for (const Comparison &c : {result.comparisons.front(), result.comparisons.back()}) {
+    std::vector<Comparison> scored;
+    for (const Comparison &c : result.comparisons)
+        if (c.outcome == Comparison::Outcome::Scored)
+            scored.push_back(c);
+    for (const Comparison &c : {scored.front(), scored.back()}) {
         Extract(h, samples.samples[c.first].path, 1);
         Extract(h, samples.samples[c.second].path, 2);
         int score = -1;
@@ -165,15 +179,39 @@ TEST_P(EvaluationEnds, StoppedAndFailedRunsKeepTheLibrary) {
     EXPECT_EQ(stopped.comparisons.size(), 3u);
     EXPECT_EQ(Library(h), before);
 
-    // The module answers the first comparison with code 1 (a broken packet).
-    ASSERT_EQ(module->control("fail 03 1").rfind("ok", 0), 0u);
-    Observer quiet;
-    EvaluationResult failed = Evaluate(h, kAddress, samples, quiet);
-    EXPECT_EQ(failed.end, EvaluationResult::End::Failed);
-    EXPECT_EQ(failed.failureCode, 1);
-    EXPECT_NE(failed.failure.find("PSMatch"), std::string::npos) << failed.failure;
-    EXPECT_TRUE(failed.comparisons.empty());
     EXPECT_EQ(Library(h), before);
+}
+
+// A comparison that fails once is tried again; one that fails twice is counted as failed and the
+// run goes on; failures one after the other end the run (a module that has gone).
+TEST_P(EvaluationEnds, FailedComparisonsAreRetriedCountedOrEndTheRun) {
+    struct Case {
+        int failures; // answers of code 1 to the next PSMatch commands
+        EvaluationResult::End end;
+        uint64_t failedComparisons;
+    };
+    for (const Case &c :
+         {Case{1, EvaluationResult::End::Finished, 0}, Case{2, EvaluationResult::End::Finished, 1},
+          Case{2 * kMaxFailuresInRow, EvaluationResult::End::Failed,
+               uint64_t(kMaxFailuresInRow)}}) {
+        SCOPED_TRACE(c.failures);
+        ASSERT_EQ(module->control("fail 03 1 " + std::to_string(c.failures)).rfind("ok", 0), 0u);
+        Observer quiet;
+        EvaluationResult run = Evaluate(h, kAddress, samples, quiet);
+        EXPECT_EQ(run.end, c.end) << run.failure;
+        uint64_t failed = 0;
+        for (const Comparison &comparison : run.comparisons)
+            if (comparison.outcome == Comparison::Outcome::Failed) {
+                ++failed;
+                EXPECT_EQ(comparison.code, 1);
+            }
+        EXPECT_EQ(failed, c.failedComparisons);
+        if (c.end == EvaluationResult::End::Finished)
+            EXPECT_EQ(run.comparisons.size(), run.plannedComparisons);
+        else
+            EXPECT_NE(run.failure.find("PSMatch"), std::string::npos) << run.failure;
+        EXPECT_EQ(Library(h), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Usb, EvaluationEnds, ::testing::Values(Link::Usb),

@@ -1,7 +1,9 @@
-"""Error rates from a report's scores.csv, computed apart from the bench's own code: every whole
-threshold from the lowest score to one past the highest is tried.
+"""Error rates from a report's scores.csv, computed apart from the bench's own code, from the
+definitions of the fingerprint verification competitions: every whole threshold from the lowest
+score to one past the highest is tried. With fused=True a rejected comparison counts with its
+score of 0 (EER); with fused=False it is left out (EER*).
 
-usage: rates_from_scores.py scores.csv   (prints a JSON object: eer, fmr100, fmr1000, zero_fmr)
+usage: rates_from_scores.py scores.csv   (prints a JSON object for both score sets)
 """
 
 import bisect
@@ -10,14 +12,18 @@ import json
 import sys
 
 
-def read_scores(path):
+def read_scores(path, fused=True):
     genuine, impostor = [], []
     with open(path, newline="") as f:
         rows = csv.DictReader(f)
-        if rows.fieldnames != ["kind", "first", "second", "score"]:
+        if rows.fieldnames != ["kind", "first", "second", "score", "rejected"]:
             raise ValueError("unexpected header %r" % rows.fieldnames)
         for row in rows:
-            {"genuine": genuine, "impostor": impostor}[row["kind"]].append(int(row["score"]))
+            rejected = row["rejected"] == "1"
+            if rejected and not fused:
+                continue
+            score = 0 if rejected else int(row["score"])
+            {"genuine": genuine, "impostor": impostor}[row["kind"]].append(score)
     return genuine, impostor
 
 
@@ -34,8 +40,10 @@ def rates(genuine, impostor):
     else:
         eer = (t2[1] + t2[2]) / 2
     best = lambda limit: min(p[2] for p in points if p[1] <= limit)
-    return {"eer": eer, "fmr100": best(0.01), "fmr1000": best(0.001), "zero_fmr": best(0.0)}
+    return {"eer": eer, "eer_threshold": t2[0], "fmr100": best(0.01), "fmr1000": best(0.001),
+            "zero_fmr": best(0.0), "zero_fnmr": min(p[1] for p in points if p[2] == 0)}
 
 
 if __name__ == "__main__":
-    print(json.dumps(rates(*read_scores(sys.argv[1]))))
+    print(json.dumps({"fused": rates(*read_scores(sys.argv[1], True)),
+                      "star": rates(*read_scores(sys.argv[1], False))}))

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -74,23 +76,42 @@ TEST_F(SampleFolderTest, RefusesWhatIsNoSampleFolder) {
     EXPECT_FALSE(ScanSampleFolder(folder, 11, f, error));
 }
 
-TEST(ComparisonPlan, CompetitionPairsOverUsableSamples) {
-    SampleFolder f;
-    for (int finger = 0; finger < 3; ++finger)
-        for (int index = 0; index < 4; ++index)
-            f.samples.push_back({finger, index, SampleName(finger, index), ""});
-    std::vector<bool> usable(12, true);
-    std::vector<SamplePair> all = PlanComparisons(f, usable);
-    auto count = [](const std::vector<SamplePair> &pairs, PairKind kind) {
-        return std::count_if(pairs.begin(), pairs.end(),
-                             [&](const SamplePair &p) { return p.kind == kind; });
-    };
-    EXPECT_EQ(count(all, PairKind::Genuine), 3 * 4 * 3 / 2);
-    EXPECT_EQ(count(all, PairKind::Impostor), 3 * 2 / 2);
+std::vector<SamplePair> Pairs(const ComparisonPlan &plan) {
+    std::vector<SamplePair> pairs;
+    plan.ForEach([&](const SamplePair &p) {
+        pairs.push_back(p);
+        return true;
+    });
+    return pairs;
+}
 
-    usable[4] = false; // finger 1, sample 0: its later samples stand for the finger
-    std::vector<SamplePair> some = PlanComparisons(f, usable);
-    EXPECT_EQ(count(some, PairKind::Genuine), 6 + 3 + 6);
+SampleFolder Fingers(int fingers, int samples) {
+    SampleFolder f;
+    for (int finger = 0; finger < fingers; ++finger)
+        for (int index = 0; index < samples; ++index)
+            f.samples.push_back({finger, index, SampleName(finger, index), ""});
+    return f;
+}
+
+long Count(const std::vector<SamplePair> &pairs, PairKind kind) {
+    return std::count_if(pairs.begin(), pairs.end(),
+                         [&](const SamplePair &p) { return p.kind == kind; });
+}
+
+TEST(ComparisonPlan, CompetitionPairsOverPlannedSamples) {
+    const SampleFolder f = Fingers(3, 4);
+    std::vector<bool> planned(12, true);
+    const ComparisonPlan whole(f, planned, ImpostorSet::FirstSamples);
+    const std::vector<SamplePair> all = Pairs(whole);
+    EXPECT_EQ(Count(all, PairKind::Genuine), 3 * 4 * 3 / 2);
+    EXPECT_EQ(Count(all, PairKind::Impostor), 3 * 2 / 2);
+    EXPECT_EQ(whole.Count(), all.size());
+
+    planned[4] = false; // finger 1, sample 0 never reached the module
+    const ComparisonPlan part(f, planned, ImpostorSet::FirstSamples);
+    const std::vector<SamplePair> some = Pairs(part);
+    EXPECT_EQ(Count(some, PairKind::Genuine), 6 + 3 + 6);
+    EXPECT_EQ(part.GenuineCount(), 15u);
     std::vector<std::pair<int, int>> impostor;
     for (const SamplePair &p : some) {
         EXPECT_NE(p.first, 4);
@@ -107,6 +128,39 @@ TEST(ComparisonPlan, CompetitionPairsOverUsableSamples) {
     for (size_t i = 0; i < some.size(); ++i)
         changes += i == 0 || some[i].first != some[i - 1].first;
     EXPECT_EQ(changes, 3 + 2 + 3 + 2);
+}
+
+TEST(ComparisonPlan, AllSamplesOfDifferentFingers) {
+    const SampleFolder f = Fingers(3, 2);
+    const ComparisonPlan plan(f, std::vector<bool>(6, true), ImpostorSet::AllSamples);
+    const std::vector<SamplePair> pairs = Pairs(plan);
+    // 3 fingers x 2 samples: 3 genuine; impostor (6 * 6 - 3 * 2 * 2) / 2 = 12.
+    EXPECT_EQ(Count(pairs, PairKind::Genuine), 3);
+    EXPECT_EQ(Count(pairs, PairKind::Impostor), 12);
+    EXPECT_EQ(plan.ImpostorCount(), 12u);
+    std::set<std::pair<int, int>> distinct;
+    for (const SamplePair &p : pairs)
+        if (p.kind == PairKind::Impostor) {
+            EXPECT_NE(f.samples[p.first].finger, f.samples[p.second].finger);
+            distinct.insert({p.first, p.second});
+        }
+    EXPECT_EQ(distinct.size(), 12u);
+}
+
+// Counts that overflow 32 bits are counted, not generated: 100,000 fingers of 10 samples.
+TEST(ComparisonPlan, CountsInSixtyFourBits) {
+    const SampleFolder f = Fingers(100000, 10);
+    const std::vector<bool> planned(f.samples.size(), true);
+    const ComparisonPlan first(f, planned, ImpostorSet::FirstSamples);
+    EXPECT_EQ(first.GenuineCount(), 100000ull * 45);
+    EXPECT_EQ(first.ImpostorCount(), 100000ull * 99999 / 2);
+    const ComparisonPlan all(f, planned, ImpostorSet::AllSamples);
+    EXPECT_EQ(all.ImpostorCount(), (1000000ull * 1000000 - 100000ull * 100) / 2);
+    EXPECT_GT(all.Count(), kMaxComparisons);
+    // Stopping early visits only what was asked for.
+    int visited = 0;
+    EXPECT_FALSE(all.ForEach([&](const SamplePair &) { return ++visited < 5; }));
+    EXPECT_EQ(visited, 5);
 }
 
 } // namespace

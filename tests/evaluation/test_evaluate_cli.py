@@ -50,35 +50,53 @@ class EvaluateTests(unittest.TestCase):
                           "--out", out)
         self.assertEqual(result.code, 0, result)
         reply = result.json()
-        # 11 images, 1 failed to enrol. Genuine: 3 + 1 (finger 1: samples 0 and 2) + 1 + 3;
-        # impostor: 4 * 3 / 2.
-        self.assertEqual((reply["images"], reply["missing"], reply["failed_to_enrol"]), (11, 1, 1))
+        # 11 images; 000011 is no image: a failure to acquire, not of the module. Genuine:
+        # 3 + 1 (finger 1: samples 0 and 2) + 1 + 3; impostor: 4 * 3 / 2.
+        self.assertEqual((reply["images"], reply["missing"], reply["failed_to_acquire"],
+                          reply["failed_to_enrol"]), (11, 1, 1, 0))
         self.assertEqual((reply["genuine_comparisons"], reply["impostor_comparisons"]), (8, 6))
         self.assertIn("comparisons 14/14", result.err)
         self.assertIn("images 11/11", result.err)
 
         with open(os.path.join(out, "summary.json")) as f:
             summary = json.load(f)
-        self.assertEqual(summary["failed_to_enrol"], ["000011"])
+        self.assertEqual(summary["failed_to_acquire"], ["000011"])
+        self.assertEqual(summary["failed_to_enrol"], [])
+        self.assertEqual([s["name"] for s in summary["failed_samples"]], ["000011"])
+        self.assertIn("BMP", summary["failed_samples"][0]["reason"])
         self.assertEqual(summary["missing"], ["000022"])
         self.assertEqual(summary["end"], "finished")
+        # What was tested: the module, the versions, the dates, the options.
+        self.assertEqual(summary["module"]["link"], "socket")
+        self.assertIn("capacity", summary["module"])
+        self.assertTrue(summary["program_version"].startswith("printbench-cli "))
+        self.assertRegex(summary["started"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+        self.assertEqual(summary["options"]["--folder"], self.samples)
+        # 6 impostor comparisons cannot resolve FMR100 (300) or FMR1000 (3000).
+        self.assertTrue(any(w.startswith("FMR100 is not resolvable") for w in summary["warnings"]))
         with open(os.path.join(out, "scores.csv"), newline="") as f:
             rows = list(csv.DictReader(f))
         self.assertEqual(len(rows), 14)
         self.assertEqual({r["kind"] for r in rows}, {"genuine", "impostor"})
         self.assertNotIn("000011", {r["first"] for r in rows} | {r["second"] for r in rows})
-        independent = rates_from_scores.rates(*rates_from_scores.read_scores(
-            os.path.join(out, "scores.csv")))
-        for key in ("eer", "fmr100", "fmr1000", "zero_fmr"):
-            self.assertAlmostEqual(summary[key], independent[key], places=6, msg=key)
-            self.assertAlmostEqual(reply[key + "_percent"], 100 * independent[key], delta=0.005,
-                                   msg=key)
+        self.check_rates(os.path.join(out, "scores.csv"), summary, reply)
         with open(os.path.join(out, "report.html"), encoding="utf-8") as f:
             html = f.read()
         self.assertIn("Matching evaluation", html)
         for name in self.plot_files():
             self.assertIn('src="%s"' % name, html)
             self.check_image(os.path.join(out, name))
+
+    def check_rates(self, scores, summary, reply):
+        """Both score sets of summary.json and the --json reply against rates_from_scores.py."""
+        for fused, prefix in ((True, ""), (False, "star_")):
+            independent = rates_from_scores.rates(*rates_from_scores.read_scores(scores, fused))
+            for key in ("eer", "fmr100", "fmr1000", "zero_fmr", "zero_fnmr"):
+                self.assertAlmostEqual(summary[prefix + key], independent[key], places=6,
+                                       msg=prefix + key)
+                self.assertAlmostEqual(reply[prefix + key + "_percent"], 100 * independent[key],
+                                       delta=0.005, msg=prefix + key)
+            self.assertEqual(summary[prefix + "eer_threshold"], independent["eer_threshold"])
 
     def plot_files(self):
         return ["det.png", "histogram.png", "rates.png"]
