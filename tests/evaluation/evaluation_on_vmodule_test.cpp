@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -213,6 +214,55 @@ TEST_P(EvaluationEnds, FailedComparisonsAreRetriedCountedOrEndTheRun) {
         EXPECT_EQ(Library(h), before);
     }
 }
+
+// A module with 1024-byte templates, over USB and serial: the run takes whole templates up and
+// sends them whole, which the module shows by giving a downloaded template back whole (it fills a
+// short download with zeros).
+class LongTemplates : public ::testing::TestWithParam<Link> {};
+
+TEST_P(LongTemplates, RunMovesWholeTemplates) {
+    VModuleProcess::Config config;
+    config.extraArguments = {"--template-length", "1024"};
+    VModuleProcess module(config);
+    module.exportTo(kCom);
+    DeviceHandle h = nullptr;
+    ASSERT_EQ(GetParam() == Link::Serial ? PSOpenDeviceEx(&h, PS_DEVICE_SERIAL, kCom, 6, 2, 0)
+                                         : PSOpenDeviceEx(&h, PS_DEVICE_USB, 0, 6, 2, 0),
+              0);
+    const std::string folder = module.folder() + "/samples";
+    fs::create_directory(folder);
+    ASSERT_TRUE(samples::MakeSampleFolder(folder, 2, 2));
+    SampleFolder samples;
+    std::string error;
+    ASSERT_TRUE(ScanSampleFolder(folder, 0, samples, error)) << error;
+    int before = 0;
+    PSGetCharLen(&before);
+    PSSetCharLen(1024);
+    Observer quiet;
+    EvaluationResult result = Evaluate(h, kAddress, samples, quiet);
+    ASSERT_EQ(result.end, EvaluationResult::End::Finished) << result.failure;
+    for (const Enrolment &e : result.enrolments) {
+        ASSERT_EQ(e.characters.size(), 1024u);
+        // The module's 1024-byte template carries its features twice.
+        EXPECT_TRUE(std::equal(e.characters.begin(), e.characters.begin() + 512,
+                               e.characters.begin() + 512));
+    }
+    // Buffer 2 holds the last pair's second template as the module received it.
+    const Comparison &last = result.comparisons.back();
+    unsigned char received[2048];
+    int length = 0;
+    ASSERT_EQ(PSUpChar(h, kAddress, 2, received, &length), 0);
+    ASSERT_EQ(length, 1024);
+    EXPECT_TRUE(std::equal(received, received + 1024,
+                           result.enrolments[last.second].characters.begin()));
+    PSSetCharLen(before);
+    PSCloseDeviceEx(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LongTemplates, ::testing::Values(Link::Serial, Link::Usb),
+                         [](const auto &info) {
+                             return info.param == Link::Serial ? "Serial" : "Usb";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Usb, EvaluationEnds, ::testing::Values(Link::Usb),
                          [](const auto &) { return std::string("Usb"); });

@@ -11,6 +11,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 CLI = VMODULE = MAKER = None
@@ -110,6 +111,120 @@ class EvaluateTests(unittest.TestCase):
             colours = image.convert("RGB").getcolors(maxcolors=1 << 20)
             self.assertGreater(len(colours), 20, path)
 
+    def write_blank(self, path):
+        from PIL import Image
+        Image.new("L", (256, 288), 255).save(path)
+
+    def test_failures_to_acquire_apart_from_failures_to_enrol(self):
+        # 000012 a FIFO, 000031 a cut file: failures to acquire, left out. 000020 (a first
+        # sample) and 000032 blank: the module refuses them, failures to enrol, whose
+        # comparisons are rejections that score 0 in the fused EER.
+        os.remove(os.path.join(self.samples, "000012.bmp"))
+        os.mkfifo(os.path.join(self.samples, "000012.bmp"))
+        with open(os.path.join(self.samples, "000030.bmp"), "rb") as f:
+            head = f.read(4000)
+        with open(os.path.join(self.samples, "000031.bmp"), "wb") as f:
+            f.write(head)
+        self.write_blank(os.path.join(self.samples, "000020.bmp"))
+        self.write_blank(os.path.join(self.samples, "000032.bmp"))
+        out = os.path.join(self.dir, "report")
+        result = self.cli("--json", "evaluate", "--usb", "0", "--folder", self.samples,
+                          "--out", out)
+        self.assertEqual(result.code, 0, result)
+        reply = result.json()
+        with open(os.path.join(out, "summary.json")) as f:
+            summary = json.load(f)
+        self.assertEqual(sorted(summary["failed_to_acquire"]), ["000011", "000012", "000031"])
+        self.assertEqual(sorted(summary["failed_to_enrol"]), ["000020", "000032"])
+        reasons = {s["name"]: s["reason"] for s in summary["failed_samples"]}
+        self.assertEqual(reasons["000012"], "not a regular file")
+        self.assertIn("refused", reasons["000020"])
+        # 11 samples tried, 3 not acquired; 2 of the 8 acquired refused.
+        self.assertEqual((summary["failure_to_acquire_rate_errors"],
+                          summary["failure_to_acquire_rate_trials"]), (3, 11))
+        self.assertEqual((summary["failure_to_enrol_rate_errors"],
+                          summary["failure_to_enrol_rate_trials"]), (2, 8))
+        # Compared: finger 0: 000000-000002, finger 1: 000010, finger 2: 000020 000021 (000022
+        # is missing), finger 3: 000030 000032. Genuine pairs 3 + 0 + 1 + 1, the last two
+        # rejected; impostor 4 * 3 / 2 of the first samples, 000020's three rejected.
+        self.assertEqual((summary["rej_enroll"], summary["rej_ngra"], summary["rej_nira"]),
+                         (2, 2, 3))
+        self.assertEqual((reply["genuine_comparisons"], reply["impostor_comparisons"]), (5, 6))
+        self.assertEqual((summary["star_genuine_comparisons"],
+                          summary["star_impostor_comparisons"]), (3, 3))
+        self.assertGreater(summary["eer"], summary["star_eer"])
+        self.check_rates(os.path.join(out, "scores.csv"), summary, reply)
+
+    def test_report_whole_under_the_umask(self):
+        out = os.path.join(self.dir, "report")
+        env = dict(self.env)
+        result = cli_driver.run("/bin/sh", ["-c", 'umask 027; exec "$0" "$@"', CLI, "evaluate",
+                                            "--usb", "0", "--folder", self.samples, "--out", out],
+                                env=env)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(os.stat(out).st_mode & 0o777, 0o750)
+        for name in os.listdir(out):
+            self.assertEqual(os.stat(os.path.join(out, name)).st_mode & 0o777, 0o640, name)
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".report")], [])
+
+    def report_state(self, out):
+        """'absent', or the samples per finger of a whole report; fails on a mixed one."""
+        if not os.path.exists(out):
+            return "absent"
+        names = set(os.listdir(out))
+        self.assertTrue({"scores.csv", "summary.json", "report.html"} <= names, names)
+        with open(os.path.join(out, "summary.json")) as f:
+            summary = json.load(f)
+        with open(os.path.join(out, "scores.csv"), newline="") as f:
+            rows = list(csv.DictReader(f))
+        with open(os.path.join(out, "report.html"), encoding="utf-8") as f:
+            html = f.read()
+        self.assertEqual(len(rows), summary["genuine_comparisons"] +
+                         summary["impostor_comparisons"])
+        self.assertIn(summary["started"], html)
+        self.assertIn(summary["ended"], html)
+        return summary["samples_per_finger"]
+
+    def test_killed_while_writing_leaves_old_or_new_report(self):
+        out = os.path.join(self.dir, "report")
+        old = self.cli("evaluate", "--usb", "0", "--folder", self.samples, "--samples", "2",
+                       "--out", out)
+        self.assertEqual(old.code, 0, old)
+        self.assertEqual(self.report_state(out), 2)
+        seen = set()
+        # Kill at steps through the end of the run, when the report is being written.
+        for delay in [i * 0.006 for i in range(16)]:
+            proc = cli_driver.start(CLI, ["evaluate", "--usb", "0", "--folder", self.samples,
+                                          "--samples", "3", "--out", out], self.env)
+            cli_driver.wait_for_line(proc.stderr, "comparisons 14/14")
+            time.sleep(delay)
+            proc.kill()
+            proc.communicate(timeout=30)
+            state = self.report_state(out)
+            self.assertIn(state, (2, 3))
+            seen.add(state)
+            if state == 3:
+                # Back to the old one for the next round.
+                self.assertEqual(self.cli("evaluate", "--usb", "0", "--folder", self.samples,
+                                          "--samples", "2", "--out", out).code, 0)
+        # The next report removes what a killed one left beside the path.
+        self.assertEqual(self.cli("evaluate", "--usb", "0", "--folder", self.samples,
+                                  "--out", out).code, 0)
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".report")], [])
+
+    def test_template_length_by_sensor_type(self):
+        module = cli_driver.Module(VMODULE, "--template-length", "1024", serial=False)
+        self.addCleanup(module.close)
+        out = os.path.join(self.dir, "report")
+        result = cli_driver.run(CLI, ["--json", "evaluate", "--usb", "0", "--folder",
+                                      self.samples, "--sensor-type", "type2", "--out", out],
+                                env=module.env())
+        self.assertEqual(result.code, 0, result)
+        with open(os.path.join(out, "summary.json")) as f:
+            summary = json.load(f)
+        self.assertEqual(summary["module"]["template_length"], "1024")
+        self.assertEqual(summary["options"]["--sensor-type"], "type2")
+
     def test_stop_keeps_the_library(self):
         self.module.ctl("place 7")
         try:
@@ -136,6 +251,9 @@ class EvaluateTests(unittest.TestCase):
             (["evaluate", "--folder", os.path.join(self.dir, "nowhere")], 3, "not a folder"),
             (["evaluate", "--folder", self.samples, "--samples", "11"], 2, "--samples"),
             (["evaluate", "--folder", self.samples, "--out", "/dev/null/report"], 3, "report"),
+            (["evaluate", "--folder", self.samples, "--out", "/proc/version"], 3, "not a folder"),
+            (["evaluate", "--folder", self.samples, "--impostors", "some"], 2, "--impostors"),
+            (["evaluate", "--folder", self.samples, "--sensor-type", "x"], 2, "--sensor-type"),
         ]
         for args, code, text in cases:
             result = self.cli(*args, env=no_module)
