@@ -23,6 +23,10 @@ ChartData MakeChartData(const benchcore::evaluation::EvaluationResult &result,
     return data;
 }
 
+QString ChartText(const ChartData &data, const char *chinese, const char *english) {
+    return QString::fromUtf8(data.chinese ? chinese : english);
+}
+
 QString PercentText(double fraction) {
     return QString::number(100.0 * fraction, 'f', fraction < 0.001 && fraction > 0 ? 4 : 2) +
            QStringLiteral(" %");

@@ -15,7 +15,11 @@ struct ChartData {
     std::vector<int> genuine, impostor;
     benchcore::evaluation::ErrorRates rates;
     int passThreshold = 50;
+    bool chinese = false; // the language of the titles, axes and legends
 };
+
+// The chart text in the data's language.
+QString ChartText(const ChartData &data, const char *chinese, const char *english);
 
 ChartData MakeChartData(std::vector<int> genuine, std::vector<int> impostor, int passThreshold);
 // From a finished run: the scores with rejections fused (each rejected comparison scores 0), as

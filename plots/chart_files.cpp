@@ -60,7 +60,9 @@ bool SaveEvaluationPlots(const ChartData &data, const std::string &folder,
         QChart *(*make)(const ChartData &);
     };
     const Plot plots[] = {
-        {"det.png", "DET curve: FNMR against FMR (logarithmic axes)", MakeDetChart},
+        {"det.png", "DET curve: FNMR against FMR (normal deviate axes, measured steps)",
+         MakeDetChart},
+        {"roc.png", "ROC curve: genuine accept rate against FMR", MakeRocChart},
         {"histogram.png", "Genuine and impostor score histograms with the pass threshold",
          MakeHistogramChart},
         {"rates.png", "FMR and FNMR against the threshold", MakeThresholdChart},

@@ -1,4 +1,4 @@
-// The three plots of an evaluation. Each call builds a new chart that the caller owns (a chart
+// The plots of an evaluation. Each call builds a new chart that the caller owns (a chart
 // view takes it over with setChart).
 #pragma once
 
@@ -8,9 +8,13 @@
 
 namespace plots {
 
-// FNMR against FMR on logarithmic axes. Rates of 0 sit on the lower edge of the axes, which is
-// one step below the smallest rate the comparison counts can show.
+// FNMR against FMR on normal-deviate (probit) axes: the step curve of the measured points, with
+// the EER, FMR100, FMR1000 and pass-threshold points marked where the data can show them.
+// Nothing is drawn beyond the data (a rate of 0 or 1 lies at infinity on these axes).
 QChart *MakeDetChart(const ChartData &data);
+
+// The genuine accept rate (1 - FNMR) against FMR, as steps between the measured points.
+QChart *MakeRocChart(const ChartData &data);
 
 // Genuine and impostor score histograms on one score axis (each as a share of its comparisons),
 // with the module's pass threshold marked.

@@ -42,21 +42,24 @@ QAreaSeries *Area(const QString &name, QLineSeries *outline, QColor colour) {
 } // namespace
 
 QChart *MakeHistogramChart(const ChartData &data) {
-    QChart *chart = NewChart(QStringLiteral("Score histograms"));
+    QChart *chart = NewChart(ChartText(data, "分数直方图", "Score histograms"));
     int top = data.passThreshold;
     for (const auto *list : {&data.genuine, &data.impostor})
         if (!list->empty())
             top = std::max(top, *std::max_element(list->begin(), list->end()));
     const int width = top / kBins + 1;
     double highest = 1.0;
-    QAreaSeries *genuine = Area(QStringLiteral("genuine (%1)").arg(data.genuine.size()),
-                                Outline(data.genuine, width, highest), kGenuineColour);
-    QAreaSeries *impostor = Area(QStringLiteral("impostor (%1)").arg(data.impostor.size()),
-                                 Outline(data.impostor, width, highest), kImpostorColour);
-    QValueAxis *x = AddValueAxis(chart, Qt::AlignBottom, QStringLiteral("score"), 0,
+    QAreaSeries *genuine =
+        Area(ChartText(data, "真匹配 (%1)", "genuine (%1)").arg(data.genuine.size()),
+             Outline(data.genuine, width, highest), kGenuineColour);
+    QAreaSeries *impostor =
+        Area(ChartText(data, "假匹配 (%1)", "impostor (%1)").arg(data.impostor.size()),
+             Outline(data.impostor, width, highest), kImpostorColour);
+    QValueAxis *x = AddValueAxis(chart, Qt::AlignBottom, ChartText(data, "分数", "score"), 0,
                                  double(kBins * width), false);
-    QValueAxis *y = AddValueAxis(chart, Qt::AlignLeft, QStringLiteral("% of comparisons"), 0,
-                                 std::min(100.0, highest * 1.05), false);
+    QValueAxis *y =
+        AddValueAxis(chart, Qt::AlignLeft, ChartText(data, "比对的 %", "% of comparisons"), 0,
+                     std::min(100.0, highest * 1.05), false);
     for (QAbstractSeries *s :
          {static_cast<QAbstractSeries *>(impostor), static_cast<QAbstractSeries *>(genuine)}) {
         chart->addSeries(s);
@@ -64,7 +67,8 @@ QChart *MakeHistogramChart(const ChartData &data) {
         s->attachAxis(y);
     }
     AddVerticalMark(chart, x, y, data.passThreshold, 0, highest * 1.05,
-                    QStringLiteral("pass threshold %1").arg(data.passThreshold), kMarkColour);
+                    ChartText(data, "通过阈值 %1", "pass threshold %1").arg(data.passThreshold),
+                    kMarkColour);
     return chart;
 }
 

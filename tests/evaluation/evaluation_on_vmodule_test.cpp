@@ -253,8 +253,8 @@ TEST_P(LongTemplates, RunMovesWholeTemplates) {
     int length = 0;
     ASSERT_EQ(PSUpChar(h, kAddress, 2, received, &length), 0);
     ASSERT_EQ(length, 1024);
-    EXPECT_TRUE(std::equal(received, received + 1024,
-                           result.enrolments[last.second].characters.begin()));
+    EXPECT_TRUE(
+        std::equal(received, received + 1024, result.enrolments[last.second].characters.begin()));
     PSSetCharLen(before);
     PSCloseDeviceEx(h);
 }

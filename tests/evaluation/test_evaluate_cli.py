@@ -100,7 +100,7 @@ class EvaluateTests(unittest.TestCase):
             self.assertEqual(summary[prefix + "eer_threshold"], independent["eer_threshold"])
 
     def plot_files(self):
-        return ["det.png", "histogram.png", "rates.png"]
+        return ["det.png", "roc.png", "histogram.png", "rates.png"]
 
     def check_image(self, path):
         from PIL import Image
