@@ -83,6 +83,10 @@ bool ParseCommandLine(const std::vector<std::string> &args,
             continue;
         }
         if (arg.rfind("--", 0) != 0 || arg == "--") {
+            if (command != nullptr && !command->operands.empty() && !arg.empty() && arg[0] != '-') {
+                parsed.operands.push_back(arg);
+                continue;
+            }
             if (command != nullptr || (!arg.empty() && arg[0] == '-')) {
                 error = "unexpected argument '" + arg + "'";
                 return false;
@@ -206,6 +210,10 @@ void AppendOptionLines(std::string &text, const std::vector<OptionDefinition> &o
 std::string CommandUsageText(const CommandDefinition &command) {
     std::string text = "usage: printbench-cli [--json] [--trace FILE] ";
     text += command.name;
+    if (!command.operands.empty()) {
+        text += ' ';
+        text += command.operands;
+    }
     AppendOptions(text, command.options);
     if (command.usesModule)
         text += "\n       module: [--usb N | --udisk N | --com N | --port PATH] [--baud RATE]"

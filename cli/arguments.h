@@ -29,11 +29,15 @@ struct CommandDefinition {
     std::string_view summary;
     std::vector<OptionDefinition> options;
     bool usesModule; // accepts the module options (--usb, --com, --password ...)
+    // Words after the command that are not options ("compare RUN RUN" of evaluate), for the
+    // usage text; empty when the command takes none.
+    std::string_view operands = {};
 };
 
 struct ParsedArgs {
     std::string command;
     std::map<std::string, std::string, std::less<>> values; // option name -> value ("" for flags)
+    std::vector<std::string> operands;                      // in the order given
     bool help = false;
 
     bool Has(std::string_view name) const { return values.find(name) != values.end(); }

@@ -79,4 +79,15 @@ bool SaveEvaluationPlots(const ChartData &data, const std::string &folder,
     return true;
 }
 
+bool SaveCompareDetPlot(const std::vector<NamedChartData> &runs, const std::string &path,
+                        std::string &error) {
+    ApplicationForRendering application;
+    QString reason;
+    if (!SaveChartPng(MakeCompareDetChart(runs), QString::fromStdString(path), 800, 560, reason)) {
+        error = reason.toStdString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace plots

@@ -3,6 +3,7 @@
 
 #include "chart_data.h"
 #include "evaluation/report_files.h"
+#include "evaluation_charts.h"
 
 #include <QApplication>
 #include <QChart>
@@ -35,5 +36,9 @@ bool SaveChartPng(QChart *chart, const QString &path, int width, int height, QSt
 // ApplicationForRendering.
 bool SaveEvaluationPlots(const ChartData &data, const std::string &folder,
                          std::vector<benchcore::evaluation::PlotFile> &written, std::string &error);
+
+// The DET curves of compared runs on one plot, as the PNG at path; false with a reason.
+bool SaveCompareDetPlot(const std::vector<NamedChartData> &runs, const std::string &path,
+                        std::string &error);
 
 } // namespace plots

@@ -2,7 +2,17 @@
 
 #include <QPen>
 
+#include <iterator>
+
 namespace plots {
+
+QColor RunColour(size_t i) {
+    static const QColor colours[] = {
+        kGenuineColour,           kImpostorColour,          kMarkColour,
+        QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2),
+        QColor(0x7f, 0x7f, 0x7f)};
+    return colours[i % std::size(colours)];
+}
 
 QChart *NewChart(const QString &title) {
     auto *chart = new QChart;

@@ -13,6 +13,9 @@ inline const QColor kGenuineColour{0x1f, 0x77, 0xb4};
 inline const QColor kImpostorColour{0xd6, 0x27, 0x28};
 inline const QColor kMarkColour{0x2c, 0xa0, 0x2c};
 
+// The colour of run i among compared runs.
+QColor RunColour(size_t i);
+
 // A new chart with the title, a legend at the bottom and no animation.
 QChart *NewChart(const QString &title);
 

@@ -61,6 +61,48 @@ QScatterSeries *NewPoint(const QString &name, const QColor &colour, double fmr, 
     return point;
 }
 
+// The probit range that holds every drawn step of every run (and the marks to be drawn).
+void Range(const std::vector<std::vector<ev::RatePair>> &curves, double &low, double &high) {
+    bool any = false;
+    for (const auto &steps : curves)
+        for (const ev::RatePair &p : steps)
+            for (double rate : {p.fmr, p.fnmr}) {
+                const double at = ev::NormalDeviate(rate);
+                low = any ? std::min(low, at) : at;
+                high = any ? std::max(high, at) : at;
+                any = true;
+            }
+    if (!any) {
+        low = ev::NormalDeviate(0.01);
+        high = ev::NormalDeviate(0.5);
+    }
+    low -= kMargin;
+    high += kMargin;
+}
+
+// A legend note for a curve with no point to draw: every threshold has a rate of 0 or 1.
+QString NoStepsNote(bool chinese) {
+    return QString::fromUtf8(chinese ? " (无可画点: 各阈值的某一比率为 0 或 1)"
+                                     : " (no point to draw: a rate is 0 or 1 at every threshold)");
+}
+
+QLineSeries *StepSeries(const QString &name, const QColor &colour,
+                        const std::vector<ev::RatePair> &steps) {
+    QLineSeries *curve = NewLine(name, colour);
+    for (const ev::RatePair &p : steps)
+        curve->append(ev::NormalDeviate(p.fmr), ev::NormalDeviate(p.fnmr));
+    return curve;
+}
+
+void Attach(QChart *chart, const QList<QAbstractSeries *> &series, QAbstractAxis *x,
+            QAbstractAxis *y) {
+    for (QAbstractSeries *s : series) {
+        chart->addSeries(s);
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+}
+
 } // namespace
 
 QChart *MakeDetChart(const ChartData &data) {
@@ -68,18 +110,16 @@ QChart *MakeDetChart(const ChartData &data) {
     const ev::ErrorRates &rates = data.rates;
     const std::vector<ev::RatePair> steps =
         rates.defined ? ev::DetStepCurve(rates) : std::vector<ev::RatePair>{};
-    // The axes span the drawn points (and the diagonal between them), nothing beyond.
-    double low = ev::NormalDeviate(0.01), high = ev::NormalDeviate(0.5);
-    if (!steps.empty()) {
-        low = high = ev::NormalDeviate(steps.front().fmr);
-        for (const ev::RatePair &p : steps)
-            for (double rate : {p.fmr, p.fnmr}) {
-                low = std::min(low, ev::NormalDeviate(rate));
-                high = std::max(high, ev::NormalDeviate(rate));
-            }
-    }
-    low -= kMargin;
-    high += kMargin;
+    // The axes span the drawn points and marks (and the diagonal between them), nothing beyond.
+    std::vector<ev::RatePair> span = steps;
+    if (rates.defined)
+        for (const ev::OperatingPoint &p : {rates.fmr100At, rates.fmr1000At})
+            if (ev::Drawable(p.fmr, p.fnmr))
+                span.push_back({p.fmr, p.fnmr});
+    if (rates.defined && ev::Drawable(rates.eer, rates.eer))
+        span.push_back({rates.eer, rates.eer});
+    double low = 0, high = 0;
+    Range({span}, low, high);
     QCategoryAxis *x = AddProbitAxis(chart, Qt::AlignBottom, QStringLiteral("FMR"), low, high);
     QCategoryAxis *y = AddProbitAxis(chart, Qt::AlignLeft, QStringLiteral("FNMR"), low, high);
 
@@ -87,13 +127,9 @@ QChart *MakeDetChart(const ChartData &data) {
     equal->append(low, low);
     equal->append(high, high);
     QList<QAbstractSeries *> series{equal};
-    if (!steps.empty()) {
-        QLineSeries *curve =
-            NewLine(ChartText(data, "模块 (实测阶梯)", "module (measured steps)"), kGenuineColour);
-        for (const ev::RatePair &p : steps)
-            curve->append(ev::NormalDeviate(p.fmr), ev::NormalDeviate(p.fnmr));
-        series.append(curve);
-    }
+    series.append(StepSeries(ChartText(data, "模块 (实测阶梯)", "module (measured steps)") +
+                                 (steps.empty() ? NoStepsNote(data.chinese) : QString()),
+                             kGenuineColour, steps));
     if (rates.defined) {
         // Operating points, each where the data can show it.
         struct Mark {
@@ -117,11 +153,40 @@ QChart *MakeDetChart(const ChartData &data) {
             if (ev::Drawable(m.fmr, m.fnmr))
                 series.append(NewPoint(m.name, m.colour, m.fmr, m.fnmr, m.shape));
     }
-    for (QAbstractSeries *s : series) {
-        chart->addSeries(s);
-        s->attachAxis(x);
-        s->attachAxis(y);
+    Attach(chart, series, x, y);
+    return chart;
+}
+
+QChart *MakeCompareDetChart(const std::vector<NamedChartData> &runs) {
+    const bool chinese = !runs.empty() && runs.front().data.chinese;
+    QChart *chart = NewChart(QString::fromUtf8(chinese ? "DET 曲线比较" : "DET curves compared"));
+    std::vector<std::vector<ev::RatePair>> curves, spans;
+    for (const NamedChartData &run : runs) {
+        const ev::ErrorRates &rates = run.data.rates;
+        curves.push_back(rates.defined ? ev::DetStepCurve(rates) : std::vector<ev::RatePair>{});
+        spans.push_back(curves.back());
+        if (rates.defined && ev::Drawable(rates.eer, rates.eer))
+            spans.back().push_back({rates.eer, rates.eer});
     }
+    double low = 0, high = 0;
+    Range(spans, low, high);
+    QCategoryAxis *x = AddProbitAxis(chart, Qt::AlignBottom, QStringLiteral("FMR"), low, high);
+    QCategoryAxis *y = AddProbitAxis(chart, Qt::AlignLeft, QStringLiteral("FNMR"), low, high);
+    QLineSeries *equal = NewLine(QStringLiteral("FMR = FNMR"), Qt::gray, true);
+    equal->append(low, low);
+    equal->append(high, high);
+    QList<QAbstractSeries *> series{equal};
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const QColor colour = RunColour(i);
+        const ev::ErrorRates &rates = runs[i].data.rates;
+        series.append(
+            StepSeries(runs[i].name + (curves[i].empty() ? NoStepsNote(chinese) : QString()),
+                       colour, curves[i]));
+        if (rates.defined && ev::Drawable(rates.eer, rates.eer))
+            series.append(NewPoint(QStringLiteral("EER %1").arg(PercentText(rates.eer)), colour,
+                                   rates.eer, rates.eer));
+    }
+    Attach(chart, series, x, y);
     return chart;
 }
 

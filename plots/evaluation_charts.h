@@ -5,6 +5,9 @@
 #include "chart_data.h"
 
 #include <QChart>
+#include <QString>
+
+#include <vector>
 
 namespace plots {
 
@@ -12,6 +15,15 @@ namespace plots {
 // the EER, FMR100, FMR1000 and pass-threshold points marked where the data can show them.
 // Nothing is drawn beyond the data (a rate of 0 or 1 lies at infinity on these axes).
 QChart *MakeDetChart(const ChartData &data);
+
+// One run among several compared, with the name its legend shows.
+struct NamedChartData {
+    QString name;
+    ChartData data;
+};
+
+// The DET step curves of several runs on one plot, each with its EER marked.
+QChart *MakeCompareDetChart(const std::vector<NamedChartData> &runs);
 
 // The genuine accept rate (1 - FNMR) against FMR, as steps between the measured points.
 QChart *MakeRocChart(const ChartData &data);

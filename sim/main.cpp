@@ -117,6 +117,7 @@ int main(int argc, char **argv) {
     }
     Module module(o.capacity, state, sensor, persist);
     module.SetTemplateLength(o.template_length);
+    module.SetImageNoise(o.image_noise_percent);
     Faults faults;
     Exchange exchange(module, faults);
 

@@ -89,9 +89,38 @@ bool Module::CaptureInto(Clock::time_point now) {
     return sensor_.Capture(now, image_);
 }
 
+namespace {
+
+// Replaces percent % of the pixels by random grey values, from a generator seeded with the
+// image's own bytes (FNV-1a), so that one image always gets the same noise.
+void AddImageNoise(fingers::Image &image, int percent) {
+    constexpr uint64_t kFnvOffset = 14695981039346656037ull, kFnvPrime = 1099511628211ull;
+    constexpr uint64_t kPercent = 100;
+    uint64_t state = kFnvOffset;
+    for (uint8_t byte : image)
+        state = (state ^ byte) * kFnvPrime;
+    for (uint8_t &pixel : image) {
+        // xorshift64: small, fast and enough for noise.
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        if (state % kPercent < static_cast<uint64_t>(percent))
+            pixel = static_cast<uint8_t>(state >> 56);
+    }
+}
+
+} // namespace
+
 uint8_t Module::ExtractInto(int buffer_id) {
     auto features = std::make_unique<fingers::Features>();
-    int rc = fingers::Extract(image_, *features);
+    int rc = 0;
+    if (image_noise_percent_ > 0) {
+        auto noisy = std::make_unique<fingers::Image>(image_);
+        AddImageNoise(*noisy, image_noise_percent_);
+        rc = fingers::Extract(*noisy, *features);
+    } else {
+        rc = fingers::Extract(image_, *features);
+    }
     if (rc != 0)
         return static_cast<uint8_t>(rc);
     FillBuffer(buffer_id, *features);

@@ -45,6 +45,9 @@ class Module {
     // The length of the templates this module makes, uploads and takes in: 512 (the default)
     // or 1024 bytes. Templates already in the library keep the length they were stored with.
     void SetTemplateLength(size_t length) { template_length_ = length; }
+    // A module of worse image quality: this share of the pixels is replaced by noise before
+    // each extraction (the same noise for the same image, so runs repeat).
+    void SetImageNoise(int percent) { image_noise_percent_ = percent; }
 
     Result Execute(uint8_t instruction, std::span<const uint8_t> params, LinkKind link,
                    Clock::time_point now);
@@ -120,6 +123,7 @@ class Module {
     CharBuffer buffers_[3];
     int burns_ = 0;
     size_t template_length_ = kShortTemplate;
+    int image_noise_percent_ = 0;
     uint64_t firmware_digest_ = 0;
 };
 

@@ -21,6 +21,8 @@ constexpr char kUsage[] =
     "  --baud N             baud register, multiple of 9600: 1, 2, 4, 6 or 12 (default 6)\n"
     "  --packet-size CODE   data packet size 32 << CODE, 0 to 3 (default 2)\n"
     "  --template-length N  bytes of a template, 512 or 1024 (default 512)\n"
+    "  --image-noise PCT    replace PCT % (0 to 50) of an image's pixels by noise before\n"
+    "                       extracting its features (default 0)\n"
     "  --images DIR         sensor images from DIR (*.bmp, 256 x 288, 8 bits, grey)\n"
     "  --realtime           pace serial output at the line speed (11 bits a byte)\n"
     "  --help               this text\n"
@@ -108,6 +110,10 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &message,
             if (!ParseInt(value, 512, 1024, number) || (number != 512 && number != 1024))
                 return fail("--template-length wants 512 or 1024, got: " + std::string(value));
             o.template_length = static_cast<size_t>(number);
+        } else if (name == "--image-noise") {
+            if (!ParseInt(value, 0, 50, number))
+                return fail("--image-noise wants 0 to 50, got: " + std::string(value));
+            o.image_noise_percent = static_cast<int>(number);
         } else {
             return fail("unknown option: " + name);
         }

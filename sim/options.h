@@ -13,6 +13,7 @@ struct Options {
     uint32_t capacity = 1000;
     size_t template_length = kShortTemplate; // bytes of the templates the module makes
     bool realtime = false;
+    int image_noise_percent = 0; // of the pixels replaced by noise before an extraction
     // Factory settings: used for a new module; a state file that exists keeps its own.
     PersistentState factory;
 };

@@ -4,6 +4,9 @@
 
 #include "command_context.h"
 
+#include <string>
+#include <vector>
+
 namespace cli {
 
 void RunPorts(CommandContext &ctx);
@@ -33,5 +36,7 @@ void RunResultsList(CommandContext &ctx);
 void RunResultsExport(CommandContext &ctx);
 void RunResultsReport(CommandContext &ctx);
 void RunResultsSync(CommandContext &ctx);
+// evaluate compare: the report folders named after "compare".
+void RunEvaluateCompare(CommandContext &ctx, const std::vector<std::string> &folders);
 
 } // namespace cli

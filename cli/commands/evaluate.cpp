@@ -196,6 +196,16 @@ ev::ReportContext Context(ModuleSession &module, const ParsedArgs &args, int tem
 } // namespace
 
 void RunEvaluate(CommandContext &ctx) {
+    const std::vector<std::string> &operands = ctx.args.operands;
+    if (!operands.empty()) {
+        if (operands.front() != "compare") {
+            ctx.report.Fail(kExitUsage, "unexpected argument '" + operands.front() +
+                                            "' (evaluate takes only: compare REPORT_DIR ...)");
+            return;
+        }
+        RunEvaluateCompare(ctx, {operands.begin() + 1, operands.end()});
+        return;
+    }
     std::string folderPath, out, impostors = "first";
     long long samples = 0, resamples = ev::kDefaultResamples,
               seed = static_cast<long long>(ev::kDefaultBootstrapSeed);

@@ -225,6 +225,49 @@ class EvaluateTests(unittest.TestCase):
         self.assertEqual(summary["module"]["template_length"], "1024")
         self.assertEqual(summary["options"]["--sensor-type"], "type2")
 
+    def test_compare_runs(self):
+        noisy = cli_driver.Module(VMODULE, "--image-noise", "25", serial=False)
+        self.addCleanup(noisy.close)
+        folder = os.path.join(self.dir, "ten")
+        subprocess.run([MAKER, folder, "10", "3"], check=True)
+        runs = []
+        for name, env in (("clean", self.env), ("noisy", noisy.env())):
+            out = os.path.join(self.dir, name)
+            result = cli_driver.run(CLI, ["evaluate", "--usb", "0", "--folder", folder,
+                                          "--out", out], env=env)
+            self.assertEqual(result.code, 0, result)
+            runs.append(out)
+        out = os.path.join(self.dir, "compared")
+        result = self.cli("--json", "evaluate", "compare", runs[0], runs[1], "--out", out,
+                          env={k: v for k, v in self.env.items() if not k.startswith("VANTOR_")})
+        self.assertEqual(result.code, 0, result)
+        with open(os.path.join(out, "comparison.json")) as f:
+            comparison = json.load(f)
+        self.assertEqual([r["folder"] for r in comparison["runs"]], runs)
+        # The figures read back from scores.csv are the reports' own.
+        for run, folder in zip(comparison["runs"], runs):
+            with open(os.path.join(folder, "summary.json")) as f:
+                summary = json.load(f)
+            for figure, key in (("EER", "eer"), ("EER*", "star_eer"), ("FMR100", "fmr100"),
+                                ("ZeroFMR", "zero_fmr"), ("ZeroFNMR", "zero_fnmr")):
+                self.assertAlmostEqual(run[figure]["value"], summary[key], places=6,
+                                       msg=(folder, figure))
+            self.assertEqual(run["EER"]["low"], summary["eer_interval"]["low"])
+        # The noisy module refuses many images: its fused ZeroFMR is far above the clean one's,
+        # beyond both intervals.
+        zero_fmr = [d for d in comparison["differences"] if d["figure"] == "ZeroFMR"][0]
+        self.assertEqual((zero_fmr["resolved"], zero_fmr["lower"]), (True, runs[0]))
+        self.assertIn("ZeroFMR: run 1 is lower than run 2", result.json()["resolved"])
+        # Where the reports have plots, the comparison has its DET plot too.
+        if os.path.exists(os.path.join(runs[0], "det.png")):
+            self.check_image(os.path.join(out, "det.png"))
+        for args, text in ((["evaluate", "compare", runs[0]], "at least two"),
+                           (["evaluate", "compare", runs[0], self.dir], "scores.csv"),
+                           (["evaluate", "other"], "unexpected argument")):
+            result = self.cli(*args)
+            self.assertNotEqual(result.code, 0, args)
+            self.assertIn(text, result.err, args)
+
     def test_stop_keeps_the_library(self):
         self.module.ctl("place 7")
         try:
