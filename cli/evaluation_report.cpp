@@ -1,6 +1,6 @@
 #include "evaluation_report.h"
 
-#include "evaluation/report_folder.h"
+#include "evaluation/report_writer.h"
 
 #ifdef PRINTBENCH_EVALUATION_PLOTS
 #include "chart_files.h"
@@ -13,20 +13,15 @@ namespace ev = benchcore::evaluation;
 bool WriteEvaluationReport(const std::string &folder, const ev::SampleFolder &samples,
                            const ev::EvaluationResult &result, const ev::EvaluationFigures &figures,
                            const ev::ReportContext &context, std::string &error) {
-    ev::ReportFolder report;
-    if (!report.Begin(folder, error) ||
-        !report.Add("scores.csv", ev::ScoresCsv(samples, result), error) ||
-        !report.Add("summary.json", ev::SummaryJson(samples, result, figures, context), error))
-        return false;
-    std::vector<ev::PlotFile> plots;
+    ev::DrawPlots draw;
 #ifdef PRINTBENCH_EVALUATION_PLOTS
-    const plots::ChartData data = plots::MakeChartData(result, figures, ev::kModulePassScore);
-    if (!plots::SaveEvaluationPlots(data, report.Staging(), plots, error))
-        return false;
+    draw = [&](const std::string &staging, std::vector<ev::PlotFile> &written,
+               std::string &reason) {
+        const plots::ChartData data = plots::MakeChartData(result, figures, ev::kModulePassScore);
+        return plots::SaveEvaluationPlots(data, staging, written, reason);
+    };
 #endif
-    return report.Add("report.html", ev::ReportHtml(samples, result, figures, context, plots),
-                      error) &&
-           report.Commit(error);
+    return ev::WriteReport(folder, samples, result, figures, context, draw, error);
 }
 
 } // namespace cli

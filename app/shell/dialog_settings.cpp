@@ -3,6 +3,8 @@
 #include "caption_fit.h"
 #include "ini_file.h"
 #include "print_bench_dlg.h"
+
+#include "../tools/evaluation_window.h"
 #include "program_state.h"
 #include "qt_translation.h"
 #include "user_file_places.h"
@@ -112,6 +114,8 @@ void CPrintBenchDlg::ApplyLanguage(int languageId) {
     // Every caption shows whole in the language just written.
     pb::FitCaptions(CaptionedControls());
     RenewToolWindows();
+    if (auto *evaluation = findChild<pb::EvaluationWindow *>("EvaluationWindow"))
+        evaluation->Retranslate();
     if (selected != nullptr) {
         SetControlText(1008, chinese ? selected->infoChinese : selected->infoEnglish);
         SetControlText(1009, chinese ? QString::fromUtf8(">正在与 %1 通讯").arg(selected->name)

@@ -32,7 +32,9 @@ class FeedObserver : public ev::Observer {
     WorkerRun &run_;
 };
 
-OperationResult Summary(const ev::EvaluationResult &result) {
+} // namespace
+
+OperationResult EvaluationSummary(const ev::EvaluationResult &result) {
     switch (result.end) {
     case ev::EvaluationResult::End::Finished: {
         const ev::ErrorRates rates = result.FusedRates();
@@ -51,8 +53,6 @@ OperationResult Summary(const ev::EvaluationResult &result) {
             QStringLiteral("Evaluation failed: ") + text + " ×", 0};
 }
 
-} // namespace
-
 bool StartEvaluation(CPrintBenchDlg &dialog, ev::SampleFolder folder,
                      std::shared_ptr<EvaluationFeed> feed) {
     return dialog.Operations().StartWorker([folder = std::move(folder), feed](
@@ -60,7 +60,7 @@ bool StartEvaluation(CPrintBenchDlg &dialog, ev::SampleFolder folder,
                                                WorkerRun &run) -> std::optional<OperationResult> {
         FeedObserver observer(*feed, run);
         ev::EvaluationResult result = ev::Evaluate(link.handle(), link.address(), folder, observer);
-        OperationResult summary = Summary(result);
+        OperationResult summary = EvaluationSummary(result);
         {
             std::lock_guard lock(feed->mutex);
             feed->result = std::move(result);

@@ -4,6 +4,7 @@
 // feed that both threads share.
 #pragma once
 
+#include "../shell/operation_frame.h"
 #include "evaluation/evaluation_run.h"
 #include "evaluation/sample_folder.h"
 
@@ -24,6 +25,9 @@ struct EvaluationFeed {
     bool changed = false; // new scores or progress since the window last looked
     std::optional<benchcore::evaluation::EvaluationResult> result; // set when the run ends
 };
+
+// The result text of a run for the main dialog's info area.
+OperationResult EvaluationSummary(const benchcore::evaluation::EvaluationResult &result);
 
 // Starts the run on the selected device; false (with the no-device text shown) when no device
 // is selected.

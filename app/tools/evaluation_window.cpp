@@ -3,6 +3,9 @@
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
 #include "chart_data.h"
+#include "chart_files.h"
+#include "evaluation/evaluation_figures.h"
+#include "evaluation/report_writer.h"
 #include "evaluation_charts.h"
 
 #include <QChartView>
@@ -31,6 +34,11 @@ QString Percent(double fraction) {
 }
 
 constexpr int kRefreshMs = 300;
+constexpr int kColumns = 3;
+constexpr int kPlotWidth = 380, kPlotHeight = 300;
+constexpr int kWindowWidth = 1280, kWindowHeight = 760;
+// The legend of a plot in the window: small enough that a legend of five entries fits whole.
+constexpr int kLegendPointSize = 7;
 
 } // namespace
 
@@ -47,6 +55,7 @@ EvaluationWindow::EvaluationWindow(CPrintBenchDlg &dialog)
     samples_->setRange(0, 10);
     start_ = new QPushButton(this);
     cancel_ = new QPushButton(this);
+    save_ = new QPushButton(this);
     progress_ = new QProgressBar(this);
     figures_ = new QLabel(this);
     figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -62,19 +71,21 @@ EvaluationWindow::EvaluationWindow(CPrintBenchDlg &dialog)
     top->addWidget(samples_);
     top->addWidget(start_);
     top->addWidget(cancel_);
+    top->addWidget(save_);
     auto *grid = new QGridLayout;
     grid->addWidget(figures_, 0, 0);
-    for (int i = 0; i < 3; ++i) {
+    // The figures and the plots in three columns of two rows.
+    for (int i = 0; i < kPlots; ++i) {
         plots_[i] = new QChartView(this);
         plots_[i]->setRenderHint(QPainter::Antialiasing);
-        plots_[i]->setMinimumSize(360, 260);
-        grid->addWidget(plots_[i], (i + 1) / 2, (i + 1) % 2);
+        plots_[i]->setMinimumSize(kPlotWidth, kPlotHeight);
+        grid->addWidget(plots_[i], (i + 1) / kColumns, (i + 1) % kColumns);
     }
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(progress_);
     layout->addLayout(grid, 1);
-    resize(900, 700);
+    resize(kWindowWidth, kWindowHeight);
 
     SetTexts();
     SetRunning(false);
@@ -83,6 +94,7 @@ EvaluationWindow::EvaluationWindow(CPrintBenchDlg &dialog)
     connect(choose_, &QPushButton::clicked, this, &EvaluationWindow::OnChooseFolder);
     connect(start_, &QPushButton::clicked, this, &EvaluationWindow::OnStart);
     connect(cancel_, &QPushButton::clicked, this, &EvaluationWindow::OnCancel);
+    connect(save_, &QPushButton::clicked, this, &EvaluationWindow::OnSave);
     refresh_.setInterval(kRefreshMs);
     connect(&refresh_, &QTimer::timeout, this, &EvaluationWindow::Refresh);
 }
@@ -94,6 +106,50 @@ void EvaluationWindow::SetTexts() {
     samples_->setSpecialValueText(Pick("自动", "auto"));
     start_->setText(Pick("开始", "Start"));
     cancel_->setText(Pick("取消", "Cancel"));
+    save_->setText(Pick("保存报告...", "Save report..."));
+}
+
+void EvaluationWindow::Retranslate() {
+    SetTexts();
+    ShowFigures(lastResult_ && !running_ ? &*lastResult_ : nullptr);
+    ShowPlots(plotsData_.genuine, plotsData_.impostor);
+}
+
+void EvaluationWindow::OnSave() {
+    const QString chosen = dialog_.questions().chooseFolder(Pick("报告文件夹", "Report folder"));
+    if (chosen.isEmpty())
+        return;
+    QString error;
+    if (SaveReport(chosen, error))
+        dialog_.ShowMessage(
+            Pick("评估报告已保存到 ", "Evaluation report saved to ") + chosen +
+                QString::fromUtf8(" √"),
+            QStringLiteral("Evaluation report saved to ") + chosen + QString::fromUtf8(" √"), 1);
+    else
+        dialog_.ShowMessage(
+            Pick("评估报告未保存: ", "Evaluation report not saved: ") + error +
+                QString::fromUtf8(" ×"),
+            QStringLiteral("Evaluation report not saved: ") + error + QString::fromUtf8(" ×"), 0);
+}
+
+bool EvaluationWindow::SaveReport(const QString &path, QString &error) {
+    if (!lastResult_) {
+        error = Pick("还没有评估结果", "no evaluation has ended yet");
+        return false;
+    }
+    const ev::EvaluationFigures figures = ev::ComputeFigures(folderInRun_, *lastResult_);
+    const auto draw = [&](const std::string &staging, std::vector<ev::PlotFile> &written,
+                          std::string &reason) {
+        plots::ChartData data = plots::MakeChartData(*lastResult_, figures, ev::kModulePassScore);
+        return plots::SaveEvaluationPlots(data, staging, written, reason);
+    };
+    std::string reason;
+    if (!ev::WriteReport(path.toStdString(), folderInRun_, *lastResult_, figures, context_, draw,
+                         reason)) {
+        error = QString::fromStdString(reason);
+        return false;
+    }
+    return true;
 }
 
 void EvaluationWindow::SetRunning(bool running) {
@@ -103,6 +159,7 @@ void EvaluationWindow::SetRunning(bool running) {
     folder_->setEnabled(!running);
     samples_->setEnabled(!running);
     cancel_->setEnabled(running);
+    save_->setEnabled(!running && lastResult_.has_value());
 }
 
 void EvaluationWindow::OnChooseFolder() {
@@ -127,6 +184,15 @@ void EvaluationWindow::OnStart() {
         return; // no device: the main dialog shows why
     feed_ = std::move(feed);
     folderInRun_ = std::move(folder);
+    lastResult_.reset();
+    context_ = {};
+    context_.started = ev::UtcNow();
+    context_.programVersion = QStringLiteral("PrintBench %1").arg(PS_VERSION).toStdString();
+    context_.libraryVersion = std::string("libVantorAPIEx ") + PS_VERSION;
+    if (const DeviceEntry *device = dialog_.CurrentDevice)
+        context_.module.push_back({"device", device->name.toStdString()});
+    context_.options = {{"folder", folderInRun_.folder},
+                        {"samples", std::to_string(folderInRun_.samplesPerFinger)}};
     progress_->setRange(0, static_cast<int>(folderInRun_.samples.size()));
     progress_->setValue(0);
     progress_->setFormat(Pick("图像 %v/%m", "images %v/%m"));
@@ -175,6 +241,16 @@ void EvaluationWindow::Refresh() {
     // The run is over once the frame's worker has left (also when its link never opened).
     if (result || !dialog_.Operations().busy()) {
         refresh_.stop();
+        if (result) {
+            lastResult_ = result;
+            context_.ended = ev::UtcNow();
+            // The frame reports a finished or failed run in the info area; a cancelled one is
+            // reported here (the frame keeps quiet after a stop request).
+            if (result->end == ev::EvaluationResult::End::Stopped) {
+                const OperationResult summary = EvaluationSummary(*result);
+                dialog_.ShowMessage(summary.chinese, summary.english, summary.success);
+            }
+        }
         SetRunning(false);
         ShowFigures(result ? &*result : nullptr);
         emit runEnded();
@@ -192,15 +268,23 @@ void EvaluationWindow::ShowFigures(const ev::EvaluationResult *result) {
                      .arg(folderInRun_.samplesPerFinger)
                      .arg(folderInRun_.samples.size())
                      .arg(folderInRun_.missing.size());
-    const ev::ErrorRates rates = result ? result->FusedRates() : plotsData_.rates;
+    std::optional<ev::EvaluationFigures> figures;
+    if (result)
+        figures = ev::ComputeFigures(folderInRun_, *result);
+    const ev::ErrorRates rates = figures ? figures->fused.rates : plotsData_.rates;
     lines << Pick("真匹配 %1, 假匹配 %2", "genuine %1, impostor %2")
                  .arg(shownCounts_.first)
                  .arg(shownCounts_.second);
     if (rates.defined) {
         lines << QStringLiteral("EER %1 (%2)").arg(Percent(rates.eer)).arg(rates.eerThreshold);
+        if (figures && figures->star.rates.defined)
+            lines << QStringLiteral("EER* %1 (%2)")
+                         .arg(Percent(figures->star.rates.eer))
+                         .arg(figures->star.rates.eerThreshold);
         lines << QStringLiteral("FMR100 %1").arg(Percent(rates.fmr100));
         lines << QStringLiteral("FMR1000 %1").arg(Percent(rates.fmr1000));
         lines << QStringLiteral("ZeroFMR %1").arg(Percent(rates.zeroFmr));
+        lines << QStringLiteral("ZeroFNMR %1").arg(Percent(rates.zeroFnmr));
     }
     if (result) {
         lines << Pick("采集失败 %1, 注册失败 %2", "failed to acquire %1, failed to enrol %2")
@@ -222,10 +306,15 @@ void EvaluationWindow::ShowPlots(std::vector<int> genuine, std::vector<int> impo
     shownCounts_ = {genuine.size(), impostor.size()};
     plotsData_ =
         plots::MakeChartData(std::move(genuine), std::move(impostor), ev::kModulePassScore);
+    plotsData_.chinese = IsChinese();
     // setChart hands the new chart to the view; the old one is deleted.
-    QChart *charts[3] = {plots::MakeDetChart(plotsData_), plots::MakeHistogramChart(plotsData_),
-                         plots::MakeThresholdChart(plotsData_)};
-    for (int i = 0; i < 3; ++i) {
+    QChart *charts[kPlots] = {
+        plots::MakeDetChart(plotsData_), plots::MakeHistogramChart(plotsData_),
+        plots::MakeThresholdChart(plotsData_), plots::MakeRocChart(plotsData_)};
+    for (int i = 0; i < kPlots; ++i) {
+        QFont legend = charts[i]->legend()->font();
+        legend.setPointSize(kLegendPointSize);
+        charts[i]->legend()->setFont(legend);
         QChart *old = plots_[i]->chart();
         plots_[i]->setChart(charts[i]);
         delete old;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "chart_data.h"
+#include "evaluation/report_files.h"
 #include "evaluation_operation.h"
 
 #include <QDialog>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class CPrintBenchDlg;
 class QChartView;
@@ -31,10 +33,18 @@ class EvaluationWindow : public QDialog {
     QPushButton *cancelButton() const { return cancel_; }
     QProgressBar *progressBar() const { return progress_; }
     QLabel *figuresText() const { return figures_; }
-    QChartView *plot(int index) const { return plots_[index]; } // 0 DET, 1 histogram, 2 rates
+    QPushButton *saveButton() const { return save_; }
+    // 0 DET, 1 histogram, 2 rates, 3 ROC
+    QChartView *plot(int index) const { return plots_[index]; }
+    static constexpr int kPlots = 4;
     bool running() const { return running_; }
     // The scores shown at the moment (genuine, impostor).
     std::pair<size_t, size_t> shownCounts() const { return shownCounts_; }
+
+    // Shows every text, the figures and the plots again in the program's language.
+    void Retranslate();
+    // Writes the last run's report folder to path, as printbench-cli evaluate --out does.
+    bool SaveReport(const QString &path, QString &error);
 
   signals:
     // A run has ended (finished, cancelled, failed or never started on its link).
@@ -48,6 +58,7 @@ class EvaluationWindow : public QDialog {
     void OnChooseFolder();
     void OnStart();
     void OnCancel();
+    void OnSave();
     void Refresh();
     void ShowFigures(const benchcore::evaluation::EvaluationResult *result);
     void ShowPlots(std::vector<int> genuine, std::vector<int> impostor);
@@ -56,13 +67,15 @@ class EvaluationWindow : public QDialog {
     CPrintBenchDlg &dialog_;
     QLineEdit *folder_ = nullptr;
     QSpinBox *samples_ = nullptr;
-    QPushButton *choose_ = nullptr, *start_ = nullptr, *cancel_ = nullptr;
+    QPushButton *choose_ = nullptr, *start_ = nullptr, *cancel_ = nullptr, *save_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QLabel *figures_ = nullptr, *folderLabel_ = nullptr, *samplesLabel_ = nullptr;
-    QChartView *plots_[3] = {};
+    QChartView *plots_[kPlots] = {};
     QTimer refresh_;
     std::shared_ptr<EvaluationFeed> feed_;
     benchcore::evaluation::SampleFolder folderInRun_;
+    std::optional<benchcore::evaluation::EvaluationResult> lastResult_; // of the last run
+    benchcore::evaluation::ReportContext context_;                      // of the last run
     bool running_ = false;
     std::pair<size_t, size_t> shownCounts_{0, 0};
     plots::ChartData plotsData_;

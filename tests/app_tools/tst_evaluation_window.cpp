@@ -3,6 +3,8 @@
 // the refusal without a device. The module's stored templates stay as they were.
 #include "tools_fixture.h"
 
+#include "shell/program_state.h"
+
 #include "sample_folder_maker.h"
 #include "tools/evaluation_window.h"
 
@@ -40,6 +42,7 @@ class EvaluationWindowTest : public QObject {
     void runFillsTheFiguresAndPlots();
     void cancelEndsTheRun();
     void startNeedsADevice();
+    void followsTheLanguageAndSavesTheReport();
 };
 
 void EvaluationWindowTest::runFillsTheFiguresAndPlots() {
@@ -75,7 +78,7 @@ void EvaluationWindowTest::runFillsTheFiguresAndPlots() {
     QCOMPARE(window->progressBar()->value(), window->progressBar()->maximum());
     QVERIFY2(window->figuresText()->text().contains("EER"),
              qPrintable(window->figuresText()->text()));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < pb::EvaluationWindow::kPlots; ++i)
         QVERIFY(!window->plot(i)->chart()->series().isEmpty());
     QVERIFY2(ui->ControlText(1010).startsWith("Evaluation finished"),
              qPrintable(ui->ControlText(1010)));
@@ -103,6 +106,9 @@ void EvaluationWindowTest::cancelEndsTheRun() {
     QVERIFY(ended.wait(30000));
     QVERIFY2(window->figuresText()->text().contains("cancelled"),
              qPrintable(window->figuresText()->text()));
+    // The info area says so too.
+    QVERIFY2(ui->ControlText(1010).startsWith("Evaluation cancelled"),
+             qPrintable(ui->ControlText(1010)));
     QVERIFY(window->shownCounts().first + window->shownCounts().second < 20 * 6 + 190);
     QVERIFY(window->startButton()->isEnabled());
     QCOMPARE(StoredTemplates(module), QString("templates=0"));
@@ -124,6 +130,65 @@ void EvaluationWindowTest::startNeedsADevice() {
     window->startButton()->click();
     QVERIFY2(window->figuresText()->text().contains("is not a folder"),
              qPrintable(window->figuresText()->text()));
+}
+
+void EvaluationWindowTest::followsTheLanguageAndSavesTheReport() {
+    REQUIRE_VMODULE();
+    Sandbox sandbox;
+    VirtualModule module;
+    ToolDialog ui;
+    QString error;
+    QVERIFY2(OpenModule(sandbox, module, ui, false, &error), qPrintable(error));
+    const QString folder = sandbox.path("samples");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(samples::MakeSampleFolder(folder.toStdString(), 3, 3));
+    pb::EvaluationWindow *window = OpenWindow(*ui.dialog);
+    QVERIFY(!window->saveButton()->isEnabled()); // nothing to save before a run
+    window->folderBox()->setText(folder);
+    QSignalSpy ended(window, &pb::EvaluationWindow::runEnded);
+    window->startButton()->click();
+    QVERIFY(ended.wait(90000));
+    QVERIFY(window->saveButton()->isEnabled());
+
+    // Both languages, there and back: the window, its figures and its plots follow.
+    struct Language {
+        int id;
+        const char *title, *figures, *det, *histogram;
+    };
+    const Language languages[] = {
+        {2052, "评估样本文件夹", "真匹配", "DET 曲线", "分数直方图"},
+        {0, "Evaluate sample folder", "genuine", "DET curve", "Score histograms"},
+    };
+    const int previous = LanguageId.load();
+    for (const Language &language : languages) {
+        LanguageId = language.id;
+        ui.dialog->ApplyLanguage(language.id);
+        QCOMPARE(window->windowTitle(), QString::fromUtf8(language.title));
+        QVERIFY2(window->figuresText()->text().contains(QString::fromUtf8(language.figures)),
+                 qPrintable(window->figuresText()->text()));
+        QCOMPARE(window->plot(0)->chart()->title(), QString::fromUtf8(language.det));
+        QCOMPARE(window->plot(1)->chart()->title(), QString::fromUtf8(language.histogram));
+    }
+    LanguageId = previous;
+
+    // "Save report..." writes the folder the command line writes.
+    const QString report = sandbox.path("report");
+    ui.questions->paths = {report};
+    window->saveButton()->click();
+    QVERIFY2(ui->ControlText(1010).startsWith("Evaluation report saved"),
+             qPrintable(ui->ControlText(1010)));
+    for (const char *name : {"scores.csv", "summary.json", "report.html", "det.png", "roc.png"})
+        QVERIFY2(QFile::exists(report + "/" + name), name);
+    QFile summary(report + "/summary.json");
+    QVERIFY(summary.open(QIODevice::ReadOnly));
+    const QByteArray json = summary.readAll();
+    QVERIFY(json.contains("\"end\": \"finished\""));
+    QVERIFY(json.contains("\"program_version\": \"PrintBench "));
+    // A folder that cannot be written is reported, and nothing is left behind.
+    ui.questions->paths = {"/proc/version/report"};
+    window->saveButton()->click();
+    QVERIFY2(ui->ControlText(1010).startsWith("Evaluation report not saved"),
+             qPrintable(ui->ControlText(1010)));
 }
 
 QTEST_MAIN(EvaluationWindowTest)
