@@ -18,8 +18,9 @@ namespace ev = benchcore::evaluation;
 namespace {
 
 // Rates labelled on the axes, where they fall inside the data's range.
-constexpr double kLabelledRates[] = {0.00001, 0.0001, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05,
-                                     0.1,     0.2,    0.4,   0.6,   0.8,   0.9,  0.95, 0.99};
+constexpr double kLabelledRates[] = {0.00001, 0.00002, 0.00005, 0.0001, 0.0002, 0.0005, 0.001,
+                                     0.002,   0.005,   0.01,    0.02,   0.05,   0.1,    0.2,
+                                     0.4,     0.6,     0.8,     0.9,    0.95,   0.99};
 constexpr double kMargin = 0.15; // of a normal deviate, around the data
 constexpr qreal kMarkSize = 11;
 
