@@ -15,13 +15,14 @@ bool LinkFailure(int code) {
 }
 
 FingerWait WaitForFinger(ModuleSession &module, FingerWaitKind kind, double timeoutSeconds,
-                         const std::string &prompt) {
+                         const std::string &prompt, bool enrollCapture) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(timeoutSeconds));
     FingerWait wait;
     for (;;) {
-        wait.code = PSGetImage(module.handle(), module.address());
+        wait.code =
+            (enrollCapture ? PSGetImage_Enroll : PSGetImage)(module.handle(), module.address());
         if (wait.code == 0 || LinkFailure(wait.code))
             return wait;
         if (wait.code != 2) {

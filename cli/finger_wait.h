@@ -23,8 +23,10 @@ struct FingerWait {
 // True for the results the bench counts as a broken link: -1, -2 and 1.
 bool LinkFailure(int code);
 
+// enrollCapture: capture with the enrollment capture command (PSGetImage_Enroll), as sensors of
+// type TYPE1 need.
 FingerWait WaitForFinger(ModuleSession &module, FingerWaitKind kind, double timeoutSeconds,
-                         const std::string &prompt = "");
+                         const std::string &prompt = "", bool enrollCapture = false);
 
 // Fails the report for a wait that did not end with an image.
 void ReportFingerWait(Report &report, const FingerWait &wait, double timeoutSeconds);

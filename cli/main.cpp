@@ -45,6 +45,8 @@ const std::pair<std::string_view, CommandFunction> kRunners[] = {
     {"results export", cli::RunResultsExport},
     {"results report", cli::RunResultsReport},
     {"results sync", cli::RunResultsSync},
+    {"collect", cli::RunCollect},
+    {"download-image", cli::RunDownloadImage},
 };
 
 CommandFunction FindRunner(std::string_view name) {

@@ -14,6 +14,8 @@ void RunOpen(CommandContext &ctx);
 void RunInfo(CommandContext &ctx);
 void RunCapture(CommandContext &ctx);
 void RunEnroll(CommandContext &ctx);
+void RunCollect(CommandContext &ctx);
+void RunDownloadImage(CommandContext &ctx);
 void RunMatch(CommandContext &ctx);
 void RunSearch(CommandContext &ctx);
 void RunList(CommandContext &ctx);

@@ -1,6 +1,7 @@
-// enroll: presses of one finger go into character buffers 1 and 2 in turn; after the second
-// and every later press the buffers are merged and the template is stored, until a store
-// succeeds or the presses are used up.
+// enroll: presses of one finger go into the character buffers in turn (1 and 2; with
+// --sensor-type the sensor's cycle: aes1711 four buffers, type2 three, type1 two with the
+// enrollment capture); once every buffer holds a press, each press is followed by a merge and
+// the template is stored, until a store succeeds or the presses are used up.
 #include "commands.h"
 
 #include "exit_codes.h"
@@ -8,13 +9,15 @@
 #include "language.h"
 #include "library_pages.h"
 
+#include "templates/sensor_types.h"
+
 #include <cstdio>
 
 namespace cli {
 
 namespace {
 
-constexpr int kBuffers = 2;
+constexpr int kNormalBuffers = 2;
 // A press whose features cannot be extracted is asked for again without using up a press;
 // this many such retries end the enrollment, so a finger left on the sensor cannot loop forever.
 constexpr int kMaxFeatureRetries = 10;
@@ -32,8 +35,22 @@ std::string PressPrompt(int press) {
 
 void RunEnroll(CommandContext &ctx) {
     long long page = 0, presses = 2, timeout = 10;
+    int buffers = kNormalBuffers;
+    bool enrollCapture = false;
+    if (const std::string *name = ctx.args.Value("--sensor-type")) {
+        const benchcore::SensorType *type = benchcore::FindSensorType(*name);
+        if (type == nullptr) {
+            ctx.report.Fail(kExitUsage, "--sensor-type needs normal, aes1711, type1 or type2, "
+                                        "not '" +
+                                            *name + "'");
+            return;
+        }
+        presses = type->captureCount;
+        buffers = type->bufferCount;
+        enrollCapture = type->enrollCapture;
+    }
     if (!ctx.Integer("--page", 0, 65535, page, true) ||
-        !ctx.Integer("--presses", 2, 6, presses, false) ||
+        !ctx.Integer("--presses", buffers, 6, presses, false) ||
         !ctx.Integer("--timeout", 1, 3600, timeout, false))
         return;
     ModuleSession *module = ctx.OpenModule();
@@ -58,11 +75,11 @@ void RunEnroll(CommandContext &ctx) {
     const unsigned address = module->address();
     int lastFailure = 0, retries = 0;
     for (int n = 1; n <= presses;) {
-        const int buffer = (n - 1) % kBuffers + 1;
+        const int buffer = (n - 1) % buffers + 1;
         const std::string prompt = PressPrompt(n);
         Notice(prompt);
-        FingerWait wait =
-            WaitForFinger(*module, FingerWaitKind::Enroll, static_cast<double>(timeout), prompt);
+        FingerWait wait = WaitForFinger(*module, FingerWaitKind::Enroll,
+                                        static_cast<double>(timeout), prompt, enrollCapture);
         if (wait.code != 0) {
             ReportFingerWait(ctx.report, wait, static_cast<double>(timeout));
             return;
@@ -77,7 +94,7 @@ void RunEnroll(CommandContext &ctx) {
             }
             continue;
         }
-        if (n++ < kBuffers)
+        if (n++ < buffers)
             continue;
         r = PSRegModule(h, address);
         if (r == 0)

@@ -5,6 +5,7 @@
 #include "exit_codes.h"
 #include "finger_wait.h"
 #include "language.h"
+#include "stop_request.h"
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,8 @@
 namespace cli {
 
 namespace {
+
+constexpr long long kMaxRepeat = 100000;
 
 constexpr int kPassScore = 50;
 
@@ -35,6 +38,52 @@ long long Milliseconds(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  from)
         .count();
+}
+
+// --repeat N: N searches of the finger on the sensor, each counted as found or not (as the
+// continuous search counts them); a broken link or a stop ends the series.
+void SearchRepeatedly(CommandContext &ctx, ModuleSession &module, int start, int count, bool fast,
+                      int repeat, double timeout) {
+    int found = 0, notFound = 0;
+    for (int i = 0; i < repeat; ++i) {
+        Notice(Pick("请将手指放在传感器上...", "Please put your finger on the sensor..."));
+        FingerWait wait = WaitForFinger(module, FingerWaitKind::Identify, timeout);
+        if (wait.code != 0) {
+            ReportFingerWait(ctx.report, wait, timeout);
+            return;
+        }
+        int r = PSGenChar(module.handle(), module.address(), 1);
+        int page = 0, score = 0;
+        if (r == 0)
+            r = (fast ? PSHighSpeedSearch : PSSearch)(module.handle(), module.address(), 1, start,
+                                                      count, &page, &score);
+        if (LinkFailure(r)) {
+            FailWithResult(ctx.report, r, "search failed");
+            return;
+        }
+        (r == 0 ? found : notFound)++;
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      r == 0
+                          ? Pick("第 %d 次：找到第 %d 页，得分 %d", "search %d: page %d, score %d")
+                          : Pick("第 %d 次：未找到", "search %d: not found"),
+                      i + 1, page, score);
+        Notice(text);
+        if (StopRequested()) {
+            ctx.report.Fail(kExitInterrupted, "stopped");
+            break;
+        }
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "Succ : %d   Failed : %d", found, notFound);
+    ctx.report.Line(text);
+    ctx.report.Field("searches", static_cast<long long>(found + notFound));
+    ctx.report.Field("found_count", static_cast<long long>(found));
+    ctx.report.Field("not_found_count", static_cast<long long>(notFound));
+    if (!ctx.report.failed() && notFound > 0)
+        ctx.report.Fail(kExitRefused, std::to_string(notFound) + " of " +
+                                          std::to_string(found + notFound) +
+                                          " searches found no finger");
 }
 
 } // namespace
@@ -82,8 +131,9 @@ void RunMatch(CommandContext &ctx) {
 }
 
 void RunSearch(CommandContext &ctx) {
-    long long start = 0, count = 0, timeout = 10;
-    if (!ctx.Integer("--start", 0, 65535, start, false) ||
+    long long start = 0, count = 0, timeout = 10, repeat = 1;
+    if (!ctx.Integer("--repeat", 1, kMaxRepeat, repeat, false) ||
+        !ctx.Integer("--start", 0, 65535, start, false) ||
         !ctx.Integer("--count", 1, 65536, count, false) ||
         !ctx.Integer("--timeout", 1, 3600, timeout, false))
         return;
@@ -98,9 +148,14 @@ void RunSearch(CommandContext &ctx) {
         if (count < 1 && !module->CheckPage(static_cast<int>(start), "--start", ctx.report))
             return;
     }
+    const bool fast = ctx.args.Has("--fast");
+    if (ctx.args.Has("--repeat")) {
+        SearchRepeatedly(ctx, *module, static_cast<int>(start), static_cast<int>(count), fast,
+                         static_cast<int>(repeat), static_cast<double>(timeout));
+        return;
+    }
     if (!TakeLiveFinger(*module, ctx.report, static_cast<double>(timeout)))
         return;
-    const bool fast = ctx.args.Has("--fast");
     int page = 0, score = 0;
     auto begin = std::chrono::steady_clock::now();
     int r = (fast ? PSHighSpeedSearch : PSSearch)(module->handle(), module->address(), 1,

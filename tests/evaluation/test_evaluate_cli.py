@@ -304,6 +304,129 @@ class EvaluateTests(unittest.TestCase):
             self.assertIn(text, result.err, args)
 
 
+def commands_sent(trace):
+    """(instruction, parameters) of every command frame a --trace file shows the host sending."""
+    sent = []
+    with open(trace) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) < 4 or fields[1] != ">":
+                continue
+            frame = fields[3:]
+            if len(frame) > 9 and frame[6] == "01":
+                sent.append((int(frame[9], 16), frame[10:-2]))
+    return sent
+
+
+class SampleCollectionTests(unittest.TestCase):
+    """What the sample collection dialog does, from the command line: collect, enroll by sensor
+    type, download-image and search --repeat."""
+
+    def setUp(self):
+        self.module = cli_driver.Module(VMODULE, serial=False)
+        self.addCleanup(self.module.close)
+        self.env = self.module.env()
+        self.dir = tempfile.mkdtemp(prefix="collect-cli-", dir="/tmp")
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", self.dir]))
+
+    def cli(self, *args):
+        return cli_driver.run(CLI, list(args), env=self.env)
+
+    def test_collect_names_changes_fingers_and_resumes(self):
+        folder = os.path.join(self.dir, "samples")
+        self.module.ctl("place 1")
+        proc = cli_driver.start(CLI, ["--json", "collect", "--usb", "0", "--folder", folder,
+                                      "--fingers", "2", "--samples", "3"], self.env)
+        # Between fingers the finger on the sensor has to go before the next is taken.
+        cli_driver.wait_for_line(proc.stderr, "Please change a finger!", limit=30)
+        self.assertEqual(sorted(os.listdir(folder)), ["000000.bmp", "000001.bmp", "000002.bmp"])
+        self.module.ctl("lift")
+        time.sleep(0.3)
+        self.module.ctl("place 2")
+        out, err = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual(json.loads(out)["taken"], 6)
+        names = ["%05d%d.bmp" % (f, s) for f in range(2) for s in range(3)]
+        self.assertEqual(sorted(os.listdir(folder)), names)
+        from PIL import Image
+        for name in names:
+            with Image.open(os.path.join(folder, name)) as image:
+                self.assertEqual(image.size, (256, 288), name)
+        # The folder evaluates as two fingers: every genuine pair passes, the impostor fails.
+        result = self.cli("--json", "evaluate", "--usb", "0", "--folder", folder, "--out",
+                          os.path.join(self.dir, "report"))
+        self.assertEqual(result.code, 0, result)
+        with open(os.path.join(self.dir, "report", "scores.csv"), newline="") as f:
+            rows = list(csv.DictReader(f))
+        for row in rows:
+            passed = int(row["score"]) >= 50
+            self.assertEqual(passed, row["kind"] == "genuine", row)
+        # Resumable: a missing sample is taken again, the others are kept.
+        os.remove(os.path.join(folder, "000011.bmp"))
+        result = self.cli("--json", "collect", "--usb", "0", "--folder", folder, "--fingers",
+                          "2", "--samples", "3")
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual((result.json()["taken"], result.json()["kept"]), (1, 5))
+        self.assertEqual(sorted(os.listdir(folder)), names)
+
+    def test_collect_stopped_leaves_no_half_image(self):
+        folder = os.path.join(self.dir, "samples")
+        self.module.ctl("lift")
+        proc = cli_driver.start(CLI, ["collect", "--usb", "0", "--folder", folder, "--fingers",
+                                      "1", "--samples", "2"], self.env)
+        cli_driver.wait_for_line(proc.stderr, "000000 (1/2)")
+        proc.send_signal(signal.SIGINT)
+        _, err = proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 130, err)
+        self.assertEqual(os.listdir(folder), [])
+
+    def test_enroll_by_sensor_type(self):
+        self.module.ctl("place 4")
+        cases = [
+            # type, capture instruction, buffers of the presses before the merge
+            ("normal", 0x01, [1, 2]),
+            ("type1", 0x29, [1, 2]),
+            ("type2", 0x01, [1, 2, 3]),
+        ]
+        for page, (sensor, capture, buffers) in enumerate(cases):
+            trace = os.path.join(self.dir, sensor + ".trace")
+            result = self.cli("--trace", trace, "enroll", "--usb", "0", "--page", str(page),
+                              "--sensor-type", sensor)
+            self.assertEqual(result.code, 0, (sensor, result))
+            sent = commands_sent(trace)
+            captures = [i for i, _ in sent if i in (0x01, 0x29)]
+            self.assertEqual(set(captures), {capture}, sensor)
+            genchar = [int(p[0], 16) for i, p in sent if i == 0x02]
+            self.assertEqual(genchar, buffers, sensor)
+            self.assertEqual([i for i, _ in sent if i in (0x05, 0x06)], [0x05, 0x06], sensor)
+
+    def test_download_image_and_repeated_search(self):
+        folder = os.path.join(self.dir, "samples")
+        subprocess.run([MAKER, folder, "2", "1"], check=True)
+        trace = os.path.join(self.dir, "down.trace")
+        result = self.cli("--json", "--trace", trace, "download-image", "--usb", "0", "--in",
+                          os.path.join(folder, "000000.bmp"))
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(result.json()["image_bytes"], 73728)
+        self.assertIn(0x0B, [i for i, _ in commands_sent(trace)])
+        fifo = os.path.join(self.dir, "fifo.bmp")
+        os.mkfifo(fifo)
+        result = self.cli("download-image", "--usb", "0", "--in", fifo)
+        self.assertEqual(result.code, 3, result)
+
+        self.module.ctl("place 6")
+        self.assertEqual(self.cli("enroll", "--usb", "0", "--page", "0").code, 0)
+        result = self.cli("--json", "search", "--usb", "0", "--repeat", "3")
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual((result.json()["found_count"], result.json()["not_found_count"]), (3, 0))
+        self.assertIn("Succ : 3   Failed : 0", self.cli("search", "--usb", "0", "--repeat",
+                                                          "3").out)
+        self.module.ctl("place 8")
+        result = self.cli("--json", "search", "--usb", "0", "--repeat", "2")
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual((result.json()["found_count"], result.json()["not_found_count"]), (0, 2))
+
+
 if __name__ == "__main__":
     CLI, VMODULE, MAKER, cli_folder = sys.argv[1:5]
     sys.path.insert(0, cli_folder)
