@@ -111,6 +111,47 @@ void Warn(EvaluationFigures &figures) {
                     "fingers with comparisons.");
 }
 
+std::vector<FingerFigure> PerFinger(const SampleFolder &folder, const EvaluationResult &result) {
+    struct Sum {
+        uint64_t genuine = 0, rejected = 0, below = 0;
+        double total = 0;
+        int lowest = 0;
+    };
+    std::map<long long, Sum> sums;
+    for (const Comparison &c : result.comparisons) {
+        if (c.kind != PairKind::Genuine)
+            continue;
+        Sum &sum = sums[folder.samples[c.first].finger];
+        const bool scored = c.outcome == Comparison::Outcome::Scored;
+        const int score = scored ? c.score : 0;
+        sum.lowest = sum.genuine == 0 ? score : std::min(sum.lowest, score);
+        ++sum.genuine;
+        sum.rejected += scored ? 0 : 1;
+        sum.below += score < kModulePassScore ? 1 : 0;
+        sum.total += score;
+    }
+    std::vector<FingerFigure> fingers;
+    for (const auto &[finger, sum] : sums) {
+        FingerFigure f;
+        f.finger = finger;
+        f.genuine = sum.genuine;
+        f.rejected = sum.rejected;
+        f.meanScore = sum.total / double(sum.genuine);
+        f.lowestScore = sum.lowest;
+        f.fnmrAtPass = Figure(sum.below, sum.genuine);
+        f.fnmrAtPass.atThreshold = true;
+        f.fnmrAtPass.threshold = kModulePassScore;
+        fingers.push_back(f);
+    }
+    std::stable_sort(fingers.begin(), fingers.end(),
+                     [](const FingerFigure &a, const FingerFigure &b) {
+                         if (a.fnmrAtPass.rate != b.fnmrAtPass.rate)
+                             return a.fnmrAtPass.rate > b.fnmrAtPass.rate;
+                         return a.meanScore < b.meanScore;
+                     });
+    return fingers;
+}
+
 } // namespace
 
 uint64_t ComparisonsToResolve(double rate) {
@@ -131,6 +172,7 @@ EvaluationFigures ComputeFigures(const SampleFolder &folder, const EvaluationRes
     figures.rejNira = result.Rejected(PairKind::Impostor);
     figures.fused = Matching(folder, result, true, options);
     figures.star = Matching(folder, result, false, options);
+    figures.fingers = PerFinger(folder, result);
     Warn(figures);
     return figures;
 }

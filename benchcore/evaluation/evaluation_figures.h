@@ -42,6 +42,16 @@ struct MatchingFigures {
     RateFigure zeroFnmr;                 // an FMR, at the highest threshold with FNMR 0
 };
 
+// One finger's genuine comparisons, to find bad samples: its mean and lowest genuine score and
+// its FNMR at the module's pass threshold (rejections fused, as scores of 0).
+struct FingerFigure {
+    long long finger = 0;
+    uint64_t genuine = 0, rejected = 0;
+    double meanScore = 0;
+    int lowestScore = 0;
+    RateFigure fnmrAtPass;
+};
+
 struct FigureOptions {
     int resamples = kDefaultResamples;
     uint64_t seed = kDefaultBootstrapSeed;
@@ -53,6 +63,9 @@ struct EvaluationFigures {
     uint64_t rejEnroll = 0, rejNgra = 0, rejNira = 0;
     MatchingFigures fused; // EER
     MatchingFigures star;  // EER*
+    // Fingers with genuine comparisons, worst first: highest FNMR at the pass threshold, then
+    // lowest mean genuine score.
+    std::vector<FingerFigure> fingers;
     // Plain sentences naming each figure the data cannot resolve.
     std::vector<std::string> warnings;
 };

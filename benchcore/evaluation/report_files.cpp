@@ -8,6 +8,8 @@ namespace benchcore::evaluation {
 
 namespace {
 
+constexpr size_t kWorstFingersShown = 10;
+
 const char *KindName(PairKind kind) {
     return kind == PairKind::Genuine ? "genuine" : "impostor";
 }
@@ -255,6 +257,24 @@ std::string SummaryJson(const SampleFolder &folder, const EvaluationResult &resu
     MatchingJson(json, "", figures.fused);
     MatchingJson(json, "star_", figures.star);
     json.Key("pass_threshold").Integer(kModulePassScore);
+    // Worst first, to find the fingers whose samples are bad.
+    json.Key("per_finger").BeginArray();
+    for (const FingerFigure &f : figures.fingers)
+        json.BeginObject()
+            .Key("finger")
+            .Text(FingerName(f.finger))
+            .Key("genuine_comparisons")
+            .Unsigned(f.genuine)
+            .Key("rejected")
+            .Unsigned(f.rejected)
+            .Key("mean_genuine_score")
+            .Number(f.meanScore, 3)
+            .Key("lowest_genuine_score")
+            .Integer(f.lowestScore)
+            .Key("fnmr_at_pass_threshold")
+            .Number(f.fnmrAtPass.rate)
+            .EndObject();
+    json.EndArray();
     json.Key("warnings");
     Names(json, figures.warnings);
     json.Key("timing").Text(result.options.timing.lineBytesPerSecond > 0
@@ -325,6 +345,18 @@ std::string ReportHtml(const SampleFolder &folder, const EvaluationResult &resul
         for (const std::string &w : figures.warnings)
             html += "<li>" + HtmlText(w) + "</li>\n";
         html += "</ul>\n";
+    }
+    if (!figures.fingers.empty()) {
+        html += "<h2>Worst fingers</h2>\n<table>\n<tr><td>Finger</td><td>Genuine</td>"
+                "<td>Mean score</td><td>Lowest</td><td>FNMR at the pass threshold</td></tr>\n";
+        for (size_t i = 0; i < figures.fingers.size() && i < kWorstFingersShown; ++i) {
+            const FingerFigure &f = figures.fingers[i];
+            html += "<tr><td>" + HtmlText(FingerName(f.finger)) + "</td><td>" +
+                    std::to_string(f.genuine) + "</td><td>" + FixedNumber(f.meanScore, 1) +
+                    "</td><td>" + std::to_string(f.lowestScore) + "</td><td>" +
+                    RateRow(f.fnmrAtPass) + "</td></tr>\n";
+        }
+        html += "</table>\n<div style=\"clear:both\"></div>\n";
     }
     bool anyFailed = false;
     for (size_t i = 0; i < result.enrolments.size() && i < folder.samples.size(); ++i) {

@@ -19,6 +19,12 @@ int SampleFolder::fingerCount() const {
     return static_cast<int>(fingers.size());
 }
 
+std::string FingerName(long long finger) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%05lld", finger);
+    return text;
+}
+
 std::string SampleName(long long finger, int index) {
     char text[32];
     std::snprintf(text, sizeof text, "%05lld%d", finger, index);

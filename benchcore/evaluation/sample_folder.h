@@ -28,6 +28,9 @@ struct SampleFolder {
     int fingerCount() const;
 };
 
+// A finger's number as sample names begin with it: "%05lld".
+std::string FingerName(long long finger);
+
 // The name the collection dialog gives sample `index` of `finger`.
 std::string SampleName(long long finger, int index);
 

@@ -128,6 +128,16 @@ void AddFigures(Report &report, const ev::SampleFolder &folder, const ev::Evalua
         MatchingLines(report, "EER (rejections fused)", figures.fused);
         MatchingLines(report, "EER* (rejections left out)", figures.star);
     }
+    if (!figures.fingers.empty()) {
+        const ev::FingerFigure &worst = figures.fingers.front();
+        const std::string name = ev::FingerName(worst.finger);
+        report.Line(
+            "worst finger " + name + ": mean genuine score " + ev::FixedNumber(worst.meanScore, 1) +
+            ", lowest " + std::to_string(worst.lowestScore) + ", FNMR at " +
+            std::to_string(ev::kModulePassScore) + " " + WithInterval(worst.fnmrAtPass) + " (" +
+            std::to_string(worst.fnmrAtPass.errors) + " of " + std::to_string(worst.genuine) + ")");
+        report.Field("worst_finger", name);
+    }
     for (const std::string &warning : figures.warnings)
         report.Line("warning: " + warning);
     report.Line("mean extraction " + ev::FixedNumber(result.MeanExtractionMs(), 2) +

@@ -154,6 +154,24 @@ class EvaluateTests(unittest.TestCase):
                           summary["star_impostor_comparisons"]), (3, 3))
         self.assertGreater(summary["eer"], summary["star_eer"])
         self.check_rates(os.path.join(out, "scores.csv"), summary, reply)
+        # Per finger, worst first, from the scores: fingers 2 and 3 have only rejected genuine
+        # pairs (FNMR 1 at the pass threshold), finger 0 three that pass, finger 1 none.
+        genuine = {}
+        with open(os.path.join(out, "scores.csv"), newline="") as f:
+            for row in csv.DictReader(f):
+                if row["kind"] == "genuine":
+                    score = 0 if row["rejected"] == "1" else int(row["score"])
+                    genuine.setdefault(row["first"][:-1], []).append(score)
+        fingers = summary["per_finger"]
+        self.assertEqual([f["finger"] for f in fingers], ["00002", "00003", "00000"])
+        self.assertEqual(reply["worst_finger"], "00002")
+        for f in fingers:
+            scores = genuine[f["finger"]]
+            self.assertEqual(f["genuine_comparisons"], len(scores))
+            self.assertAlmostEqual(f["mean_genuine_score"], sum(scores) / len(scores), places=3)
+            self.assertEqual(f["lowest_genuine_score"], min(scores))
+            self.assertAlmostEqual(f["fnmr_at_pass_threshold"],
+                                   sum(s < 50 for s in scores) / len(scores), places=6)
 
     def test_report_whole_under_the_umask(self):
         out = os.path.join(self.dir, "report")
