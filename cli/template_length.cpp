@@ -9,17 +9,27 @@
 
 namespace cli {
 
+bool ReadSensorType(const ParsedArgs &args, Report &report, const benchcore::SensorType *&type) {
+    type = nullptr;
+    const std::string *name = args.Value("--sensor-type");
+    if (name == nullptr)
+        return true;
+    type = benchcore::FindSensorType(*name);
+    if (type == nullptr) {
+        report.Fail(kExitUsage,
+                    "--sensor-type needs normal, aes1711, type1 or type2, not '" + *name + "'");
+        return false;
+    }
+    return true;
+}
+
 bool ApplyTemplateLength(const ParsedArgs &args, Report &report, int &length) {
     int wanted = 0;
-    if (const std::string *name = args.Value("--sensor-type")) {
-        const benchcore::SensorType *type = benchcore::FindSensorType(*name);
-        if (type == nullptr) {
-            report.Fail(kExitUsage,
-                        "--sensor-type needs normal, aes1711, type1 or type2, not '" + *name + "'");
-            return false;
-        }
+    const benchcore::SensorType *type = nullptr;
+    if (!ReadSensorType(args, report, type))
+        return false;
+    if (type != nullptr)
         wanted = type->templateLength;
-    }
     if (const std::string *text = args.Value("--template-length")) {
         long long bytes = 0;
         if (!ParseInteger(*text, 0, 65535, bytes) ||

@@ -5,6 +5,7 @@
 
 #include "arguments.h"
 #include "report.h"
+#include "templates/sensor_types.h"
 
 namespace cli {
 
@@ -12,6 +13,10 @@ namespace cli {
 // gives it in length. Without either the library's length stays (512 unless changed). On a bad
 // value fails the report with a usage error.
 bool ApplyTemplateLength(const ParsedArgs &args, Report &report, int &length);
+
+// The sensor type --sensor-type names, or nullptr without the option. A name that is no sensor
+// type fails the report with a usage error and returns false.
+bool ReadSensorType(const ParsedArgs &args, Report &report, const benchcore::SensorType *&type);
 
 // A usage text for the two options, shown in help.
 const char *TemplateLengthHelp();

@@ -81,6 +81,20 @@ void Range(const std::vector<std::vector<ev::RatePair>> &curves, double &low, do
     high += kMargin;
 }
 
+// Probit axes over the range of the rate pairs, and the dashed diagonal FMR = FNMR across them
+// (returned, not yet attached).
+QLineSeries *ProbitFrame(QChart *chart, const std::vector<std::vector<ev::RatePair>> &spans,
+                         QAbstractAxis *&x, QAbstractAxis *&y) {
+    double low = 0, high = 0;
+    Range(spans, low, high);
+    x = AddProbitAxis(chart, Qt::AlignBottom, QStringLiteral("FMR"), low, high);
+    y = AddProbitAxis(chart, Qt::AlignLeft, QStringLiteral("FNMR"), low, high);
+    QLineSeries *equal = NewLine(QStringLiteral("FMR = FNMR"), Qt::gray, true);
+    equal->append(low, low);
+    equal->append(high, high);
+    return equal;
+}
+
 // A legend note for a curve with no point to draw: every threshold has a rate of 0 or 1.
 QString NoStepsNote(bool chinese) {
     return QString::fromUtf8(chinese ? " (无可画点: 各阈值的某一比率为 0 或 1)"
@@ -119,15 +133,8 @@ QChart *MakeDetChart(const ChartData &data) {
                 span.push_back({p.fmr, p.fnmr});
     if (rates.defined && ev::Drawable(rates.eer, rates.eer))
         span.push_back({rates.eer, rates.eer});
-    double low = 0, high = 0;
-    Range({span}, low, high);
-    QCategoryAxis *x = AddProbitAxis(chart, Qt::AlignBottom, QStringLiteral("FMR"), low, high);
-    QCategoryAxis *y = AddProbitAxis(chart, Qt::AlignLeft, QStringLiteral("FNMR"), low, high);
-
-    QLineSeries *equal = NewLine(QStringLiteral("FMR = FNMR"), Qt::gray, true);
-    equal->append(low, low);
-    equal->append(high, high);
-    QList<QAbstractSeries *> series{equal};
+    QAbstractAxis *x = nullptr, *y = nullptr;
+    QList<QAbstractSeries *> series{ProbitFrame(chart, {span}, x, y)};
     series.append(StepSeries(ChartText(data, "模块 (实测阶梯)", "module (measured steps)") +
                                  (steps.empty() ? NoStepsNote(data.chinese) : QString()),
                              kGenuineColour, steps));
@@ -169,14 +176,8 @@ QChart *MakeCompareDetChart(const std::vector<NamedChartData> &runs) {
         if (rates.defined && ev::Drawable(rates.eer, rates.eer))
             spans.back().push_back({rates.eer, rates.eer});
     }
-    double low = 0, high = 0;
-    Range(spans, low, high);
-    QCategoryAxis *x = AddProbitAxis(chart, Qt::AlignBottom, QStringLiteral("FMR"), low, high);
-    QCategoryAxis *y = AddProbitAxis(chart, Qt::AlignLeft, QStringLiteral("FNMR"), low, high);
-    QLineSeries *equal = NewLine(QStringLiteral("FMR = FNMR"), Qt::gray, true);
-    equal->append(low, low);
-    equal->append(high, high);
-    QList<QAbstractSeries *> series{equal};
+    QAbstractAxis *x = nullptr, *y = nullptr;
+    QList<QAbstractSeries *> series{ProbitFrame(chart, spans, x, y)};
     for (size_t i = 0; i < runs.size(); ++i) {
         const QColor colour = RunColour(i);
         const ev::ErrorRates &rates = runs[i].data.rates;

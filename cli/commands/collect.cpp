@@ -11,6 +11,7 @@
 #include "stop_request.h"
 
 #include "evaluation/sample_folder.h"
+#include "template_length.h"
 #include "templates/sensor_types.h"
 
 #include <chrono>
@@ -98,16 +99,11 @@ void RunCollect(CommandContext &ctx) {
         !ctx.Integer("--timeout", 1, 3600, timeout, false))
         return;
     bool enrollCapture = false;
-    if (const std::string *name = ctx.args.Value("--sensor-type")) {
-        const benchcore::SensorType *type = benchcore::FindSensorType(*name);
-        if (type == nullptr) {
-            ctx.report.Fail(kExitUsage, "--sensor-type needs normal, aes1711, type1 or type2, "
-                                        "not '" +
-                                            *name + "'");
-            return;
-        }
+    const benchcore::SensorType *type = nullptr;
+    if (!ReadSensorType(ctx.args, ctx.report, type))
+        return;
+    if (type != nullptr)
         enrollCapture = type->enrollCapture;
-    }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0) {

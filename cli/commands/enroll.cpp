@@ -9,6 +9,7 @@
 #include "language.h"
 #include "library_pages.h"
 
+#include "template_length.h"
 #include "templates/sensor_types.h"
 
 #include <cstdio>
@@ -37,14 +38,10 @@ void RunEnroll(CommandContext &ctx) {
     long long page = 0, presses = 2, timeout = 10;
     int buffers = kNormalBuffers;
     bool enrollCapture = false;
-    if (const std::string *name = ctx.args.Value("--sensor-type")) {
-        const benchcore::SensorType *type = benchcore::FindSensorType(*name);
-        if (type == nullptr) {
-            ctx.report.Fail(kExitUsage, "--sensor-type needs normal, aes1711, type1 or type2, "
-                                        "not '" +
-                                            *name + "'");
-            return;
-        }
+    const benchcore::SensorType *type = nullptr;
+    if (!ReadSensorType(ctx.args, ctx.report, type))
+        return;
+    if (type != nullptr) {
         presses = type->captureCount;
         buffers = type->bufferCount;
         enrollCapture = type->enrollCapture;

@@ -34,6 +34,13 @@ QString StoredTemplates(VirtualModule &module) {
     return {};
 }
 
+// A sample folder of fingers x samples presses of the virtual module in the sandbox.
+bool MakeSamples(Sandbox &sandbox, int fingers, int samples, QString &folder) {
+    folder = sandbox.path("samples");
+    return QDir().mkpath(folder) &&
+           samples::MakeSampleFolder(folder.toStdString(), fingers, samples);
+}
+
 } // namespace
 
 class EvaluationWindowTest : public QObject {
@@ -58,9 +65,8 @@ void EvaluationWindowTest::runFillsTheFiguresAndPlots() {
     const QString stored = StoredTemplates(module);
     QCOMPARE(stored, QString("templates=1"));
 
-    const QString folder = sandbox.path("samples");
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(samples::MakeSampleFolder(folder.toStdString(), 3, 3));
+    QString folder;
+    QVERIFY(MakeSamples(sandbox, 3, 3, folder));
 
     pb::EvaluationWindow *window = OpenWindow(*ui.dialog);
     QVERIFY(window != nullptr && window->isVisible());
@@ -93,9 +99,8 @@ void EvaluationWindowTest::cancelEndsTheRun() {
     ToolDialog ui;
     QString error;
     QVERIFY2(OpenModule(sandbox, module, ui, false, &error), qPrintable(error));
-    const QString folder = sandbox.path("samples");
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(samples::MakeSampleFolder(folder.toStdString(), 20, 4));
+    QString folder;
+    QVERIFY(MakeSamples(sandbox, 20, 4, folder));
 
     pb::EvaluationWindow *window = OpenWindow(*ui.dialog);
     window->folderBox()->setText(folder);
@@ -139,9 +144,8 @@ void EvaluationWindowTest::followsTheLanguageAndSavesTheReport() {
     ToolDialog ui;
     QString error;
     QVERIFY2(OpenModule(sandbox, module, ui, false, &error), qPrintable(error));
-    const QString folder = sandbox.path("samples");
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(samples::MakeSampleFolder(folder.toStdString(), 3, 3));
+    QString folder;
+    QVERIFY(MakeSamples(sandbox, 3, 3, folder));
     pb::EvaluationWindow *window = OpenWindow(*ui.dialog);
     QVERIFY(!window->saveButton()->isEnabled()); // nothing to save before a run
     window->folderBox()->setText(folder);
