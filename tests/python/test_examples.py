@@ -22,19 +22,19 @@ def run(script: str, *arguments: str) -> subprocess.CompletedProcess[str]:
                           capture_output=True, text=True, timeout=RUN_SECONDS)
 
 
-def spec(vmodule: VirtualModule, link: str) -> str:
+def module_text(vmodule: VirtualModule, link: str) -> str:
     return f"serial:{vmodule.serial_path}@57600" if link == "serial" else f"{link}:0"
 
 
 @pytest.mark.parametrize("link", ["usb", "udisk", "serial"])
 def test_enroll_and_search(vmodule: VirtualModule, link: str) -> None:
     vmodule.place(1)
-    done = run("enroll_and_search.py", "--module", spec(vmodule, link))
+    done = run("enroll_and_search.py", "--module", module_text(vmodule, link))
     assert done.returncode == 0, done.stderr
     assert "enrolled at page 0" in done.stdout and "found at page 0" in done.stdout
     assert vmodule.status()["templates"] == "1"
     vmodule.lift()
-    waited = run("enroll_and_search.py", "--module", spec(vmodule, link), "--timeout", "0.3")
+    waited = run("enroll_and_search.py", "--module", module_text(vmodule, link), "--timeout", "0.3")
     assert waited.returncode == 1 and "no finger within 0.3 s" in waited.stderr
 
 
@@ -49,7 +49,7 @@ def test_save_and_restore_a_library(vmodule: VirtualModule, tmp_path: os.PathLik
         templates = {page: (module.load(page, 1), module.up_char(1))[1]
                      for page in module.used_pages()}
     saved = os.path.join(os.fspath(tmp_path), "library.bin")
-    done = run("save_library.py", "--module", spec(vmodule, "serial"), "save", saved)
+    done = run("save_library.py", "--module", module_text(vmodule, "serial"), "save", saved)
     assert done.returncode == 0 and "saved 3 templates" in done.stdout, done.stderr
     with vantorapiex.open_usb(0) as module:
         module.empty()
@@ -76,7 +76,7 @@ def test_save_and_restore_a_library(vmodule: VirtualModule, tmp_path: os.PathLik
 def test_grab_images(vmodule: VirtualModule, tmp_path: os.PathLike[str]) -> None:
     vmodule.place(4)
     folder = os.path.join(os.fspath(tmp_path), "images")
-    done = run("grab_images.py", "--module", spec(vmodule, "serial"), "--count", "2", folder)
+    done = run("grab_images.py", "--module", module_text(vmodule, "serial"), "--count", "2", folder)
     assert done.returncode == 0, done.stderr
     files = sorted(os.listdir(folder))
     assert files == ["press-001.png", "press-002.png"]
