@@ -269,9 +269,9 @@ std::string UsageText(const std::vector<CommandDefinition> &commands) {
             "written.\n\n"
             "Run 'printbench-cli <command> --help' for a command's options and defaults.\n"
             "Exit status: 0 success, 1 refused, 2 usage, 3 file, 4 no module, 5 module busy,\n"
-            "6 station test failed, 11-19 library failure -1..-9, 101-129 and 131 module code "
-            "1-29 and 31,\n132 module code 30, 140-146 module code 240-246, 99 other code, 130 "
-            "stopped.\n";
+            "6 station test failed, 7 station test left a change unknown (run it again),\n"
+            "11-19 library failure -1..-9, 33-63 module code 1-31 (32 + code), 64-70 module "
+            "code\n240-246 (code - 176), 99 other code, 130 stopped.\n";
     return text;
 }
 

@@ -4,39 +4,41 @@ namespace cli {
 
 namespace {
 
-// Module code 30 would land on the status of a stop; it gets a status of its own.
-constexpr int kModuleCodeMoved = 30, kExitModuleCodeMoved = 132;
+// Each family of result codes lies in a block of statuses of its own.
+struct CodeBlock {
+    int firstCode, lastCode, firstStatus;
+};
+constexpr CodeBlock kBlocks[] = {
+    {-9, -1, 11},   // library failures: -1 is 11, -9 is 19
+    {1, 31, 33},    // module confirmation codes
+    {240, 246, 64}, // firmware-burning codes
+};
+
+int StatusOf(const CodeBlock &block, int code) {
+    // The library block counts downwards: -1 is its first status.
+    return block.firstCode < 0 ? block.firstStatus + (-1 - code)
+                               : block.firstStatus + (code - block.firstCode);
+}
 
 } // namespace
 
 int ExitForResult(int code) {
     if (code == 0)
         return kExitSuccess;
-    if (code >= -9 && code <= -1)
-        return 10 - code;
-    if (code == kModuleCodeMoved)
-        return kExitModuleCodeMoved;
-    if (code >= 1 && code <= 31)
-        return 100 + code;
-    if (code >= 240 && code <= 246)
-        return code - 100;
+    for (const CodeBlock &block : kBlocks)
+        if (code >= block.firstCode && code <= block.lastCode)
+            return StatusOf(block, code);
     return kExitOtherCode;
 }
 
 bool ResultForExit(int status, int &code) {
-    if (status == kExitModuleCodeMoved) {
-        code = kModuleCodeMoved;
-        return true;
-    }
-    if (status >= 11 && status <= 19)
-        code = 10 - status;
-    else if (status >= 101 && status <= 131 && status != kExitInterrupted)
-        code = status - 100;
-    else if (status >= 140 && status <= 146)
-        code = status + 100;
-    else
-        return false;
-    return true;
+    for (const CodeBlock &block : kBlocks)
+        for (int candidate = block.firstCode; candidate <= block.lastCode; ++candidate)
+            if (StatusOf(block, candidate) == status) {
+                code = candidate;
+                return true;
+            }
+    return false;
 }
 
 } // namespace cli

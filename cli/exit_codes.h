@@ -1,5 +1,6 @@
-// Exit statuses. Scripts read the outcome from them; every status means one thing only, and the
-// table stays as it is from one release to the next:
+// Exit statuses. Scripts read the outcome from them; every status means one thing only, all of
+// them stay below 128 (a shell reports a process killed by signal n as 128 + n), and the table
+// stays as it is from one release to the next:
 //
 //   0        success
 //   1        refused or not found, without a result code
@@ -8,13 +9,12 @@
 //   4        no module of the asked kind, or its link cannot be opened
 //   5        the module is busy: another program holds it
 //   6        station test: at least one step failed
+//   7        station test: a change to the module may or may not have been made; run it again
 //   11-19    library failures -1..-9            (10 - code)
+//   33-63    module codes 1..31                 (32 + code)
+//   64-70    firmware-burning codes 240..246    (code - 176)
 //   99       a result code outside the known ranges
-//   101-129  module codes 1..29                 (100 + code)
-//   130      stopped by Ctrl+C or SIGTERM
-//   131      module code 31                     (100 + code)
-//   132      module code 30 (100 + code would be 130, the status of a stop)
-//   140-146  firmware-burning codes 240..246    (code - 100)
+//   130      stopped by Ctrl+C or SIGTERM (the one status at 128 or above: the shell's own)
 #pragma once
 
 namespace cli {
@@ -27,6 +27,7 @@ enum ExitStatus {
     kExitNoModule = 4,
     kExitBusy = 5,
     kExitTestFailed = 6,
+    kExitStateUnknown = 7,
     kExitOtherCode = 99,
     kExitInterrupted = 130,
 };

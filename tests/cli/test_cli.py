@@ -100,7 +100,7 @@ class SerialTests(ModuleCase):
                                          ((), {"PRINTBENCH_PASSWORD": "CAFEBABE"})]:
             args = ("--com", str(COM), "--baud", "19200") + password_args
             result = run(CLI, ["open"] + list(args), env=self.env, extra_env=extra_env)
-            self.assertEqual(result.code, 119, result)
+            self.assertEqual(result.code, 51, result)
             self.assertIn("Password error", result.err)
             for secret in ("5A3C9E71", "CAFEBABE", "11223344"):
                 self.assertNotIn(secret, result.out + result.err)
@@ -192,7 +192,7 @@ class UsbTests(ModuleCase):
     def test_capture_writes_a_whole_bmp(self):
         out = self.path("finger.bmp")
         timeout = self.cli("--json", "capture", "--out", out, "--timeout", "1")
-        self.assertEqual(timeout.code, 102, timeout)
+        self.assertEqual(timeout.code, 34, timeout)
         self.assertEqual(timeout.json()["code"], 2)
         self.assertFalse(os.path.exists(out))
         self.module.ctl("place 5")
@@ -217,16 +217,16 @@ class UsbTests(ModuleCase):
             self.assertTrue(self.ok("match", "--page", "260")["passed"])
             # The search range decides: a range that leaves out page 260 does not find it.
             outside = self.cli("--json", "search", "--start", "0", "--count", "260")
-            self.assertEqual((outside.code, outside.json()["code"]), (109, 9), outside)
+            self.assertEqual((outside.code, outside.json()["code"]), (41, 9), outside)
         finally:
             self.module.ctl("lift")
         self.module.ctl("place 4")
         try:
             denied = self.cli("--json", "match", "--page", "260")
-            self.assertIn(denied.code, (1, 108), denied)
+            self.assertIn(denied.code, (1, 40), denied)
             self.assertFalse(denied.json()["passed"])
             missing = self.cli("--json", "search")
-            self.assertEqual(missing.code, 109, missing)
+            self.assertEqual(missing.code, 41, missing)
         finally:
             self.module.ctl("lift")
         refused = self.cli("--json", "enroll", "--page", "260")
@@ -242,7 +242,7 @@ class UsbTests(ModuleCase):
         self.ok("delete", "--page", "7", "--count", "2")
         self.assertEqual(self.pages(), [0, 299])
         outside = self.cli("--json", "delete", "--page", "300")
-        self.assertGreater(outside.code, 100, outside)
+        self.assertTrue(33 <= outside.code <= 63, outside)
         self.assertEqual(self.pages(), [0, 299])
         refused = self.cli("empty")
         self.assertEqual(refused.code, 2, refused)
@@ -291,7 +291,7 @@ class UsbTests(ModuleCase):
             f.write(b"old contents")
         self.module.ctl("fail 08 13 1")
         failed = self.cli("--json", "save-library", "--out", library)
-        self.assertEqual(failed.code, 100 + failed.json()["code"], failed)
+        self.assertEqual(failed.code, 32 + failed.json()["code"], failed)
         self.assertGreater(failed.json()["code"], 0, failed)
         with open(library, "rb") as f:
             self.assertEqual(f.read(), b"old contents")

@@ -52,8 +52,8 @@ TEST(Json, ReportObject) {
 
     Report failed("search");
     failed.FailWithCode(9, "search found no finger");
-    EXPECT_EQ(failed.exitStatus(), 109);
-    EXPECT_EQ(failed.Json(), "{\"command\":\"search\",\"ok\":false,\"exit\":109,\"code\":9,"
+    EXPECT_EQ(failed.exitStatus(), 41);
+    EXPECT_EQ(failed.Json(), "{\"command\":\"search\",\"ok\":false,\"exit\":41,\"code\":9,"
                              "\"error\":\"search found no finger\"}\n");
     EXPECT_EQ(failed.ErrorText(), "printbench-cli search: search found no finger\n");
 
