@@ -4,6 +4,7 @@
 #include "exit_codes.h"
 #include "numbers.h"
 #include "option_values.h"
+#include "stop_request.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +17,14 @@ namespace {
 constexpr const char *kDefaultPassword = "5A3C9E71";
 // The order the desktop program tries: its default rate first, then the others.
 constexpr int kBaudOrder[] = {6, 12, 4, 2, 1};
+// The module's answer to a password check with another password.
+constexpr int kPasswordRefused = 0x13;
+// The library waits this long for the answer to a password check. A failure that comes back
+// sooner was caused by bytes that did arrive (a frame with a bad checksum, noise, a wrong
+// identifier): a module answered, and the check is worth one more try.
+constexpr auto kPasswordAnswerWait = std::chrono::milliseconds(1000);
+
+using Clock = std::chrono::steady_clock;
 
 bool OwnOption(const CommandDefinition &command, std::string_view name) {
     for (const OptionDefinition &option : command.options)
@@ -115,6 +124,9 @@ bool ReadModuleChoice(const ParsedArgs &args, const CommandDefinition &command,
 bool ModuleSession::Open(const ModuleChoice &choice, Report &report) {
     Close();
     address_ = choice.address;
+    password_ = choice.password;
+    retried_.clear();
+    infoRead_ = false;
     switch (choice.kind) {
     case ModuleChoice::Kind::Usb: return OpenSocketKind(choice, PS_DEVICE_USB, report);
     case ModuleChoice::Kind::UDisk: return OpenSocketKind(choice, PS_DEVICE_UDISK, report);
@@ -143,14 +155,31 @@ bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, R
         return false;
     }
     DeviceHandle handle = nullptr;
-    r = PSOpenDeviceEx(&handle, deviceType, 1, 6, choice.packetSizeCode, index);
-    if (r != 0) {
-        report.Fail(kExitNoModule, "cannot open " + name + " (result " + std::to_string(r) + ")");
-        return false;
-    }
-    r = PSVfyPwd(handle, choice.address, choice.password.data());
-    if (r != 0) {
+    // A malformed answer earns the check one more try on a link opened afresh.
+    for (int attempt = 0;; ++attempt) {
+        r = PSOpenDeviceEx(&handle, deviceType, 1, 6, choice.packetSizeCode, index);
+        if (r != 0) {
+            report.Fail(kExitNoModule,
+                        "cannot open " + name + " (result " + std::to_string(r) + ")");
+            return false;
+        }
+        bool malformed = false;
+        deviceType_ = deviceType;
+        r = CheckCredentials(handle, choice, malformed);
+        if (r == 0)
+            break;
         PSCloseDeviceEx(handle);
+        if (malformed && attempt == 0 && (!StopRequested() || choice.evenWhenStopped)) {
+            retried_ =
+                "a malformed answer to the password check (" + std::string(PSErr2Str(r)) + ")";
+            continue;
+        }
+        if (r == -3 || r == 1) {
+            FailWithResult(report, r,
+                           name + " answers, but its answers to the password check came "
+                                  "malformed twice");
+            return false;
+        }
         if (r < 0) {
             // The link opened but no answer came at all: on these links that is a module
             // another program holds (a real one or a virtual one serves one host at a time).
@@ -172,33 +201,84 @@ bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, R
     return true;
 }
 
+int ModuleSession::CheckCredentials(DeviceHandle handle, const ModuleChoice &choice,
+                                    bool &malformed) {
+    std::vector<uint32_t> addresses = {choice.address};
+    if (choice.otherAddress && *choice.otherAddress != choice.address)
+        addresses.push_back(*choice.otherAddress);
+    std::vector<Password> passwords = {choice.password};
+    if (choice.otherPassword && *choice.otherPassword != choice.password)
+        passwords.push_back(*choice.otherPassword);
+    malformed = false;
+    int last = -2;
+    for (uint32_t address : addresses) {
+        for (const Password &password : passwords) {
+            if (StopRequested() && !choice.evenWhenStopped)
+                return last;
+            const auto start = Clock::now();
+            const int r = PSVfyPwd(handle, address, password.data());
+            if (r == 0) {
+                address_ = address;
+                password_ = password;
+                return 0;
+            }
+            last = r;
+            // A garbled answer, or a module that got a garbled command. On a serial line
+            // silence takes the whole wait, so an early failure means bytes came; a virtual or
+            // real USB module at another address answers at once with nothing, so there a
+            // failure to receive may be either.
+            const bool early = Clock::now() - start < kPasswordAnswerWait;
+            if (r == -3 || r == 1 || (r == -2 && (early || deviceType_ != PS_DEVICE_SERIAL)))
+                malformed = true;
+            if (r != kPasswordRefused)
+                break; // no good answer at this address: another password will not get one
+        }
+        if (last > 0 && last != 1)
+            return last; // a module answered at this address: its refusal is the answer
+    }
+    return last;
+}
+
 int ModuleSession::TrySerialRate(const ModuleChoice &choice, int multiple, Report &report,
                                  bool &failed) {
-    DeviceHandle handle = nullptr;
-    int r =
-        PSOpenDeviceEx(&handle, PS_DEVICE_SERIAL, choice.com, multiple, choice.packetSizeCode, 0);
-    if (r != 0) {
-        report.Fail(kExitNoModule, "cannot open " + name_ + " (" + port_ +
-                                       ": missing, not a serial port, or in use)");
-        failed = true;
+    for (int attempt = 0;; ++attempt) {
+        DeviceHandle handle = nullptr;
+        int r = PSOpenDeviceEx(&handle, PS_DEVICE_SERIAL, choice.com, multiple,
+                               choice.packetSizeCode, 0);
+        if (r != 0) {
+            report.Fail(kExitNoModule, "cannot open " + name_ + " (" + port_ +
+                                           ": missing, not a serial port, or in use)");
+            failed = true;
+            return r;
+        }
+        bool malformed = false;
+        deviceType_ = PS_DEVICE_SERIAL;
+        r = CheckCredentials(handle, choice, malformed);
+        if (r == 0) {
+            handle_ = handle;
+            deviceType_ = PS_DEVICE_SERIAL;
+            baudMultiple_ = multiple;
+            return 0;
+        }
+        PSCloseDeviceEx(handle);
+        const std::string at = " at " + std::to_string(9600 * multiple) + " baud";
+        if (malformed && attempt == 0 && (!StopRequested() || choice.evenWhenStopped)) {
+            // A module answered at this rate: one more try before the rate is given up.
+            retried_ = "a malformed answer" + at + " (" + std::string(PSErr2Str(r)) + ")";
+            continue;
+        }
+        if (malformed) {
+            FailWithResult(report, r,
+                           "a module answers on " + name_ + at +
+                               ", but its answers to the password check came malformed twice");
+            failed = true;
+        } else if (r > 0) {
+            // A module answered at this rate: its refusal (a wrong password) is the answer.
+            FailWithResult(report, r, "password check on " + name_ + at + " failed");
+            failed = true;
+        }
         return r;
     }
-    r = PSVfyPwd(handle, choice.address, choice.password.data());
-    if (r == 0) {
-        handle_ = handle;
-        deviceType_ = PS_DEVICE_SERIAL;
-        baudMultiple_ = multiple;
-        return 0;
-    }
-    PSCloseDeviceEx(handle);
-    if (r > 0) {
-        // A module answered at this rate: its refusal (a wrong password) is the answer.
-        FailWithResult(report, r,
-                       "password check on " + name_ + " at " + std::to_string(9600 * multiple) +
-                           " baud failed");
-        failed = true;
-    }
-    return r;
 }
 
 bool ModuleSession::OpenSerial(const ModuleChoice &choice, Report &report) {
@@ -214,6 +294,8 @@ bool ModuleSession::OpenSerial(const ModuleChoice &choice, Report &report) {
     const int cached = detect ? CachedBaudMultiple(port_) : 0;
     if (!detect)
         rates.push_back(choice.baudMultiple);
+    if (!detect && choice.otherBaudMultiple != 0 && choice.otherBaudMultiple != choice.baudMultiple)
+        rates.push_back(choice.otherBaudMultiple);
     if (cached != 0)
         rates.push_back(cached);
     if (detect)
@@ -223,6 +305,8 @@ bool ModuleSession::OpenSerial(const ModuleChoice &choice, Report &report) {
     int lastCode = -2;
     std::string tried;
     for (int multiple : rates) {
+        if (StopRequested() && !choice.evenWhenStopped)
+            break;
         bool failed = false;
         const int r = TrySerialRate(choice, multiple, report, failed);
         if (r == 0) {
@@ -235,6 +319,10 @@ bool ModuleSession::OpenSerial(const ModuleChoice &choice, Report &report) {
             return false;
         lastCode = r;
         tried += (tried.empty() ? "" : ", ") + std::to_string(9600 * multiple);
+    }
+    if (StopRequested() && !choice.evenWhenStopped) {
+        report.Fail(kExitInterrupted, "stopped while looking for the module on " + name_);
+        return false;
     }
     report.FailWithCode(lastCode,
                         "no module answered on " + name_ + " (" + port_ + ") at " + tried +

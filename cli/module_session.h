@@ -12,9 +12,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace cli {
+
+using Password = std::array<uint8_t, 4>; // as sent: the value's bytes, least significant first
 
 struct ModuleChoice {
     enum class Kind { Any, Usb, UDisk, Serial } kind = Kind::Any;
@@ -24,7 +27,16 @@ struct ModuleChoice {
     int baudMultiple = 0; // 0 = try the five rates
     int packetSizeCode = 2;
     uint32_t address = 0xFFFFFFFF;
-    std::array<uint8_t, 4> password{}; // as sent: the 32-bit value's bytes, least significant first
+    Password password{};
+    // What the module may have instead, when a provisioning run was cut short: tried after the
+    // address and password above (a module at another address does not answer; one with
+    // another password refuses the check). A rate of 0 or an empty optional adds nothing.
+    std::optional<uint32_t> otherAddress;
+    std::optional<Password> otherPassword;
+    int otherBaudMultiple = 0; // with baudMultiple: the second rate to try
+    // Looks for the module although a stop was asked for: to put back what a stopped command
+    // changed.
+    bool evenWhenStopped = false;
 };
 
 // Reads the module options (a command's own --baud or --packet-size are left to the command).
@@ -55,6 +67,14 @@ class ModuleSession {
 
     DeviceHandle handle() const { return handle_; }
     unsigned address() const { return address_; }
+    // The module answers at another address from now on (it took a new one).
+    void SetAddress(unsigned address) { address_ = address; }
+    // The module takes another password from now on.
+    void SetPassword(const Password &password) { password_ = password; }
+    // The password the module accepted.
+    const Password &password() const { return password_; }
+    // Set when a check had to be repeated because an answer came malformed: what happened.
+    const std::string &retried() const { return retried_; }
     bool serial() const { return deviceType_ == PS_DEVICE_SERIAL; }
     int baudMultiple() const { return baudMultiple_; }
     const std::string &name() const { return name_; }
@@ -67,9 +87,12 @@ class ModuleSession {
     bool OpenSocketKind(const ModuleChoice &choice, int deviceType, Report &report);
     bool OpenSerial(const ModuleChoice &choice, Report &report);
     int TrySerialRate(const ModuleChoice &choice, int multiple, Report &report, bool &failed);
+    int CheckCredentials(DeviceHandle handle, const ModuleChoice &choice, bool &malformed);
 
     DeviceHandle handle_ = nullptr;
     unsigned address_ = 0xFFFFFFFF;
+    Password password_{};
+    std::string retried_;
     int deviceType_ = -1;
     int baudMultiple_ = 0;
     std::string name_, port_;

@@ -160,7 +160,7 @@ class ExitStatusTests(Case):
     serial = False
 
     def test_module_codes_and_their_statuses(self):
-        for code, status in [(1, 101), (29, 129), (30, 132), (31, 131)]:
+        for code, status in [(1, 33), (29, 61), (30, 62), (31, 63)]:
             self.module.ctl("fail 1D %d" % code)
             result = self.cli("--json", "count")
             self.assertEqual((result.code, result.json()["code"]), (status, code), result)
@@ -383,11 +383,11 @@ class StationTests(Case):
         kept = "01 " * 31 + "02"
         self.ok("notepad-write", "--page", "15", "--hex", kept)
         count = self.ok("count")["count"]
-        cases = [("fail 16 1", True, {"information page": "FAIL"}),
+        cases = [("fail 16 1 2", True, {"information page": "FAIL"}),
                  (None, False, {"capture": "FAIL", "image quality": "SKIP"}),
                  ("fail 1D 24", True, {"template count": "FAIL"}),
                  ("fail 18 24", True, {"notepad": "FAIL"}),
-                 ("fail 19 1", True, {"notepad": "FAIL"})]
+                 ("fail 19 1 2", True, {"notepad": "FAIL"})]
         for fault, finger, failing in cases:
             if fault:
                 self.module.ctl(fault)
@@ -519,7 +519,7 @@ class StreamTests(Case):
         self.assertIn("--port PATH", text)
         usage = self.cli("--help").out
         self.assertIn("  test ", usage)
-        self.assertIn("132 module code 30", usage)
+        self.assertIn("33-63 module code 1-31", usage)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,117 @@
+#include "station_scratch.h"
+
+#include "texts/notepad_text.h"
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+using Page = benchcore::NotepadPage;
+
+std::string Hex(const Page &page) {
+    std::string text = benchcore::FormatNotepadText(page);
+    if (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+int ReadPage(StationLink &link, int page, Page &out, bool cleanup = false) {
+    return link.Run([&](DeviceHandle h, unsigned a) { return PSReadInfo(h, a, page, out.data()); },
+                    cleanup);
+}
+
+int WritePage(StationLink &link, int page, const Page &data, bool cleanup = false) {
+    return link.Run(
+        [&](DeviceHandle h, unsigned a) { return PSWriteInfo(h, a, page, data.data()); }, cleanup);
+}
+
+// Writes the old contents back and reads them to be sure; one more try on a link opened again.
+// Runs after a stop as well. Empty when the page holds its old contents, else why not.
+std::string Restore(StationLink &link, int page, const Page &old) {
+    std::string why;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0 && !link.Reopen(why, true))
+            continue;
+        const int w = WritePage(link, page, old, true);
+        Page check{};
+        const int r = ReadPage(link, page, check, true);
+        if (r == 0 && check == old)
+            return "";
+        why = r != 0   ? "reading it back: " + ResultText(r)
+              : w != 0 ? "writing it: " + ResultText(w)
+                       : "it reads back other bytes";
+    }
+    return why;
+}
+
+} // namespace
+
+void TestScratchPage(StationLink &link, int page, StationSteps &steps) {
+    const std::string name = "page " + std::to_string(page);
+    Page old{};
+    std::string retry;
+    int r = link.Read(
+        [&](DeviceHandle h, unsigned a) { return PSReadInfo(h, a, page, old.data()); }, retry);
+    if (r == kNotSentStopped)
+        return;
+    if (r != 0) {
+        steps.Fail(kNotepadStep, "reading " + name + ": " + ResultText(r));
+        steps.Retried(kNotepadStep, retry);
+        return;
+    }
+    Page pattern;
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<uint8_t>(~old[i]); // every byte differs from what was there
+    for (int attempt = 0;; ++attempt) {
+        if (link.Stopped())
+            return; // nothing written in this attempt
+        // From here on the pattern may be on the page, whatever the write's answer says.
+        const int w = WritePage(link, page, pattern);
+        Page back{};
+        const int b = link.Stopped() ? kNotSentStopped : ReadPage(link, page, back);
+        const bool untouched = b == 0 && back == old;
+        const std::string restoreFailure = untouched ? "" : Restore(link, page, old);
+        if (!restoreFailure.empty()) {
+            steps.Changed(kNotepadStep, Change::Unknown,
+                          name +
+                              " may still hold the test pattern (putting back its contents "
+                              "failed: " +
+                              restoreFailure +
+                              "); write them back with: printbench-cli "
+                              "notepad-write --page " +
+                              std::to_string(page) + " --hex \"" + Hex(old) + "\"");
+            steps.Retried(kNotepadStep, retry);
+            return;
+        }
+        const std::string restored = untouched ? " (unchanged)" : ", restored";
+        if (w == 0 && b == 0 && back == pattern) {
+            steps.Pass(kNotepadStep, name + " written, read back" + restored);
+            steps.Retried(kNotepadStep, retry);
+            return;
+        }
+        if (b == kNotSentStopped) {
+            steps.Skip(kNotepadStep, "stopped after the write" + restored);
+            return;
+        }
+        const bool linkFault = LinkFault(w) || LinkFault(b);
+        if (linkFault && attempt == 0 && !link.Stopped()) {
+            retry = LinkFault(w) ? "writing: " + ResultText(w) : "reading back: " + ResultText(b);
+            std::string why;
+            if (LinkFault(b) && !link.Reopen(why)) {
+                steps.Fail(kNotepadStep, name + ": the module is gone: " + why + restored);
+                return;
+            }
+            continue;
+        }
+        steps.Fail(kNotepadStep, (w != 0   ? "writing " + name + ": " + ResultText(w)
+                                  : b != 0 ? "reading " + name + " back: " + ResultText(b)
+                                           : name + " read back differs") +
+                                     restored);
+        steps.Retried(kNotepadStep, retry);
+        return;
+    }
+}
+
+} // namespace cli

@@ -1,0 +1,241 @@
+"""The station test with provisioning, walked one module command at a time: a fault at the Nth
+command for every N (its answer lost, noise before its answer, the link dropped after the module
+carried it out, a refusal in place of the command), or a stop (SIGINT) while the Nth command is
+on its way. After each run the module must be as the run reported it: every change reported
+done is on the module, every change reported not done is not, the scratch page holds its old
+contents unless the run said it may not, a stop ran no provisioning command, and a plain re-run
+of the same command finishes the provisioning and passes.
+
+A relay between printbench-cli and a real vmodule process's virtual USB socket counts the
+command frames and makes the fault; the module behind it is the real one.
+
+usage: station_walk.py <printbench-cli> <vmodule> <lost|noise|drop|refusal|stop>
+"""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+from cli_driver import Module, run
+
+CLI = VMODULE = None
+MODE = None
+
+OLD_ADDRESS, NEW_ADDRESS = "FFFFFFFF", "12345678"
+OLD_PASSWORD, NEW_PASSWORD = "5A3C9E71", "11223344"
+OLD_PACKET, NEW_PACKET = 2, 3
+SCRATCH = 15
+KEPT = " ".join("%02X" % (i * 7 + 3) for i in range(32))
+PROVISION = ["--provision", "--set-packet-size", str(NEW_PACKET), "--set-password", NEW_PASSWORD,
+             "--set-address", NEW_ADDRESS]
+# Instructions that change the module's settings: write register, set password, set address.
+PROVISIONING_INSTRUCTIONS = {0x0E, 0x12, 0x15}
+REFUSAL_CODE = 0x18  # flash write failed: the module says it did not do it
+NOISE = b"\x55\xAA\x00\xFF\x13\x37"
+
+
+def receive(sock, length):
+    data = b""
+    while len(data) < length:
+        chunk = sock.recv(length - len(data))
+        if not chunk:
+            raise ConnectionError("closed")
+        data += chunk
+    return data
+
+
+def message(sock):
+    head = receive(sock, 5)
+    return head[0:1], receive(sock, struct.unpack("<I", head[1:])[0])
+
+
+def send(sock, kind, payload):
+    sock.sendall(kind + struct.pack("<I", len(payload)) + payload)
+
+
+def answer_frame(address, code):
+    body = bytes([0x07, 0x00, 0x03, code])
+    checksum = sum(body) & 0xFFFF
+    return b"\xEF\x01" + address + body + struct.pack(">H", checksum)
+
+
+class Relay:
+    """Listens where the library looks for a virtual USB module and passes every message on to
+    the module's own socket; at the Nth command frame it makes the walk's fault."""
+
+    def __init__(self, upstream, path, mode, at):
+        self.upstream, self.mode, self.at = upstream, mode, at
+        self.commands = []  # instruction byte of every command frame, in order
+        self.stop_target = None  # the process a stop is sent to
+        self.stopped_after = None  # how many commands had come when the stop was sent
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(path)
+        self.listener.listen(4)
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            # One host at a time, as the module serves it.
+            self.connection(client)
+
+    def connection(self, client):
+        module = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        module.connect(self.upstream)
+        pending = None  # the fault waiting for the answer of the faulted command
+        refused_address = None
+        try:
+            while True:
+                kind, payload = message(client)
+                if kind == b"W" and len(payload) > 9 and payload[6] == 0x01:
+                    self.commands.append(payload[9])
+                    if len(self.commands) == self.at:
+                        if self.mode == "stop":
+                            self.stopped_after = len(self.commands)
+                            os.kill(self.stop_target, signal.SIGINT)
+                        elif self.mode == "refusal":
+                            refused_address = payload[2:6]
+                            send(client, b"w", b"\x00")
+                            continue
+                        else:
+                            pending = self.mode
+                if kind == b"R" and refused_address is not None:
+                    send(client, b"r", b"\x00" + answer_frame(refused_address, REFUSAL_CODE))
+                    refused_address = None
+                    continue
+                send(module, kind, payload)
+                reply_kind, reply = message(module)
+                if kind == b"R" and pending:
+                    fault, pending = pending, None
+                    if fault == "drop":
+                        return  # the module has done it; the host never hears
+                    if fault == "lost":
+                        reply = b"\x01"
+                    elif fault == "noise":
+                        wanted = struct.unpack("<I", payload)[0]
+                        reply = reply[:1] + (NOISE + reply[1:])[:wanted]
+                send(client, reply_kind, reply)
+        except (ConnectionError, OSError):
+            pass
+        finally:
+            client.close()
+            module.close()
+
+    def close(self):
+        self.listener.close()
+
+
+class Walk(unittest.TestCase):
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="cli-walk-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def fresh_module(self):
+        module = Module(VMODULE, serial=False)
+        self.addCleanup(module.close)
+        env = module.env()
+        env["XDG_CACHE_HOME"] = self.dir
+        result = run(CLI, ["notepad-write", "--page", str(SCRATCH), "--hex", KEPT], env=env)
+        self.assertEqual(result.code, 0, result)
+        module.ctl("place 5")
+        return module, env
+
+    def station(self, env, timeout=60):
+        return run(CLI, ["--json", "test", "--timeout", "2"] + PROVISION, env=env,
+                   timeout=timeout)
+
+    def module_state(self, module, env):
+        """(address, password, packet code, scratch page) as the module has them now."""
+        status = module.status()
+        address = status["address"]
+        packet = {"32": 0, "64": 1, "128": 2, "256": 3}[status["packet"]]
+        for password in (OLD_PASSWORD, NEW_PASSWORD):
+            page = run(CLI, ["--json", "notepad-read", "--page", str(SCRATCH), "--address",
+                             address, "--password", password], env=env)
+            if page.code == 0:
+                return address, password, packet, page.json()["hex"]
+        self.fail("the module accepts neither password: %r" % page)
+
+    def count_commands(self):
+        module, env = self.fresh_module()
+        path = os.path.join(self.dir, "relay.sock")
+        relay = Relay(module.usb, path, "count", 0)
+        self.addCleanup(relay.close)
+        env = dict(env, VANTOR_VIRTUAL_USB=path)
+        result = self.station(env)
+        self.assertEqual(result.code, 0, result)
+        self.assertTrue(PROVISIONING_INSTRUCTIONS <= set(relay.commands), relay.commands)
+        return len(relay.commands)
+
+    def check_run(self, at):
+        module, env = self.fresh_module()
+        path = os.path.join(self.dir, "relay-%d.sock" % at)
+        relay = Relay(module.usb, path, MODE, at)
+        self.addCleanup(relay.close)
+        relayed = dict(env, VANTOR_VIRTUAL_USB=path)
+        proc = subprocess.Popen([CLI, "--json", "test", "--timeout", "2"] + PROVISION,
+                                env=relayed, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        relay.stop_target = proc.pid
+        out, err = proc.communicate(timeout=90)
+        where = "%s at command %d: exit %d, %s %s" % (MODE, at, proc.returncode, out, err)
+        reply = json.loads(out)
+        steps = {s["step"]: s for s in reply["steps"]}
+        address, password, packet, page = self.module_state(module, env)
+
+        self.assertIn(proc.returncode, (0, 6, 7, 130), where)
+        if MODE == "stop":
+            if relay.stopped_after is not None:
+                self.assertEqual(proc.returncode, 130, where)
+                self.assertEqual(reply["verdict"], "STOPPED", where)
+                later = relay.commands[relay.stopped_after:]
+                self.assertFalse(PROVISIONING_INSTRUCTIONS & set(later),
+                                 "provisioning after the stop: %s" % where)
+        else:
+            self.assertNotEqual(proc.returncode, 130, where)
+        if reply["verdict"] == "PASS":
+            self.assertEqual({s["result"] for s in reply["steps"]}, {"PASS"}, where)
+        # Each change is where the run says it is.
+        for step, new, old, now in [("set packet size", NEW_PACKET, OLD_PACKET, packet),
+                                    ("set password", NEW_PASSWORD, OLD_PASSWORD, password),
+                                    ("set address", NEW_ADDRESS, OLD_ADDRESS, address)]:
+            state = steps.get(step, {}).get("state")
+            if state == "done":
+                self.assertEqual(now, new, "%s reported done: %s" % (step, where))
+            elif state != "unknown":
+                self.assertEqual(now, old, "%s reported %s: %s" % (step, state, where))
+        if steps["notepad"].get("state") != "unknown":
+            self.assertEqual(page, KEPT, "the scratch page: %s" % where)
+        else:
+            self.assertIn(KEPT, steps["notepad"]["detail"], where)
+        # The same command again, without the fault, finishes the work.
+        again = self.station(env)
+        self.assertEqual(again.code, 0, "re-run after %s: %r" % (where, again))
+        self.assertEqual(self.module_state(module, env),
+                         (NEW_ADDRESS, NEW_PASSWORD, NEW_PACKET, KEPT), where)
+
+    def test_every_command(self):
+        total = self.count_commands()
+        self.assertGreater(total, 10)
+        for at in range(1, total + 1):
+            with self.subTest(at=at):
+                self.check_run(at)
+
+
+if __name__ == "__main__":
+    CLI, VMODULE, MODE = sys.argv[1], sys.argv[2], sys.argv[3]
+    result = unittest.TextTestRunner(verbosity=2).run(
+        unittest.defaultTestLoader.loadTestsFromTestCase(Walk))
+    sys.exit(0 if result.wasSuccessful() else 1)
