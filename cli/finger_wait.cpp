@@ -3,6 +3,7 @@
 #include "exit_codes.h"
 #include "language.h"
 #include "stop_request.h"
+#include "texts/fixed_number.h"
 
 #include <chrono>
 #include <cstdio>
@@ -52,9 +53,7 @@ void ReportFingerWait(Report &report, const FingerWait &wait, double timeoutSeco
     }
     std::string text = PSErr2Str(wait.code);
     if (wait.timedOut) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", timeoutSeconds);
-        text = "no finger within " + std::string(seconds) + " s: " + text;
+        text = "no finger within " + benchcore::ShortestNumber(timeoutSeconds) + " s: " + text;
     } else {
         text = "capture failed: " + text;
     }

@@ -8,6 +8,7 @@
 
 #include <VantorAPIEx.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -79,6 +80,9 @@ int Print(const cli::Report &report, bool json) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The program follows the user's locale like any other (and like every Qt program, which
+    // sets it whether asked or not); every number it writes is formatted without it.
+    std::setlocale(LC_ALL, "");
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "--version") {
         std::printf("printbench-cli %s\n", PS_VERSION);

@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include "texts/fixed_number.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -72,8 +74,9 @@ void ProgressMeter::Draw(long long done) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double rate = seconds > 0.05 ? static_cast<double>(done) / seconds : 0.0;
     // "\r" goes back to the line's start and "\033[K" clears what a longer line left.
-    std::fprintf(stderr, "\r%s: %lld/%lld %s (%lld%%), %.1f %s/s\033[K", label_.c_str(), done,
-                 total_, unit_.c_str(), done * 100 / total_, rate, unit_.c_str());
+    std::fprintf(stderr, "\r%s: %lld/%lld %s (%lld%%), %s %s/s\033[K", label_.c_str(), done, total_,
+                 unit_.c_str(), done * 100 / total_, benchcore::FixedNumber(rate, 1).c_str(),
+                 unit_.c_str());
     std::fflush(stderr);
     drawn_ = true;
 }

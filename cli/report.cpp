@@ -1,6 +1,9 @@
 #include "report.h"
 
 #include "exit_codes.h"
+#include "texts/fixed_number.h"
+
+#include <cmath>
 
 #include <cstdio>
 
@@ -78,9 +81,7 @@ void AppendValue(std::string &out, const Report::Value &value) {
         }
         out += ']';
     } else if (const auto *real = std::get_if<double>(&value)) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", *real);
-        out += text;
+        out += std::isfinite(*real) ? benchcore::FixedNumber(*real, 2) : "null";
     } else if (const auto *objects = std::get_if<Report::TextObjects>(&value)) {
         out += '[';
         for (size_t i = 0; i < objects->size(); ++i) {

@@ -1,5 +1,7 @@
 #include "evaluation/json_writer.h"
 
+#include "texts/fixed_number.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,11 +9,7 @@
 namespace benchcore::evaluation {
 
 std::string FixedNumber(double value, int decimals) {
-    // to_chars never looks at the locale: a comma never becomes the decimal point.
-    char text[400];
-    const auto end =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return end.ec == std::errc() ? std::string(text, end.ptr) : std::string("nan");
+    return benchcore::FixedNumber(value, decimals);
 }
 
 std::string JsonString(const std::string &text) {

@@ -43,14 +43,13 @@ class ProgressLines : public ev::Observer {
                                              : std::chrono::milliseconds(2000)))
             return;
         last_ = now;
-        char text[128];
-        std::snprintf(text, sizeof text, "%s %llu/%llu, about %.0f s left",
-                      p.phase == ev::Phase::Images ? "images" : "comparisons",
-                      static_cast<unsigned long long>(p.done),
-                      static_cast<unsigned long long>(p.total), p.secondsLeft);
+        const std::string text =
+            std::string(p.phase == ev::Phase::Images ? "images " : "comparisons ") +
+            std::to_string(p.done) + "/" + std::to_string(p.total) + ", about " +
+            ev::FixedNumber(p.secondsLeft, 0) + " s left";
         if (terminal_) {
             // "\r" goes back to the line's start and "\033[K" clears what a longer line left.
-            std::fprintf(stderr, "\r%s\033[K%s", text, end ? "\n" : "");
+            std::fprintf(stderr, "\r%s\033[K%s", text.c_str(), end ? "\n" : "");
             std::fflush(stderr);
         } else {
             Notice(text);
