@@ -11,6 +11,7 @@
 #include "exit_codes.h"
 #include "finger_wait.h"
 #include "images/image_quality.h"
+#include "module_id.h"
 #include "numbers.h"
 #include "station_link.h"
 #include "station_provision.h"
@@ -31,17 +32,18 @@ namespace {
 constexpr double kMinMean = 20, kMaxMean = 235, kMinSpread = 20, kMaxBlankRowShare = 0.5;
 constexpr int kImageWidth = 256, kImageHeight = 288, kPackedImageBytes = 36864;
 
-bool ReadProvisioning(CommandContext &ctx, Provisioning &p) {
+// idToWrite: --module-id and --id-page are given, which --provision may write as well.
+bool ReadProvisioning(CommandContext &ctx, Provisioning &p, bool idToWrite) {
     const ParsedArgs &args = ctx.args;
     p.packetSize = args.Has("--set-packet-size");
     p.password = args.Has("--set-password");
     p.address = args.Has("--set-address");
     p.baud = args.Has("--set-baud");
-    if (p.Any() != args.Has("--provision")) {
-        ctx.report.Fail(kExitUsage, p.Any()
-                                        ? "changing the module's settings needs --provision"
-                                        : "--provision needs at least one of --set-packet-size, "
-                                          "--set-password, --set-address and --set-baud");
+    if (p.Any() ? !args.Has("--provision") : args.Has("--provision") && !idToWrite) {
+        ctx.report.Fail(kExitUsage, p.Any() ? "changing the module's settings needs --provision"
+                                            : "--provision needs at least one of "
+                                              "--set-packet-size, --set-password, --set-address "
+                                              "and --set-baud, or --module-id with --id-page");
         return false;
     }
     long long code = 0;
@@ -174,18 +176,33 @@ void RunStationTest(CommandContext &ctx) {
     long long timeout = 10, scratch = 15;
     Provisioning provisioning;
     ModuleChoice choice;
+    ModuleIdOptions id;
     if (!ctx.Integer("--timeout", 1, 3600, timeout, false) ||
         !ctx.Integer("--scratch-page", 0, 15, scratch, false) ||
-        !ReadProvisioning(ctx, provisioning) ||
+        !ReadModuleIdOptions(ctx.args, id, ctx.report) ||
+        !ReadProvisioning(ctx, provisioning, id.page >= 0 && !id.given.empty()) ||
         !ReadModuleChoice(ctx.args, ctx.definition, choice, ctx.report) ||
         !ctx.recording.Begin(ctx.args, ctx.report))
         return;
+    if (id.page == scratch) {
+        ctx.report.Fail(kExitUsage, "--id-page and --scratch-page need different pages: the "
+                                    "scratch page is overwritten for a moment");
+        return;
+    }
+    const bool identify = !id.given.empty() || id.page >= 0;
+    const bool writeId = ctx.args.Has("--provision") && id.page >= 0 && !id.given.empty();
     // A run cut short may have left the new address or password: the open tries them too.
     provisioning.AddAlternatives(choice);
     StationSteps steps;
-    std::vector<std::string> plan = {kPasswordStep, kInfoStep,  kCaptureStep,
-                                     kQualityStep,  kCountStep, kNotepadStep};
-    for (const std::string &step : provisioning.Steps())
+    std::vector<std::string> plan = {kPasswordStep};
+    if (identify)
+        plan.push_back(kModuleIdStep);
+    for (const char *step : {kInfoStep, kCaptureStep, kQualityStep, kCountStep, kNotepadStep})
+        plan.push_back(step);
+    std::vector<std::string> provisioningSteps = provisioning.Steps();
+    if (writeId)
+        provisioningSteps.insert(provisioningSteps.begin(), kWriteIdStep);
+    for (const std::string &step : provisioningSteps)
         plan.push_back(step);
     steps.Plan(plan);
     StationLink link(choice);
@@ -212,16 +229,32 @@ void RunStationTest(CommandContext &ctx) {
         if (!link.Stopped())
             step();
     };
+    std::string moduleId;
+    bool idPageEmpty = false;
+    if (identify)
+        run([&] { IdentifyModule(link, id, steps, moduleId, idPageEmpty); });
+    if (!moduleId.empty())
+        ctx.report.Field("module_id", moduleId);
+    ctx.recording.record().moduleId = moduleId;
     run([&] { ReadInformationPage(link, steps, ctx.recording.record()); });
     run([&] { CaptureAndMeasure(link, static_cast<double>(timeout), steps, ctx.report); });
     run([&] { CountTemplates(link, steps, ctx.report); });
     run([&] { TestScratchPage(link, static_cast<int>(scratch), steps); });
-    if (provisioning.Any() && !link.Stopped()) {
-        if (steps.Passed())
-            Provision(link, provisioning, steps);
-        else
-            for (const std::string &step : provisioning.Steps())
+    if (!provisioningSteps.empty() && !link.Stopped()) {
+        if (!steps.Passed()) {
+            for (const std::string &step : provisioningSteps)
                 steps.Skip(step, "not done on a module that failed a check");
+        } else {
+            // The id first: it changes nothing the link depends on.
+            if (writeId && idPageEmpty)
+                WriteModuleId(link, id, steps);
+            else if (writeId)
+                steps.Changed(kWriteIdStep, Change::Done,
+                              moduleId + " on page " + std::to_string(id.page) +
+                                  " (already there)");
+            if (!link.Stopped())
+                Provision(link, provisioning, steps);
+        }
     }
     if (link.Stopped())
         steps.Stop();

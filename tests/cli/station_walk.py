@@ -34,8 +34,11 @@ OLD_PASSWORD, NEW_PASSWORD = "5A3C9E71", "11223344"
 OLD_PACKET, NEW_PACKET = 2, 3
 SCRATCH = 15
 KEPT = " ".join("%02X" % (i * 7 + 3) for i in range(32))
+ID_PAGE, MODULE_ID = 14, "SN-0042"
+EMPTY_PAGE = " ".join(["00"] * 32)
+ID_ON_PAGE = " ".join(["%02X" % ord(c) for c in MODULE_ID] + ["00"] * (32 - len(MODULE_ID)))
 PROVISION = ["--provision", "--set-packet-size", str(NEW_PACKET), "--set-password", NEW_PASSWORD,
-             "--set-address", NEW_ADDRESS]
+             "--set-address", NEW_ADDRESS, "--module-id", MODULE_ID, "--id-page", str(ID_PAGE)]
 # Instructions that change the module's settings: write register, set password, set address.
 PROVISIONING_INSTRUCTIONS = {0x0E, 0x12, 0x15}
 REFUSAL_CODE = 0x18  # flash write failed: the module says it did not do it
@@ -158,15 +161,16 @@ class Walk(unittest.TestCase):
                    timeout=timeout)
 
     def module_state(self, module, env):
-        """(address, password, packet code, scratch page) as the module has them now."""
+        """(address, password, packet code, scratch page, id page) as the module has them."""
         status = module.status()
         address = status["address"]
         packet = {"32": 0, "64": 1, "128": 2, "256": 3}[status["packet"]]
         for password in (OLD_PASSWORD, NEW_PASSWORD):
-            page = run(CLI, ["--json", "notepad-read", "--page", str(SCRATCH), "--address",
-                             address, "--password", password], env=env)
-            if page.code == 0:
-                return address, password, packet, page.json()["hex"]
+            pages = [run(CLI, ["--json", "notepad-read", "--page", str(number), "--address",
+                               address, "--password", password], env=env)
+                     for number in (SCRATCH, ID_PAGE)]
+            if all(page.code == 0 for page in pages):
+                return (address, password, packet) + tuple(page.json()["hex"] for page in pages)
         self.fail("the module accepts neither password: %r" % page)
 
     def count_commands(self):
@@ -193,7 +197,7 @@ class Walk(unittest.TestCase):
         where = "%s at command %d: exit %d, %s %s" % (MODE, at, proc.returncode, out, err)
         reply = json.loads(out)
         steps = {s["step"]: s for s in reply["steps"]}
-        address, password, packet, page = self.module_state(module, env)
+        address, password, packet, page, id_page = self.module_state(module, env)
 
         self.assertIn(proc.returncode, (0, 6, 7, 130), where)
         if MODE == "stop":
@@ -210,7 +214,8 @@ class Walk(unittest.TestCase):
         # Each change is where the run says it is.
         for step, new, old, now in [("set packet size", NEW_PACKET, OLD_PACKET, packet),
                                     ("set password", NEW_PASSWORD, OLD_PASSWORD, password),
-                                    ("set address", NEW_ADDRESS, OLD_ADDRESS, address)]:
+                                    ("set address", NEW_ADDRESS, OLD_ADDRESS, address),
+                                    ("write module id", ID_ON_PAGE, EMPTY_PAGE, id_page)]:
             state = steps.get(step, {}).get("state")
             if state == "done":
                 self.assertEqual(now, new, "%s reported done: %s" % (step, where))
@@ -224,7 +229,8 @@ class Walk(unittest.TestCase):
         again = self.station(env)
         self.assertEqual(again.code, 0, "re-run after %s: %r" % (where, again))
         self.assertEqual(self.module_state(module, env),
-                         (NEW_ADDRESS, NEW_PASSWORD, NEW_PACKET, KEPT), where)
+                         (NEW_ADDRESS, NEW_PASSWORD, NEW_PACKET, KEPT, ID_ON_PAGE), where)
+        self.assertEqual(json.loads(again.out)["module_id"], MODULE_ID, where)
 
     def test_every_command(self):
         total = self.count_commands()

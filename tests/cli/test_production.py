@@ -6,6 +6,7 @@ virtual USB socket.
 usage: test_production.py <printbench-cli> <vmodule> <TestClass>
 """
 
+import json
 import os
 import pty
 import shutil
@@ -429,6 +430,63 @@ class StationTests(Case):
                             "--set-address", "FFFFFFFF")
         self.assertEqual(back.code, 0, back)
         self.assertEqual(self.ok("info")["address"], "FFFFFFFF")
+
+
+class ModuleIdTests(Case):
+    """--module-id from the command line or a scanner's line, kept on a notepad page."""
+
+    serial = False
+
+    def station(self, *args, stdin=b""):
+        self.module.ctl("place 6")
+        try:
+            proc = subprocess.run([CLI, "--json", "test", "--timeout", "2"] + list(args),
+                                  env=self.env, input=stdin, capture_output=True, timeout=60)
+        finally:
+            self.module.ctl("lift")
+        return proc.returncode, json.loads(proc.stdout), proc
+
+    def page(self, number):
+        return self.ok("notepad-read", "--page", str(number))["hex"]
+
+    def test_ids_from_the_command_line_a_scanner_and_the_module(self):
+        empty = " ".join(["00"] * 32)
+        self.ok("notepad-write", "--page", "12", "--hex", "")
+        for args, stdin, code, step, detail in [
+                (("--module-id", "SN-7"), b"", 0, "PASS", "SN-7 (given)"),
+                (("--module-id", "-"), b"LBL 0815\r\n", 0, "PASS", "LBL 0815 (given)"),
+                (("--id-page", "12"), b"", 6, "FAIL", "page 12 holds no module id"),
+                (("--module-id", "SN-8", "--id-page", "12"), b"", 0, "PASS",
+                 "SN-8 (given; page 12 holds none yet)"),
+                (("--module-id", "SN-8", "--id-page", "12", "--provision"), b"", 0, "PASS",
+                 "SN-8 (given; page 12 holds none yet)"),
+                (("--id-page", "12"), b"", 0, "PASS", "SN-8 (from page 12)"),
+                (("--module-id", "SN-8", "--id-page", "12", "--provision"), b"", 0, "PASS",
+                 "SN-8 (given, on page 12)"),
+                (("--module-id", "SN-9", "--id-page", "12", "--provision"), b"", 6, "FAIL",
+                 "the module keeps the id SN-8 on page 12, not SN-9")]:
+            status, reply, proc = self.station(*args, stdin=stdin)
+            self.assertEqual(status, code, (args, proc))
+            steps = {s["step"]: s for s in reply["steps"]}
+            self.assertEqual(steps["module id"]["result"], step, (args, reply))
+            self.assertTrue(steps["module id"]["detail"].startswith(detail), (args, reply))
+            if status == 0:
+                self.assertEqual(reply["module_id"], detail.split(" (")[0], args)
+            if "--provision" in args and status == 0:
+                self.assertEqual(steps["write module id"]["result"], "PASS", args)
+        self.assertEqual(self.page(12).split()[:4], ["53", "4E", "2D", "38"], "SN-8 was kept")
+        self.assertNotEqual(self.page(12), empty)
+
+    def test_ids_that_are_refused_before_the_module_is_opened(self):
+        for args, stdin in [(("--module-id", ""), b""), (("--module-id", "x" * 33), b""),
+                            (("--module-id", " SN"), b""), (("--module-id", "a\tb"), b""),
+                            (("--module-id", "-"), b"\n"), (("--module-id", "-"), b"x" * 40),
+                            (("--module-id", "SN", "--id-page", "15"), b""),
+                            (("--module-id", "SN", "--id-page", "16"), b"")]:
+            proc = subprocess.run([CLI, "test"] + list(args), env=self.env, input=stdin,
+                                  capture_output=True, timeout=30)
+            self.assertEqual(proc.returncode, 2, (args, proc))
+            self.assertEqual(proc.stdout, b"", args)
 
 
 class BlankSensorTests(Case):
