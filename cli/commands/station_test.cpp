@@ -18,6 +18,7 @@
 #include "station_scratch.h"
 #include "station_steps.h"
 #include "stop_request.h"
+#include "test_plan.h"
 #include "texts/fixed_number.h"
 
 #include <algorithm>
@@ -27,9 +28,6 @@ namespace cli {
 
 namespace {
 
-// What a working sensor's image shows: neither black nor white on the whole, ridges that make
-// a real spread of grey levels, and at most half of the rows without any structure.
-constexpr double kMinMean = 20, kMaxMean = 235, kMinSpread = 20, kMaxBlankRowShare = 0.5;
 constexpr int kImageWidth = 256, kImageHeight = 288, kPackedImageBytes = 36864;
 
 // idToWrite: --module-id and --id-page are given, which --provision may write as well.
@@ -76,7 +74,8 @@ constexpr const char *kPasswordStep = "password", *kInfoStep = "information page
 
 // Captures an image and measures it; the two steps' outcomes go to steps. A link failure
 // during the wait or the upload is tried once more on a link opened again.
-void CaptureAndMeasure(StationLink &link, double timeout, StationSteps &steps, Report &report) {
+void CaptureAndMeasure(StationLink &link, const TestPlan &plan, double timeout, StationSteps &steps,
+                       Report &report) {
     Notice("Please put your finger on the sensor...");
     std::vector<uint8_t> image(kImageWidth * kImageHeight, 0);
     int length = 0;
@@ -119,16 +118,16 @@ void CaptureAndMeasure(StationLink &link, double timeout, StationSteps &steps, R
     const std::string text = "mean " + benchcore::FixedNumber(q.mean, 1) + ", spread " +
                              benchcore::FixedNumber(q.spread, 1) + ", blank rows " +
                              benchcore::FixedNumber(100 * q.blankRowShare, 0) + "%";
-    const bool good = q.mean >= kMinMean && q.mean <= kMaxMean && q.spread >= kMinSpread &&
-                      q.blankRowShare <= kMaxBlankRowShare;
+    const bool good = q.mean >= plan.minMean && q.mean <= plan.maxMean &&
+                      q.spread >= plan.minSpread && q.blankRowShare <= plan.maxBlankRowShare;
     if (good)
         steps.Pass(kQualityStep, text);
     else
-        steps.Fail(kQualityStep, text + " (wanted: mean 20 to 235, spread at least 20, blank "
-                                        "rows at most 50%)");
+        steps.Fail(kQualityStep, text + " (wanted: " + plan.QualityText() + ")");
 }
 
-void ReadInformationPage(StationLink &link, StationSteps &steps, results::RunRecord &record) {
+void ReadInformationPage(StationLink &link, const TestPlan &plan, StationSteps &steps,
+                         results::RunRecord &record) {
     benchcore::ModuleInfo info;
     Report reading("test");
     std::string retry;
@@ -144,7 +143,10 @@ void ReadInformationPage(StationLink &link, StationSteps &steps, results::RunRec
     }
     if (read)
         record.firmwareVersion = info.version;
-    if (read)
+    if (read && !plan.firmwareVersion.empty() && info.version != plan.firmwareVersion)
+        steps.Fail(kInfoStep, "software version '" + info.version + "', the plan wants '" +
+                                  plan.firmwareVersion + "'");
+    else if (read)
         steps.Pass(kInfoStep, "library of " + std::to_string(info.capacity) + " pages, level " +
                                   std::to_string(info.securityLevel) + ", address " +
                                   benchcore::AddressHex(info) + ", sensor " + info.sensor);
@@ -153,7 +155,7 @@ void ReadInformationPage(StationLink &link, StationSteps &steps, results::RunRec
     steps.Retried(kInfoStep, retry);
 }
 
-void CountTemplates(StationLink &link, StationSteps &steps, Report &report) {
+void CountTemplates(StationLink &link, const TestPlan &plan, StationSteps &steps, Report &report) {
     int count = 0;
     std::string retry;
     const int r =
@@ -162,8 +164,16 @@ void CountTemplates(StationLink &link, StationSteps &steps, Report &report) {
         return;
     if (r == 0) {
         steps.Figure("templates", count);
-        steps.Pass(kCountStep, std::to_string(count) + " templates");
         report.Field("templates", static_cast<long long>(count));
+        const std::string shown = std::to_string(count) + " templates";
+        if (count < plan.minTemplates || (plan.maxTemplates >= 0 && count > plan.maxTemplates))
+            steps.Fail(kCountStep,
+                       shown + " (the plan wants " + std::to_string(plan.minTemplates) +
+                           (plan.maxTemplates < 0 ? " or more"
+                                                  : " to " + std::to_string(plan.maxTemplates)) +
+                           ")");
+        else
+            steps.Pass(kCountStep, shown);
     } else {
         steps.Fail(kCountStep, ResultText(r));
     }
@@ -177,6 +187,13 @@ void RunStationTest(CommandContext &ctx) {
     Provisioning provisioning;
     ModuleChoice choice;
     ModuleIdOptions id;
+    TestPlan plan;
+    std::string planError;
+    if (const std::string *file = ctx.args.Value("--plan");
+        file != nullptr && !LoadTestPlan(*file, plan, planError)) {
+        ctx.report.Fail(kExitFile, planError);
+        return;
+    }
     if (!ctx.Integer("--timeout", 1, 3600, timeout, false) ||
         !ctx.Integer("--scratch-page", 0, 15, scratch, false) ||
         !ReadModuleIdOptions(ctx.args, id, ctx.report) ||
@@ -193,18 +210,25 @@ void RunStationTest(CommandContext &ctx) {
     const bool writeId = ctx.args.Has("--provision") && id.page >= 0 && !id.given.empty();
     // A run cut short may have left the new address or password: the open tries them too.
     provisioning.AddAlternatives(choice);
+    ctx.report.Field("plan", plan.product);
+    ctx.report.Field("plan_source", plan.source);
+    results::RunRecord &record = ctx.recording.record();
+    record.planName = plan.product;
+    record.planText = plan.Json();
+    if (plan.source != TestPlan{}.source)
+        record.product = plan.product;
     StationSteps steps;
-    std::vector<std::string> plan = {kPasswordStep};
+    std::vector<std::string> names = {kPasswordStep};
     if (identify)
-        plan.push_back(kModuleIdStep);
+        names.push_back(kModuleIdStep);
     for (const char *step : {kInfoStep, kCaptureStep, kQualityStep, kCountStep, kNotepadStep})
-        plan.push_back(step);
+        names.push_back(step);
     std::vector<std::string> provisioningSteps = provisioning.Steps();
     if (writeId)
         provisioningSteps.insert(provisioningSteps.begin(), kWriteIdStep);
     for (const std::string &step : provisioningSteps)
-        plan.push_back(step);
-    steps.Plan(plan);
+        names.push_back(step);
+    steps.Plan(names);
     StationLink link(choice);
     Report opening("test");
     if (!link.Open(opening)) {
@@ -236,9 +260,9 @@ void RunStationTest(CommandContext &ctx) {
     if (!moduleId.empty())
         ctx.report.Field("module_id", moduleId);
     ctx.recording.record().moduleId = moduleId;
-    run([&] { ReadInformationPage(link, steps, ctx.recording.record()); });
-    run([&] { CaptureAndMeasure(link, static_cast<double>(timeout), steps, ctx.report); });
-    run([&] { CountTemplates(link, steps, ctx.report); });
+    run([&] { ReadInformationPage(link, plan, steps, ctx.recording.record()); });
+    run([&] { CaptureAndMeasure(link, plan, static_cast<double>(timeout), steps, ctx.report); });
+    run([&] { CountTemplates(link, plan, steps, ctx.report); });
     run([&] { TestScratchPage(link, static_cast<int>(scratch), steps); });
     if (!provisioningSteps.empty() && !link.Stopped()) {
         if (!steps.Passed()) {

@@ -489,6 +489,63 @@ class ModuleIdTests(Case):
             self.assertEqual(proc.stdout, b"", args)
 
 
+class PlanTests(Case):
+    """--plan: a product's limits; the default plan is today's fixed test."""
+
+    serial = False
+
+    def station(self, plan=None):
+        args = ["--json", "test", "--timeout", "2"]
+        if plan is not None:
+            path = self.path("plan.json")
+            with open(path, "w") as f:
+                f.write(plan if isinstance(plan, str) else json.dumps(plan))
+            args += ["--plan", path]
+        self.module.ctl("place 2")
+        try:
+            return self.cli(*args)
+        finally:
+            self.module.ctl("lift")
+
+    def test_limits_of_a_plan(self):
+        default = self.station()
+        self.assertEqual(default.code, 0, default)
+        self.assertEqual((default.json()["plan"], default.json()["plan_source"]),
+                         ("default", "built-in"))
+        for plan, failing, text in [
+                ({"product": "A", "firmware_version": "VM 1.00"}, None, None),
+                ({"product": "B", "firmware_version": "VM 2.00"}, "information page",
+                 "the plan wants 'VM 2.00'"),
+                ({"product": "C", "template_count": {"min": 1}}, "template count",
+                 "the plan wants 1 or more"),
+                ({"product": "D", "image_quality": {"min_spread": 250}}, "image quality",
+                 "spread at least 250")]:
+            result = self.station(plan)
+            reply = result.json()
+            self.assertEqual(reply["plan"], plan["product"])
+            results = {s["step"]: s for s in reply["steps"]}
+            if failing is None:
+                self.assertEqual(result.code, 0, result)
+                continue
+            self.assertEqual(result.code, 6, result)
+            self.assertEqual(results[failing]["result"], "FAIL", reply)
+            self.assertIn(text, results[failing]["detail"])
+
+    def test_plans_that_are_refused_before_the_module_is_opened(self):
+        for plan, reason in [("{", "not a JSON object"), ("[1]", "not a JSON object"),
+                             ({"produkt": "A"}, 'unknown key "produkt"'),
+                             ({"image_quality": {"min_mean": 300}}, "min_mean needs a number"),
+                             ({"image_quality": {"min_mean": 200, "max_mean": 100}},
+                              "min_mean is above max_mean"),
+                             ({"template_count": {"max": -1}}, "max needs a whole number"),
+                             ({"template_count": {"min": 1.5}}, "min needs a whole number"),
+                             ({"firmware_version": 7}, "firmware_version needs a text"),
+                             (" " * 70000, "file too large")]:
+            result = self.station(plan)
+            self.assertEqual(result.code, 3, (plan, result))
+            self.assertIn(reason, result.json()["error"], str(plan)[:80])
+
+
 class BlankSensorTests(Case):
     """A sensor whose lower two thirds stay white (a dead part of the sensor): the finger is
     seen and captured, the image-quality step fails."""
