@@ -20,9 +20,11 @@ const std::vector<OptionDefinition> &GlobalOptions() {
 
 const std::vector<OptionDefinition> &ModuleOptions() {
     static const std::vector<OptionDefinition> options = {
-        {"--usb", true, "N"},        {"--udisk", true, "N"},       {"--com", true, "N"},
-        {"--port", true, "PATH"},    {"--baud", true, "RATE"},     {"--packet-size", true, "CODE"},
-        {"--address", true, "HEX8"}, {"--password", true, "HEX8"},
+        {"--usb", true, "N"},         {"--udisk", true, "N"},
+        {"--com", true, "N"},         {"--port", true, "PATH"},
+        {"--baud", true, "RATE"},     {"--packet-size", true, "CODE"},
+        {"--address", true, "HEX8"},  {"--password", true, "HEX8"},
+        {"--usb-port", true, "PATH"}, {"--udisk-port", true, "PATH"},
     };
     return options;
 }
@@ -216,8 +218,9 @@ std::string CommandUsageText(const CommandDefinition &command) {
     }
     AppendOptions(text, command.options);
     if (command.usesModule)
-        text += "\n       module: [--usb N | --udisk N | --com N | --port PATH] [--baud RATE]"
-                " [--packet-size CODE]\n               [--address HEX8] [--password HEX8]";
+        text += "\n       module: [--usb N | --udisk N | --usb-port PATH | --udisk-port PATH | "
+                "--com N |\n               --port PATH] [--baud RATE] [--packet-size CODE] "
+                "[--address HEX8]\n               [--password HEX8]";
     text += "\n  ";
     text += command.summary;
     text += '\n';
@@ -248,6 +251,8 @@ std::string UsageText(const std::vector<CommandDefinition> &commands) {
     }
     text += "\nmodule options (commands that talk to a module):\n"
             "  --usb N | --udisk N   the N-th (from 0) USB or UDisk module\n"
+            "  --usb-port PATH       the USB module at a USB port, e.g. 1-1.4 (see 'ports');\n"
+            "  --udisk-port PATH     an empty fixture shifts no other one\n"
             "  --com N               serial port COM N (1..16): $VANTOR_COM<N>, else "
             "/dev/ttyUSB<N-1>\n"
             "  --port PATH           a serial port by its path, e.g. /dev/ttyACM0 or a "

@@ -7,6 +7,7 @@
 #include "stop_request.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <thread>
 
@@ -43,16 +44,36 @@ std::string SerialPortPath(int com) {
     return "/dev/ttyUSB" + std::to_string(com - 1);
 }
 
+std::string PortPathOf(DeviceHandle handle, int deviceType, int index) {
+    char path[PATH_MAX];
+    if (PSGetPortPath(handle, deviceType, index, path, sizeof path) != 0)
+        return {};
+    return path;
+}
+
 void FailWithResult(Report &report, int code, const std::string &what) {
     report.FailWithCode(code, what + ": " + PSErr2Str(code));
 }
 
 bool ReadModuleChoice(const ParsedArgs &args, const CommandDefinition &command,
                       ModuleChoice &choice, Report &report) {
-    int kinds = args.Has("--usb") + args.Has("--udisk") + args.Has("--com") + args.Has("--port");
+    int kinds = args.Has("--usb") + args.Has("--udisk") + args.Has("--com") + args.Has("--port") +
+                args.Has("--usb-port") + args.Has("--udisk-port");
     if (kinds > 1) {
-        report.Fail(kExitUsage, "give only one of --usb, --udisk, --com and --port");
+        report.Fail(kExitUsage,
+                    "give only one of --usb, --udisk, --usb-port, --udisk-port, --com and --port");
         return false;
+    }
+    for (const char *option : {"--usb-port", "--udisk-port"}) {
+        if (const std::string *port = args.Value(option)) {
+            if (port->empty()) {
+                report.Fail(kExitUsage, std::string(option) + " needs a port path such as 1-1.4");
+                return false;
+            }
+            choice.kind = std::string_view(option) == "--usb-port" ? ModuleChoice::Kind::Usb
+                                                                   : ModuleChoice::Kind::UDisk;
+            choice.usbPort = *port;
+        }
     }
     long long value = 0;
     if (args.Has("--usb") || args.Has("--udisk")) {
@@ -143,10 +164,37 @@ bool ModuleSession::Open(const ModuleChoice &choice, Report &report) {
     return false;
 }
 
+// The module at the asked port: the index the library counts it at now. An empty fixture is no
+// module, so it moves no other fixture's.
+bool ModuleSession::FindPort(const ModuleChoice &choice, int deviceType, int &index,
+                             Report &report) {
+    const bool usb = deviceType == PS_DEVICE_USB;
+    int count = 0;
+    if ((usb ? PSGetUSBDevNum(&count) : PSGetUDiskNum(&count)) != 0)
+        count = 0;
+    std::string present;
+    for (int i = 0; i < count; ++i) {
+        const std::string port = PortPathOf(nullptr, deviceType, i);
+        if (port == choice.usbPort) {
+            index = i;
+            return true;
+        }
+        present += (present.empty() ? "" : ", ") + (port.empty() ? "?" : port);
+    }
+    report.Fail(kExitNoModule, std::string("no ") + (usb ? "USB" : "UDisk") + " module at port " +
+                                   choice.usbPort +
+                                   " (modules at: " + (present.empty() ? "none" : present) + ")");
+    return false;
+}
+
 bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, Report &report) {
     bool usb = deviceType == PS_DEVICE_USB;
     int index = choice.kind == ModuleChoice::Kind::Any ? 0 : choice.index;
-    std::string name = (usb ? "USB_No." : "UDisk_No.") + std::to_string(index);
+    if (!choice.usbPort.empty() && !FindPort(choice, deviceType, index, report))
+        return false;
+    std::string name = choice.usbPort.empty()
+                           ? (usb ? "USB_No." : "UDisk_No.") + std::to_string(index)
+                           : (usb ? "USB port " : "UDisk port ") + choice.usbPort;
     int count = 0;
     int r = usb ? PSGetUSBDevNum(&count) : PSGetUDiskNum(&count);
     if (r != 0 || index >= count) {
@@ -161,6 +209,17 @@ bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, R
         if (r != 0) {
             report.Fail(kExitNoModule,
                         "cannot open " + name + " (result " + std::to_string(r) + ")");
+            return false;
+        }
+        // A module plugged in or out between the count and the open moves the indexes: the
+        // open link must be the one at the asked port, or another fixture's module is in hand.
+        if (!choice.usbPort.empty() && PortPathOf(handle, deviceType, 0) != choice.usbPort) {
+            PSCloseDeviceEx(handle);
+            if (attempt == 0 && FindPort(choice, deviceType, index, report))
+                continue;
+            if (!report.failed())
+                report.Fail(kExitNoModule,
+                            "the modules changed while " + name + " was opened; nothing was sent");
             return false;
         }
         bool malformed = false;

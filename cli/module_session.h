@@ -22,6 +22,7 @@ using Password = std::array<uint8_t, 4>; // as sent: the value's bytes, least si
 struct ModuleChoice {
     enum class Kind { Any, Usb, UDisk, Serial } kind = Kind::Any;
     int index = 0;        // USB or UDisk module, from 0
+    std::string usbPort;  // USB or UDisk module by its port path (--usb-port), instead of index
     int com = 0;          // serial port number 1..16
     std::string port;     // serial port by path (--port), instead of a number
     int baudMultiple = 0; // 0 = try the five rates
@@ -84,6 +85,7 @@ class ModuleSession {
     void Describe(Report &report) const;
 
   private:
+    bool FindPort(const ModuleChoice &choice, int deviceType, int &index, Report &report);
     bool OpenSocketKind(const ModuleChoice &choice, int deviceType, Report &report);
     bool OpenSerial(const ModuleChoice &choice, Report &report);
     int TrySerialRate(const ModuleChoice &choice, int multiple, Report &report, bool &failed);
@@ -102,6 +104,10 @@ class ModuleSession {
 
 // "what: <result text>" with the code carried in the report's exit status.
 void FailWithResult(Report &report, int code, const std::string &what);
+
+// The port path of USB or UDisk module `index` (handle nullptr) or of an open handle; empty
+// when the library does not know it.
+std::string PortPathOf(DeviceHandle handle, int deviceType, int index);
 
 // The path the library opens for COM n.
 std::string SerialPortPath(int com);

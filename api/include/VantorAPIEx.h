@@ -111,6 +111,18 @@ PS_API int PSCloseDeviceEx(DeviceHandle handle);
 PS_API int PSGetUSBDevNum(int *count);
 /* Stores the number of UDisk modules present in *count. */
 PS_API int PSGetUDiskNum(int *count);
+/* Extension: where a USB or UDisk module is attached, so that a station can choose the
+ * module in a fixture by its port instead of by a number that an empty fixture shifts. The
+ * path is the USB port path as the kernel names the device in /sys/bus/usb/devices ("1-1.4":
+ * bus 1, port 4 of the hub on port 1); a virtual module's is its socket path. With handle NULL:
+ * module deviceIndex of deviceType (PS_DEVICE_USB or PS_DEVICE_UDISK) in the order
+ * PSOpenDeviceEx counts them, without opening it; with a handle: the module that handle has
+ * open (deviceType and deviceIndex are not used), to confirm after the open that no module
+ * plugged in meanwhile moved the index. Writes a NUL-terminated text of at most size bytes.
+ * 0 on success; -4 for no such module, a serial handle, or a buffer too small; -1 when the
+ * port is not known. */
+PS_API int PSGetPortPath(DeviceHandle handle, int deviceType, int deviceIndex, char *path,
+                         int size);
 
 /* ---- Single-packet commands ------------------------------------------------------------- */
 

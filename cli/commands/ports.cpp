@@ -1,5 +1,5 @@
 // ports: the serial devices that exist, the COM numbers the library opens, and the USB and
-// UDisk module counts.
+// UDisk modules with the port each is attached at.
 #include "commands.h"
 
 #include "serial_devices.h"
@@ -30,7 +30,22 @@ void RunPorts(CommandContext &ctx) {
     PSGetUSBDevNum(&usb);
     PSGetUDiskNum(&udisk);
     ctx.report.Line("USB modules: " + std::to_string(usb));
+    // The port of each module, for --usb-port and --udisk-port: a fixture keeps its port when
+    // another one is empty, while the numbers shift.
+    const auto listPorts = [&](int deviceType, int count, const char *name) {
+        std::vector<std::string> ports;
+        for (int i = 0; i < count; ++i) {
+            ports.push_back(PortPathOf(nullptr, deviceType, i));
+            ctx.report.Line(std::string("  ") + name + std::to_string(i) + "  port " +
+                            (ports.back().empty() ? "unknown" : ports.back()));
+        }
+        return ports;
+    };
+    const std::vector<std::string> usbPorts = listPorts(PS_DEVICE_USB, usb, "USB_No.");
     ctx.report.Line("UDisk modules: " + std::to_string(udisk));
+    const std::vector<std::string> udiskPorts = listPorts(PS_DEVICE_UDISK, udisk, "UDisk_No.");
+    ctx.report.Field("usb_ports", usbPorts);
+    ctx.report.Field("udisk_ports", udiskPorts);
     ctx.report.Field("serial", paths);
     ctx.report.Field("serial_by_id", stable);
     ctx.report.Field("com", present);

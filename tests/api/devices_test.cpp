@@ -2,6 +2,7 @@
 #include "fixtures.h"
 
 #include "core/library_state.h"
+#include "links/sg_port_path.h"
 
 #include <cstdio>
 #include <string>
@@ -96,6 +97,40 @@ TEST(UDiskOpen, CountsItsOwnModules) {
     EXPECT_EQ(vantor::LinkOf(h)->kind, vantor::LinkKind::UDisk);
     PSCloseDeviceEx(h);
     EXPECT_EQ(PSGetUDiskNum(nullptr), -4);
+}
+
+TEST(PortPath, VirtualModulesAreNamedByTheirSocket) {
+    peers::SocketPeer usb(false), udisk(true);
+    char path[256] = "";
+    ASSERT_EQ(PSGetPortPath(nullptr, PS_DEVICE_USB, 0, path, sizeof path), 0);
+    EXPECT_EQ(std::string(path), usb.path());
+    ASSERT_EQ(PSGetPortPath(nullptr, PS_DEVICE_UDISK, 0, path, sizeof path), 0);
+    EXPECT_EQ(std::string(path), udisk.path());
+    EXPECT_EQ(PSGetPortPath(nullptr, PS_DEVICE_UDISK, 1, path, sizeof path), -4);
+    EXPECT_EQ(PSGetPortPath(nullptr, PS_DEVICE_SERIAL, 0, path, sizeof path), -4);
+    DeviceHandle h = nullptr;
+    ASSERT_EQ(PSOpenDeviceEx(&h, PS_DEVICE_USB, 1, 6, 2, 0), 0);
+    path[0] = 'x';
+    ASSERT_EQ(PSGetPortPath(h, -1, -1, path, sizeof path), 0);
+    EXPECT_EQ(std::string(path), usb.path());
+    EXPECT_EQ(PSGetPortPath(h, -1, -1, path, static_cast<int>(usb.path().size())), -4)
+        << "one byte short of the terminating NUL";
+    EXPECT_EQ(PSGetPortPath(h, -1, -1, nullptr, 10), -4);
+    PSCloseDeviceEx(h);
+}
+
+TEST(PortPath, UsbDeviceOfASysfsPath) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4/1-1.4:1.0/host3/target3:0:0/"
+         "3:0:0:0",
+         "1-1.4"},
+        {"/sys/devices/pci0000:00/0000:00:14.0/usb2/2-3/2-3:1.0/host0/target0:0:0/0:0:0:0", "2-3"},
+        {"/sys/devices/pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0", ""},
+        {"/sys/devices/usb1/1-1.x/1-", ""},
+        {"", ""},
+    };
+    for (auto [resolved, port] : cases)
+        EXPECT_EQ(vantor::UsbPortOfDevicePath(resolved), port) << resolved;
 }
 
 TEST(LastOpenedKind, FollowsEveryOpenWhateverItsOutcome) {

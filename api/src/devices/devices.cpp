@@ -7,7 +7,9 @@
 
 #include <VantorAPIEx.h>
 
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace vantor {
 namespace {
@@ -34,6 +36,19 @@ std::unique_ptr<SerialPort> OpenSerialModule(int portNumber, int portParameter) 
     if (portNumber < 1 || portNumber > 16 || portParameter < 1 || portParameter > 48)
         return nullptr;
     return OpenTermiosPort(SerialPathOfPort(portNumber), portParameter * 9600);
+}
+
+// The port path of module `index` of the kind, counted as OpenBlockModule counts them.
+std::string BlockModulePortPath(LinkKind kind, int index) {
+    if (index < 0)
+        return {};
+    const bool usb = kind == LinkKind::Usb;
+    const int real = usb ? CountLibusbModules() : CountSgModules();
+    if (index < real)
+        return usb ? LibusbModulePortPath(index) : SgModulePortPath(index);
+    const auto paths = VirtualModulePaths(usb ? kVirtualUsbVariable : kVirtualUDiskVariable);
+    const size_t virtualIndex = static_cast<size_t>(index - real);
+    return virtualIndex < paths.size() ? paths[virtualIndex] : std::string();
 }
 
 int CountVirtual(const char *variable) {
@@ -92,5 +107,34 @@ int PSGetUDiskNum(int *count) {
     if (count == nullptr)
         return -4;
     *count = CountSgModules() + CountVirtual(kVirtualUDiskVariable);
+    return 0;
+}
+
+int PSGetPortPath(DeviceHandle handle, int deviceType, int deviceIndex, char *path, int size) {
+    if (path == nullptr || size < 1)
+        return -4;
+    path[0] = '\0';
+    std::string port;
+    if (handle != nullptr) {
+        const Link *link = LinkOf(handle);
+        if (link == nullptr || link->isSerial() || !link->block)
+            return -4;
+        port = link->block->portPath();
+    } else if (deviceType == PS_DEVICE_USB || deviceType == PS_DEVICE_UDISK) {
+        const LinkKind kind = deviceType == PS_DEVICE_USB ? LinkKind::Usb : LinkKind::UDisk;
+        const int count = kind == LinkKind::Usb
+                              ? CountLibusbModules() + CountVirtual(kVirtualUsbVariable)
+                              : CountSgModules() + CountVirtual(kVirtualUDiskVariable);
+        if (deviceIndex < 0 || deviceIndex >= count)
+            return -4;
+        port = BlockModulePortPath(kind, deviceIndex);
+    } else {
+        return -4;
+    }
+    if (port.empty())
+        return -1;
+    if (port.size() + 1 > static_cast<size_t>(size))
+        return -4;
+    std::memcpy(path, port.c_str(), port.size() + 1);
     return 0;
 }

@@ -30,8 +30,8 @@ constexpr size_t kMaxBulkLength = 65536;
 
 class LibusbChannel final : public BlockChannel {
   public:
-    LibusbChannel(libusb_device_handle *handle, BulkEndpoints endpoints)
-        : handle_(handle), endpoints_(endpoints) {}
+    LibusbChannel(libusb_device_handle *handle, BulkEndpoints endpoints, std::string portPath)
+        : handle_(handle), endpoints_(endpoints), portPath_(std::move(portPath)) {}
     ~LibusbChannel() override {
         libusb_release_interface(handle_, kInterfaceNumber);
         libusb_close(handle_);
@@ -85,6 +85,8 @@ class LibusbChannel final : public BlockChannel {
 
     bool alive() const override { return alive_; }
 
+    std::string portPath() const override { return portPath_; }
+
   private:
     void note(int rc) {
         if (rc == LIBUSB_ERROR_NO_DEVICE)
@@ -93,6 +95,7 @@ class LibusbChannel final : public BlockChannel {
 
     libusb_device_handle *handle_;
     BulkEndpoints endpoints_;
+    std::string portPath_;
     bool alive_ = true;
 };
 
@@ -122,6 +125,14 @@ class DeviceList {
     libusb_device **list_ = nullptr;
     size_t size_ = 0;
 };
+
+// "bus-port.port...", the name the kernel gives the device in /sys/bus/usb/devices.
+std::string PortPathText(const UsbDeviceSummary &device) {
+    std::string text = std::to_string(device.bus) + "-";
+    for (size_t i = 0; i < device.portPath.size(); ++i)
+        text += (i ? "." : "") + std::to_string(device.portPath[i]);
+    return text;
+}
 
 UsbDeviceSummary Summarise(libusb_device *device) {
     UsbDeviceSummary summary;
@@ -173,6 +184,16 @@ int CountLibusbModules() {
     return static_cast<int>(std::min<size_t>(count, INT_MAX));
 }
 
+std::string LibusbModulePortPath(int index) {
+    if (index < 0 || ConfiguredUsbIds().empty())
+        return {};
+    const DeviceList list(SharedLibusbContext());
+    const std::vector<size_t> modules = FindModules(list);
+    if (static_cast<size_t>(index) >= modules.size())
+        return {};
+    return PortPathText(Summarise(list[modules[static_cast<size_t>(index)]]));
+}
+
 std::unique_ptr<BlockChannel> OpenLibusbModule(int index) {
     if (index < 0 || ConfiguredUsbIds().empty())
         return nullptr;
@@ -194,7 +215,7 @@ std::unique_ptr<BlockChannel> OpenLibusbModule(int index) {
         libusb_close(handle);
         return nullptr;
     }
-    return std::make_unique<LibusbChannel>(handle, *endpoints);
+    return std::make_unique<LibusbChannel>(handle, *endpoints, PortPathText(Summarise(device)));
 }
 
 } // namespace vantor

@@ -5,6 +5,7 @@
 #include "links/link.h"
 
 #include <memory>
+#include <string>
 
 namespace vantor {
 
@@ -15,5 +16,8 @@ int CountLibusbModules();
 // Opens module `index` (0-based, in the order CountLibusbModules counts them) and claims its
 // interface 0. nullptr when there is no module at that index or it cannot be claimed.
 std::unique_ptr<BlockChannel> OpenLibusbModule(int index);
+
+// The port path ("1-1.4") of module `index`, without opening it; empty when there is none.
+std::string LibusbModulePortPath(int index);
 
 } // namespace vantor

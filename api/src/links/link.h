@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace vantor {
 
@@ -53,6 +54,9 @@ class BlockChannel {
     virtual bool readOnce(uint8_t *data, size_t length, size_t *received) = 0;
     // True while the peer is reachable; a vanished peer fails every later attempt at once.
     virtual bool alive() const = 0;
+    // Where the module is attached: a USB port path ("1-1.4"), or a virtual module's socket
+    // path; empty when not known.
+    virtual std::string portPath() const { return {}; }
 };
 
 // One open link: the record a DeviceHandle points to.

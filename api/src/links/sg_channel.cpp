@@ -1,5 +1,7 @@
 #include "links/sg_channel.h"
 
+#include "links/sg_port_path.h"
+
 #include "links/sg_commands.h"
 #include "links/sg_io.h"
 #include "links/sg_probe.h"
@@ -21,7 +23,7 @@ constexpr size_t kMaxBlockLength = 65536;
 
 class SgChannel final : public BlockChannel {
   public:
-    explicit SgChannel(SgDeviceFd fd) : fd_(std::move(fd)) {}
+    SgChannel(SgDeviceFd fd, std::string node) : fd_(std::move(fd)), node_(std::move(node)) {}
     ~SgChannel() override { flock(fd_.get(), LOCK_UN); }
 
     // UDisk modules take frames without an announcing control step.
@@ -49,6 +51,7 @@ class SgChannel final : public BlockChannel {
     }
 
     bool alive() const override { return alive_; }
+    std::string portPath() const override { return SgNodePortPath(node_); }
 
   private:
     // For a write the kernel only reads `data`.
@@ -62,18 +65,19 @@ class SgChannel final : public BlockChannel {
     }
 
     SgDeviceFd fd_;
+    std::string node_;
     bool alive_ = true;
 };
 
 // Takes the probed node for good: exclusive lock (another handle on it makes the open fail)
 // and blocking I/O from here on.
-std::unique_ptr<BlockChannel> Hold(SgDeviceFd fd) {
+std::unique_ptr<BlockChannel> Hold(SgDeviceFd fd, const std::string &node) {
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         return nullptr;
     const int flags = fcntl(fd.get(), F_GETFL);
     if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return nullptr; // closing the descriptor drops the lock
-    return std::make_unique<SgChannel>(std::move(fd));
+    return std::make_unique<SgChannel>(std::move(fd), node);
 }
 
 } // namespace
@@ -99,10 +103,25 @@ std::unique_ptr<BlockChannel> OpenSgModuleIn(const std::string &prefix,
         if (!fd.valid())
             continue;
         if (position == index)
-            return Hold(std::move(fd));
+            return Hold(std::move(fd), path);
         ++position;
     }
     return nullptr;
+}
+
+std::string SgModulePortPath(int index) {
+    const std::vector<std::string> vendors = ConfiguredUdiskVendors();
+    if (index < 0 || vendors.empty())
+        return {};
+    int position = 0;
+    for (const std::string &path : SgNodePaths(kSgPrefix)) {
+        if (!ProbeSgNode(path, vendors).valid())
+            continue;
+        if (position == index)
+            return SgNodePortPath(path);
+        ++position;
+    }
+    return {};
 }
 
 int CountSgModules() {

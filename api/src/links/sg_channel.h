@@ -18,6 +18,9 @@ int CountSgModules();
 // nullptr when there is no module at that index or another handle holds it.
 std::unique_ptr<BlockChannel> OpenSgModule(int index);
 
+// The USB port path ("1-1.4") of module `index`, from sysfs; empty when not known.
+std::string SgModulePortPath(int index);
+
 // The same over the nodes prefix0 .. prefix255 and an explicit vendor list.
 int CountSgModulesIn(const std::string &prefix, const std::vector<std::string> &vendors);
 std::unique_ptr<BlockChannel> OpenSgModuleIn(const std::string &prefix,

@@ -21,7 +21,8 @@ constexpr int kReadAnswerMs = 8000;
 
 class SocketChannel final : public BlockChannel {
   public:
-    SocketChannel(int fd, bool sendsControlStep) : fd_(fd), control_(sendsControlStep) {}
+    SocketChannel(int fd, bool sendsControlStep, std::string path)
+        : fd_(fd), control_(sendsControlStep), path_(std::move(path)) {}
     ~SocketChannel() override { drop(); }
 
     int controlStep(int flag, uint32_t length, int waitMs) override {
@@ -53,6 +54,7 @@ class SocketChannel final : public BlockChannel {
     }
 
     bool alive() const override { return fd_ >= 0; }
+    std::string portPath() const override { return path_; }
 
   private:
     bool request(char type, const uint8_t *payload, size_t length) {
@@ -131,6 +133,7 @@ class SocketChannel final : public BlockChannel {
 
     int fd_;
     bool control_;
+    std::string path_;
 };
 
 } // namespace
@@ -166,7 +169,7 @@ std::unique_ptr<BlockChannel> OpenSocketChannel(const std::string &path, bool se
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<SocketChannel>(fd, sendsControlStep);
+    return std::make_unique<SocketChannel>(fd, sendsControlStep, path);
 }
 
 } // namespace vantor
