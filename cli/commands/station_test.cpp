@@ -13,6 +13,7 @@
 #include "images/image_quality.h"
 #include "module_id.h"
 #include "numbers.h"
+#include "progress.h"
 #include "station_link.h"
 #include "station_provision.h"
 #include "station_scratch.h"
@@ -86,8 +87,14 @@ void CaptureAndMeasure(StationLink &link, const TestPlan &plan, double timeout, 
         wait = WaitForFinger(link.session(), FingerWaitKind::Capture, timeout);
         r = wait.code;
         if (r == 0)
-            r = link.Run(
-                [&](DeviceHandle h, unsigned a) { return PSUpImage(h, a, image.data(), &length); });
+            r = link.Run([&](DeviceHandle h, unsigned a) {
+                if (!link.session().serial())
+                    return PSUpImage(h, a, image.data(), &length);
+                // Over a serial line the upload takes seconds (about 6 at 57600 baud).
+                TransferProgress progress("image upload", kPackedImageBytes,
+                                          TransferProgress::Way::FromModule);
+                return PSUpImage(h, a, image.data(), &length);
+            });
         std::string why;
         if (!TransferFault(r, link.session().serial()) || attempt == 1 || link.Stopped() ||
             !link.Reopen(why))

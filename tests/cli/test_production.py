@@ -283,6 +283,15 @@ class ProgressTests(Case):
         self.assertEqual(piped.code, 0, piped)
         self.assertNotIn("image upload", piped.err)
         self.assertNotIn("\r", piped.err)
+        self.module.ctl("place 5")
+        try:
+            code, stdout, terminal = run_with_terminal_stderr(
+                ["--json", "test", "--timeout", "5"] + list(self.SERIAL), self.env)
+        finally:
+            self.module.ctl("lift")
+        self.assertEqual(code, 0, terminal)
+        self.assertEqual(json.loads(stdout)["verdict"], "PASS", stdout)
+        self.assertIn("image upload: 36864/36864 bytes (100%)", terminal)
 
         self.ok("empty", "--yes")
         self.enroll(1, 0)
