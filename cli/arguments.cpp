@@ -72,10 +72,15 @@ const CommandDefinition *FindCommand(const std::vector<CommandDefinition> &comma
     return nullptr;
 }
 
+bool Repeatable(std::string_view name) {
+    return name == "--usb-port";
+}
+
 bool ParseCommandLine(const std::vector<std::string> &args,
                       const std::vector<CommandDefinition> &commands, ParsedArgs &parsed,
                       std::string &error) {
     parsed = ParsedArgs{};
+    parsed.given = args;
     const CommandDefinition *command = nullptr;
     std::vector<std::string> early; // options seen before the command name
     for (size_t i = 0; i < args.size(); ++i) {
@@ -158,10 +163,12 @@ bool ParseCommandLine(const std::vector<std::string> &args,
             parsed.help = true;
             continue;
         }
-        if (!parsed.values.emplace(name, value).second) {
+        if (!parsed.values.emplace(name, value).second && !Repeatable(name)) {
             error = "option '" + name + "' given twice";
             return false;
         }
+        if (Repeatable(name))
+            parsed.repeated[name].push_back(value);
         if (command == nullptr)
             early.push_back(name);
     }

@@ -34,10 +34,17 @@ struct CommandDefinition {
     std::string_view operands = {};
 };
 
+// Options that may be given more than once (a station's fixtures); every other option once.
+bool Repeatable(std::string_view name);
+
 struct ParsedArgs {
     std::string command;
     std::map<std::string, std::string, std::less<>> values; // option name -> value ("" for flags)
     std::vector<std::string> operands;                      // in the order given
+    // Every value of a repeatable option, in order (values holds the first).
+    std::map<std::string, std::vector<std::string>, std::less<>> repeated;
+    // The arguments as given, without the program name: what a command passes on.
+    std::vector<std::string> given;
     bool help = false;
 
     bool Has(std::string_view name) const { return values.find(name) != values.end(); }

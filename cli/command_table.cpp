@@ -153,6 +153,7 @@ const std::vector<CommandDefinition> &Commands() {
          Recorded({{"--timeout", true, "SECONDS", false, "10"},
                    {"--scratch-page", true, "0..15", false, "15"},
                    {"--plan", true, "FILE", false, "the built-in plan (the limits below)"},
+                   {"--watch", false, ""},
                    {"--module-id", true, "ID", false, "none; '-' reads one line of standard input"},
                    {"--id-page", true, "0..15", false, "none: the id is not kept on the module"},
                    {"--provision", false, ""},

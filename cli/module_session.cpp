@@ -64,6 +64,11 @@ bool ReadModuleChoice(const ParsedArgs &args, const CommandDefinition &command,
                     "give only one of --usb, --udisk, --usb-port, --udisk-port, --com and --port");
         return false;
     }
+    if (const auto it = args.repeated.find("--usb-port");
+        it != args.repeated.end() && it->second.size() > 1 && command.name != "test") {
+        report.Fail(kExitUsage, "--usb-port is given once, except to test several fixtures");
+        return false;
+    }
     for (const char *option : {"--usb-port", "--udisk-port"}) {
         if (const std::string *port = args.Value(option)) {
             if (port->empty()) {

@@ -1,6 +1,7 @@
 #include "station_provision.h"
 
 #include "baud_cache.h"
+#include "language.h"
 #include "module/info_page.h"
 
 #include <array>
@@ -53,7 +54,7 @@ void WriteRegister(StationLink &link, const char *step, int reg, int value,
     benchcore::ModuleInfo info;
     std::string why, retry;
     if (ReadTable(link, info, why) && info.*field == value) {
-        steps.Changed(step, Change::Done, shown + " (already set)");
+        steps.Changed(step, Change::Done, shown + Pick("（已设置）", " (already set)"));
         return;
     }
     for (int attempt = 0;; ++attempt) {
@@ -100,7 +101,9 @@ template <class Write, class Has>
 Change WriteIdentity(StationLink &link, const char *step, const std::string &shown, Write write,
                      Has hasNew, StationSteps &steps) {
     if (hasNew()) {
-        steps.Changed(step, Change::Done, shown + " (already set: an earlier run set it)");
+        steps.Changed(
+            step, Change::Done,
+            shown + Pick("（已设置：之前的运行设置的）", " (already set: an earlier run set it)"));
         return Change::Done;
     }
     std::string retry;
@@ -216,7 +219,7 @@ void Provision(StationLink &link, const Provisioning &p, StationSteps &steps) {
         choice.password = p.newPassword;
         choice.otherPassword = oldPassword;
         const Change state = WriteIdentity(
-            link, kPasswordStep, "changed (not shown)", write,
+            link, kPasswordStep, Pick("已修改（不显示）", "changed (not shown)"), write,
             [&] { return link.session().password() == p.newPassword; }, steps);
         if (state == Change::NotDone) {
             choice.password = oldPassword;

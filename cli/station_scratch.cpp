@@ -1,5 +1,6 @@
 #include "station_scratch.h"
 
+#include "language.h"
 #include "texts/notepad_text.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ std::string Restore(StationLink &link, int page, const Page &old) {
 } // namespace
 
 void TestScratchPage(StationLink &link, int page, StationSteps &steps) {
-    const std::string name = "page " + std::to_string(page);
+    const std::string name = Pick("第 ", "page ") + std::to_string(page) + Pick(" 页", "");
     Page old{};
     std::string retry;
     int r = link.Read(
@@ -85,9 +86,10 @@ void TestScratchPage(StationLink &link, int page, StationSteps &steps) {
             steps.Retried(kNotepadStep, retry);
             return;
         }
-        const std::string restored = untouched ? " (unchanged)" : ", restored";
+        const std::string restored =
+            untouched ? Pick("（未改变）", " (unchanged)") : Pick("，已恢复", ", restored");
         if (w == 0 && b == 0 && back == pattern) {
-            steps.Pass(kNotepadStep, name + " written, read back" + restored);
+            steps.Pass(kNotepadStep, name + Pick("已写入并读回", " written, read back") + restored);
             steps.Retried(kNotepadStep, retry);
             return;
         }

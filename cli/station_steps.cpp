@@ -1,6 +1,7 @@
 #include "station_steps.h"
 
 #include "exit_codes.h"
+#include "language.h"
 
 #include <algorithm>
 
@@ -10,11 +11,56 @@ namespace {
 
 constexpr size_t kNameColumn = 17; // the longest step name, so that the details line up
 
+// The step's name for people: the JSON keeps the English name as the step's key.
+std::string Title(const std::string &step) {
+    static const std::pair<const char *, const char *> kChinese[] = {
+        {"password", "密码"},
+        {"module id", "模块编号"},
+        {"information page", "信息页"},
+        {"capture", "采集图像"},
+        {"image quality", "图像质量"},
+        {"template count", "模板数"},
+        {"notepad", "记事本"},
+        {"write module id", "写入模块编号"},
+        {"set packet size", "设置包大小"},
+        {"set password", "设置密码"},
+        {"set address", "设置地址"},
+        {"set baud", "设置波特率"},
+    };
+    if (ChineseLocale())
+        for (auto [english, chinese] : kChinese)
+            if (step == english)
+                return chinese;
+    return step;
+}
+
+std::string ResultWord(const std::string &result) {
+    if (!ChineseLocale())
+        return result;
+    return result == "PASS"   ? "通过"
+           : result == "FAIL" ? "失败"
+           : result == "SKIP" ? "跳过"
+                              : "未知";
+}
+
+// Steps for people: their titles, joined.
 std::string List(const std::vector<std::string> &names) {
     std::string out;
     for (const std::string &name : names)
-        out += (out.empty() ? "" : ", ") + name;
+        out += (out.empty() ? "" : Pick("、", ", ")) + Title(name);
     return out;
+}
+
+// A text's width on a terminal: a CJK character takes two columns.
+size_t Columns(const std::string &text) {
+    size_t columns = 0;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        columns += length >= 3 ? 2 : 1;
+        i += length;
+    }
+    return columns;
 }
 
 } // namespace
@@ -87,17 +133,27 @@ void StationSteps::Publish(Report &report, const std::string &notRun) const {
     for (const std::string &name : plan_)
         if (!Ran(name))
             ordered.push_back(
-                {"SKIP", name, stopped_ ? "not run: the test was stopped" : notRun, {}, {}, 0, {}});
+                {"SKIP",
+                 name,
+                 stopped_ ? Pick("未执行：测试已停止", "not run: the test was stopped") : notRun,
+                 {},
+                 {},
+                 0,
+                 {}});
 
     Report::TextObjects list;
     std::vector<std::string> failed, unknown;
     for (const Step &step : ordered) {
         std::string detail = step.detail;
         if (!step.retry.empty())
-            detail += " (retried once after " + step.retry + ")";
-        std::string name = step.name;
-        name.resize(std::max(name.size(), kNameColumn), ' ');
-        report.Line(step.result + "  " + name + " " + detail);
+            detail +=
+                Pick("（", " (retried once after ") + step.retry + Pick(" 后重试了一次）", ")");
+        std::string name = Title(step.name);
+        name.append(kNameColumn > Columns(name) ? kNameColumn - Columns(name) : 0, ' ');
+        std::string result = ResultWord(step.result);
+        if (ChineseLocale())
+            result.append(4 - std::min<size_t>(4, Columns(result)), ' ');
+        report.Line(result + "  " + name + " " + detail);
         std::vector<std::pair<std::string, std::string>> fields = {
             {"step", step.name}, {"result", step.result}, {"detail", step.detail}};
         if (!step.state.empty())
@@ -119,24 +175,33 @@ void StationSteps::Publish(Report &report, const std::string &notRun) const {
     report.Field("steps", list);
     if (!unknown.empty())
         report.Field("unknown", unknown);
-    const std::string unsure = unknown.empty()
-                                   ? ""
-                                   : "; not known whether the module took it: " + List(unknown) +
-                                         " (see the step; run the same command again)";
+    const std::string unsure =
+        unknown.empty()
+            ? ""
+            : Pick("；不确定模块是否已执行：", "; not known whether the module took it: ") +
+                  List(unknown) +
+                  Pick("（见该步骤；请再次运行同一命令）",
+                       " (see the step; run the same command again)");
+    // "2 of 7 steps: " / "7 步中 2 步："
+    const auto share = [&](size_t n) {
+        return ChineseLocale() ? total + " 步中 " + std::to_string(n) + " 步："
+                               : std::to_string(n) + " of " + total + " steps: ";
+    };
     if (stopped_) {
-        report.Line("STOPPED  before the end" + unsure);
-        report.Fail(kExitInterrupted, "stopped" + unsure);
+        report.Line(Pick("已停止  未完成", "STOPPED  before the end") + unsure);
+        report.Fail(kExitInterrupted, Pick("已停止", "stopped") + unsure);
     } else if (!unknown.empty()) {
-        report.Line("UNKNOWN  " + std::to_string(unknown.size()) + " of " + total + " steps: " +
-                    List(unknown) + (failed.empty() ? "" : "; failed: " + List(failed)));
-        report.Fail(kExitStateUnknown, "station test left the module's state unknown: " +
-                                           List(unknown) + "; run the same command again");
+        report.Line(Pick("未知  ", "UNKNOWN  ") + share(unknown.size()) + List(unknown) +
+                    (failed.empty() ? "" : Pick("；失败：", "; failed: ") + List(failed)));
+        report.Fail(
+            kExitStateUnknown,
+            Pick("站测试后模块状态未知：", "station test left the module's state unknown: ") +
+                List(unknown) + Pick("；请再次运行同一命令", "; run the same command again"));
     } else if (!failed.empty()) {
-        report.Line("FAIL  " + std::to_string(failed.size()) + " of " + total +
-                    " steps: " + List(failed));
-        report.Fail(kExitTestFailed, "station test failed: " + List(failed));
+        report.Line(Pick("失败  ", "FAIL  ") + share(failed.size()) + List(failed));
+        report.Fail(kExitTestFailed, Pick("站测试失败：", "station test failed: ") + List(failed));
     } else {
-        report.Line("PASS  all " + total + " steps");
+        report.Line(Pick("通过  全部 ", "PASS  all ") + total + Pick(" 步", " steps"));
     }
 }
 

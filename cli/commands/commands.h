@@ -33,6 +33,8 @@ void RunSet(CommandContext &ctx);
 void RunConvert(CommandContext &ctx);
 void RunBurn(CommandContext &ctx);
 void RunStationTest(CommandContext &ctx);
+// test with several --usb-port fixtures or --watch (station_fixtures.cpp).
+void RunStationFixtures(CommandContext &ctx);
 void RunEvaluate(CommandContext &ctx);
 void RunResultsList(CommandContext &ctx);
 void RunResultsExport(CommandContext &ctx);

@@ -11,6 +11,7 @@
 #include "exit_codes.h"
 #include "finger_wait.h"
 #include "images/image_quality.h"
+#include "language.h"
 #include "module_id.h"
 #include "numbers.h"
 #include "progress.h"
@@ -77,7 +78,7 @@ constexpr const char *kPasswordStep = "password", *kInfoStep = "information page
 // during the wait or the upload is tried once more on a link opened again.
 void CaptureAndMeasure(StationLink &link, const TestPlan &plan, double timeout, StationSteps &steps,
                        Report &report) {
-    Notice("Please put your finger on the sensor...");
+    Notice(Pick("请将手指放在传感器上...", "Please put your finger on the sensor..."));
     std::vector<uint8_t> image(kImageWidth * kImageHeight, 0);
     int length = 0;
     FingerWait wait;
@@ -107,10 +108,11 @@ void CaptureAndMeasure(StationLink &link, const TestPlan &plan, double timeout, 
         steps.Fail(kCaptureStep, wait.timedOut ? "no finger within the time limit: " + ResultText(r)
                                                : ResultText(r));
         steps.Retried(kCaptureStep, retry);
-        steps.Skip(kQualityStep, "no image");
+        steps.Skip(kQualityStep, Pick("没有图像", "no image"));
         return;
     }
-    steps.Pass(kCaptureStep, "image of " + std::to_string(length) + " bytes");
+    steps.Pass(kCaptureStep,
+               Pick("图像 ", "image of ") + std::to_string(length) + Pick(" 字节", " bytes"));
     steps.Retried(kCaptureStep, retry);
     if (length == kPackedImageBytes)
         image = benchcore::ExpandPackedImage(image.data(), kPackedImageBytes);
@@ -122,8 +124,9 @@ void CaptureAndMeasure(StationLink &link, const TestPlan &plan, double timeout, 
     steps.Figure("image_mean", q.mean);
     steps.Figure("image_spread", q.spread);
     steps.Figure("blank_row_share", q.blankRowShare);
-    const std::string text = "mean " + benchcore::FixedNumber(q.mean, 1) + ", spread " +
-                             benchcore::FixedNumber(q.spread, 1) + ", blank rows " +
+    const std::string text = Pick("均值 ", "mean ") + benchcore::FixedNumber(q.mean, 1) +
+                             Pick("，离散度 ", ", spread ") + benchcore::FixedNumber(q.spread, 1) +
+                             Pick("，空白行 ", ", blank rows ") +
                              benchcore::FixedNumber(100 * q.blankRowShare, 0) + "%";
     const bool good = q.mean >= plan.minMean && q.mean <= plan.maxMean &&
                       q.spread >= plan.minSpread && q.blankRowShare <= plan.maxBlankRowShare;
@@ -154,9 +157,11 @@ void ReadInformationPage(StationLink &link, const TestPlan &plan, StationSteps &
         steps.Fail(kInfoStep, "software version '" + info.version + "', the plan wants '" +
                                   plan.firmwareVersion + "'");
     else if (read)
-        steps.Pass(kInfoStep, "library of " + std::to_string(info.capacity) + " pages, level " +
-                                  std::to_string(info.securityLevel) + ", address " +
-                                  benchcore::AddressHex(info) + ", sensor " + info.sensor);
+        steps.Pass(kInfoStep, Pick("指纹库 ", "library of ") + std::to_string(info.capacity) +
+                                  Pick(" 页，安全等级 ", " pages, level ") +
+                                  std::to_string(info.securityLevel) +
+                                  Pick("，地址 ", ", address ") + benchcore::AddressHex(info) +
+                                  Pick("，传感器 ", ", sensor ") + info.sensor);
     else
         steps.Fail(kInfoStep, reading.error());
     steps.Retried(kInfoStep, retry);
@@ -172,7 +177,7 @@ void CountTemplates(StationLink &link, const TestPlan &plan, StationSteps &steps
     if (r == 0) {
         steps.Figure("templates", count);
         report.Field("templates", static_cast<long long>(count));
-        const std::string shown = std::to_string(count) + " templates";
+        const std::string shown = std::to_string(count) + Pick(" 个模板", " templates");
         if (count < plan.minTemplates || (plan.maxTemplates >= 0 && count > plan.maxTemplates))
             steps.Fail(kCountStep,
                        shown + " (the plan wants " + std::to_string(plan.minTemplates) +
@@ -190,6 +195,11 @@ void CountTemplates(StationLink &link, const TestPlan &plan, StationSteps &steps
 } // namespace
 
 void RunStationTest(CommandContext &ctx) {
+    if (const auto it = ctx.args.repeated.find("--usb-port");
+        ctx.args.Has("--watch") || (it != ctx.args.repeated.end() && it->second.size() > 1)) {
+        RunStationFixtures(ctx);
+        return;
+    }
     long long timeout = 10, scratch = 15;
     Provisioning provisioning;
     ModuleChoice choice;
@@ -243,7 +253,7 @@ void RunStationTest(CommandContext &ctx) {
             steps.Stop();
         else
             steps.Fail(kPasswordStep, opening.error());
-        steps.Publish(ctx.report, "the module did not open");
+        steps.Publish(ctx.report, Pick("模块未打开", "the module did not open"));
         steps.Record(ctx.recording.record());
         return;
     }
@@ -254,7 +264,7 @@ void RunStationTest(CommandContext &ctx) {
         found = " (with the new " +
                 std::string(module.address() != choice.address ? "address" : "password") +
                 " an earlier provisioning run set)";
-    steps.Pass(kPasswordStep, "checked on " + module.name() + found);
+    steps.Pass(kPasswordStep, Pick("已验证：", "checked on ") + module.name() + found);
     steps.Retried(kPasswordStep, module.retried());
     const auto run = [&](auto step) {
         if (!link.Stopped())
@@ -274,7 +284,8 @@ void RunStationTest(CommandContext &ctx) {
     if (!provisioningSteps.empty() && !link.Stopped()) {
         if (!steps.Passed()) {
             for (const std::string &step : provisioningSteps)
-                steps.Skip(step, "not done on a module that failed a check");
+                steps.Skip(step, Pick("模块未通过检查，不做设置",
+                                      "not done on a module that failed a check"));
         } else {
             // The id first: it changes nothing the link depends on.
             if (writeId && idPageEmpty)
@@ -289,7 +300,7 @@ void RunStationTest(CommandContext &ctx) {
     }
     if (link.Stopped())
         steps.Stop();
-    steps.Publish(ctx.report, "not run");
+    steps.Publish(ctx.report, Pick("未执行", "not run"));
     steps.Record(ctx.recording.record());
 }
 

@@ -10,6 +10,7 @@ import json
 import os
 import pty
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -389,6 +390,25 @@ class StationTests(Case):
         self.assertEqual(len(lines), 7, text.out)
         self.assertTrue(all(line.startswith("PASS  ") for line in lines), text.out)
 
+    def test_station_lines_in_chinese_under_zh_CN(self):
+        env = dict(self.env, LANG="zh_CN.UTF-8")
+        self.module.ctl("place 7")
+        try:
+            text = run(CLI, ["test", "--timeout", "2"], env=env)
+            reply = run(CLI, ["--json", "test", "--timeout", "2"], env=env)
+        finally:
+            self.module.ctl("lift")
+        self.assertEqual(text.code, 0, text)
+        lines = text.out.splitlines()
+        self.assertEqual([line.split()[:2] for line in lines[:3]],
+                         [["通过", "密码"], ["通过", "信息页"], ["通过", "采集图像"]], text.out)
+        self.assertEqual(lines[-1], "通过  全部 6 步")
+        self.assertIn("请将手指放在传感器上", text.err)
+        # The JSON keeps its keys and step names: only the details are for people.
+        steps = reply.json()["steps"]
+        self.assertEqual(steps[0]["step"], "password")
+        self.assertEqual({s["result"] for s in steps}, {"PASS"})
+
     def test_each_failing_step_is_reported_and_the_module_is_left_as_it_was(self):
         kept = "01 " * 31 + "02"
         self.ok("notepad-write", "--page", "15", "--hex", kept)
@@ -553,6 +573,82 @@ class PlanTests(Case):
             result = self.station(plan)
             self.assertEqual(result.code, 3, (plan, result))
             self.assertIn(reason, result.json()["error"], str(plan)[:80])
+
+
+class FixtureTests(unittest.TestCase):
+    """Several fixtures tested in parallel, and --watch waiting for the next module."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="cli-fixtures-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("VANTOR_")}
+        self.env.update(LANG="C.UTF-8", XDG_CACHE_HOME=self.dir)
+        self.env.pop("LC_ALL", None)
+
+    def module_at(self, name, finger):
+        """A virtual module on the USB socket <dir>/<name>.sock, with a finger on its sensor."""
+        socket_path = os.path.join(self.dir, name + ".sock")
+        control = os.path.join(self.dir, name + ".control")
+        proc = subprocess.Popen([VMODULE, "--usb", socket_path, "--control", control],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        self.assertEqual(proc.stdout.readline().strip(), b"ready")
+        self.control(control, "place %d" % finger)
+        return socket_path, control, proc
+
+    def control(self, path, line):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.connect(path)
+            s.sendall(line.encode() + b"\n")
+            self.assertTrue(s.recv(200).startswith(b"ok"), line)
+
+    def test_fixtures_in_parallel_each_with_its_own_result(self):
+        fixtures = [self.module_at(name, finger) for name, finger in
+                    [("a", 1), ("b", 2), ("c", 3)]]
+        self.env["VANTOR_VIRTUAL_USB"] = ":".join(path for path, _, _ in fixtures)
+        a, b, c = (path for path, _, _ in fixtures)
+        self.control(fixtures[2][1], "fail 1D 24")
+        result = run(CLI, ["test", "--timeout", "2", "--usb-port", a, "--usb-port", c],
+                     env=self.env)
+        self.assertEqual(result.code, 6, result)
+        lines = sorted(result.out.splitlines())
+        self.assertEqual(len(lines), 2, result)
+        self.assertEqual(lines[0], a + "  PASS  -  all 6 steps")
+        self.assertEqual(lines[1], c + "  FAIL  -  template count FAIL")
+        reply = run(CLI, ["--json", "test", "--timeout", "2", "--usb-port", b, "--usb-port", a],
+                    env=self.env)
+        self.assertEqual(reply.code, 0, reply)
+        objects = [json.loads(line) for line in reply.out.splitlines()]
+        self.assertEqual(sorted(o["fixture"] for o in objects[:2]), sorted([a, b]))
+        self.assertEqual({o["verdict"] for o in objects[:2]}, {"PASS"})
+        self.assertEqual(objects[2]["fixtures_tested"], 2)
+        refused = run(CLI, ["test", "--usb-port", a, "--usb-port", b, "--module-id", "X"],
+                      env=self.env)
+        self.assertEqual(refused.code, 2, refused)
+        self.assertEqual(run(CLI, ["open", "--usb-port", a, "--usb-port", b], env=self.env).code,
+                         2)
+
+    def test_watch_tests_each_module_that_comes_once(self):
+        path = os.path.join(self.dir, "w.sock")
+        self.env["VANTOR_VIRTUAL_USB"] = path
+        watch = subprocess.Popen([CLI, "--json", "test", "--watch", "--timeout", "2"],
+                                 env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: watch.poll() is None and (watch.kill(), watch.wait()))
+        seen = []
+        for finger in (4, 5):
+            _, _, module = self.module_at("w", finger)
+            line = watch.stdout.readline()
+            reply = json.loads(line)
+            self.assertEqual((reply["fixture"], reply["verdict"]), (path, "PASS"), line)
+            seen.append(reply["image_mean"])
+            time.sleep(1)  # still there: not tested again
+            module.terminate()
+            module.wait()
+            time.sleep(0.5)  # gone: the next module on the port is a new one
+        watch.send_signal(signal.SIGINT)
+        rest, _ = watch.communicate(timeout=30)
+        self.assertEqual(watch.returncode, 130)
+        self.assertEqual(json.loads(rest)["fixtures_tested"], 2, rest)
 
 
 class BlankSensorTests(Case):
