@@ -50,6 +50,51 @@ std::string Status(const Sensor &sensor, const Faults &faults, const Module &mod
     return out.str();
 }
 
+const std::pair<const char *, AnswerFault> kAnswerFaults[] = {
+    {"noise", AnswerFault::Noise},
+    {"checksum", AnswerFault::Checksum},
+    {"identifier", AnswerFault::Identifier},
+    {"drop", AnswerFault::Drop}};
+
+constexpr uint64_t kMaxArmedCommand = 1000000000;
+constexpr uint64_t kMaxStallPackets = 1000000;
+constexpr char kArmUsage[] = "error usage: arm <n >= 1> noise|checksum|identifier|drop|stall "
+                             "<packets>|fail <code>|lost|hold";
+
+// "arm <n> <what...>": the fault for the nth command frame from now.
+std::string ArmCommand(const std::vector<std::string> &words, Faults &faults) {
+    const size_t n = words.size();
+    uint64_t nth = 0, value = 0;
+    if (n < 3 || !ParseNumber(words[1], kMaxArmedCommand, nth) || nth == 0)
+        return kArmUsage;
+    const std::string &what = words[2];
+    ArmedFault fault;
+    if (n == 3 && (what == "lost" || what == "hold")) {
+        fault.kind = what == "lost" ? ArmedFault::Kind::Lost : ArmedFault::Kind::Hold;
+    } else if (n == 4 && what == "stall" && ParseNumber(words[3], kMaxStallPackets, value)) {
+        fault.kind = ArmedFault::Kind::Stall;
+        fault.count = static_cast<int>(value);
+    } else if (n == 4 && what == "fail" && ParseNumber(words[3], 0xFF, value)) {
+        fault.kind = ArmedFault::Kind::Fail;
+        fault.code = static_cast<uint8_t>(value);
+    } else {
+        bool found = false;
+        for (const auto &[name, answer] : kAnswerFaults) {
+            if (n == 3 && what == name) {
+                fault.answer = answer;
+                found = true;
+            }
+        }
+        if (!found)
+            return kArmUsage;
+    }
+    faults.Arm(nth, fault);
+    std::string reply = "ok arm";
+    for (size_t i = 1; i < n; ++i)
+        reply += " " + words[i];
+    return reply;
+}
+
 } // namespace
 
 std::string RunControlCommand(const std::string &line, Sensor &sensor, Faults &faults,
@@ -89,12 +134,7 @@ std::string RunControlCommand(const std::string &line, Sensor &sensor, Faults &f
         return "ok fail " + words[1] + " " + words[2];
     }
     if (cmd == "fault" && n == 2) {
-        static const std::pair<const char *, AnswerFault> kFaults[] = {
-            {"noise", AnswerFault::Noise},
-            {"checksum", AnswerFault::Checksum},
-            {"identifier", AnswerFault::Identifier},
-            {"drop", AnswerFault::Drop}};
-        for (const auto &[name, fault] : kFaults) {
+        for (const auto &[name, fault] : kAnswerFaults) {
             if (words[1] == name) {
                 faults.SetAnswerFault(fault);
                 return "ok fault " + words[1];
@@ -102,13 +142,23 @@ std::string RunControlCommand(const std::string &line, Sensor &sensor, Faults &f
         }
     }
     if (cmd == "fault" && n == 3 && words[1] == "stall") {
-        if (!ParseNumber(words[2], 1000000, a))
+        if (!ParseNumber(words[2], kMaxStallPackets, a))
             return "error usage: fault stall <packets>";
         faults.Stall(static_cast<int>(a));
         return "ok fault stall " + words[2];
     }
     if (cmd == "fault")
         return "error usage: fault noise|checksum|identifier|drop|stall <n>";
+    if (cmd == "arm")
+        return ArmCommand(words, faults);
+    if (cmd == "disarm" && n == 1) {
+        faults.Disarm();
+        return "ok disarmed";
+    }
+    if (cmd == "release" && n == 1)
+        return faults.Release() ? "ok released" : "error no command is held";
+    if (cmd == "state" && n == 1)
+        return "ok " + module.DescribeState();
     if (cmd == "status" && n == 1)
         return Status(sensor, faults, module);
     return "error unknown command: " + cmd;

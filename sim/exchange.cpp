@@ -29,7 +29,9 @@ void Exchange::AddAnswer(uint8_t code, const std::vector<uint8_t> &values, Reply
     payload.reserve(values.size() + 1);
     payload.push_back(code);
     payload.insert(payload.end(), values.begin(), values.end());
-    switch (faults_.TakeAnswerFault()) {
+    AnswerFault fault = armed_answer_ ? *armed_answer_ : faults_.TakeAnswerFault();
+    armed_answer_.reset();
+    switch (fault) {
     case AnswerFault::None: EncodeFrame(module_.Address(), kAnswer, payload, reply.bytes); break;
     case AnswerFault::Noise:
         reply.bytes.insert(reply.bytes.end(), std::begin(kNoise), std::end(kNoise));
@@ -53,7 +55,8 @@ void Exchange::AddAnswer(uint8_t code, const std::vector<uint8_t> &values, Reply
 
 void Exchange::AddStream(const std::vector<uint8_t> &data, Reply &reply) {
     const size_t size = static_cast<size_t>(module_.PacketSize());
-    std::optional<int> stall = faults_.TakeStall();
+    std::optional<int> stall = armed_stall_ ? armed_stall_ : faults_.TakeStall();
+    armed_stall_.reset();
     size_t sent = 0;
     for (size_t offset = 0; offset < data.size(); offset += size, ++sent) {
         if (stall && sent >= static_cast<size_t>(*stall))
@@ -67,16 +70,63 @@ void Exchange::AddStream(const std::vector<uint8_t> &data, Reply &reply) {
 
 Reply Exchange::OnPacket(const Packet &packet, ParseStatus status, LinkKind link,
                          Clock::time_point now) {
-    Reply reply;
     if (packet.address != module_.Address() || packet.id != kCommand)
+        return {};
+    std::optional<ArmedFault> armed = faults_.CountCommand();
+    if (armed && armed->kind == ArmedFault::Kind::Hold) {
+        held_ = Held{packet, status, link};
+        faults_.MarkHeld(packet.payload.empty() ? 0 : packet.payload[0]);
+        Reply reply;
+        reply.silent = true;
         return reply;
+    }
+    return Carry(packet, status, link, now, armed);
+}
+
+Reply Exchange::TakeReleased(Clock::time_point now) {
+    Held held = std::move(*held_);
+    held_.reset();
+    faults_.ClearHeld();
+    return Carry(held.packet, held.status, held.link, now, std::nullopt);
+}
+
+Reply Exchange::Carry(const Packet &packet, ParseStatus status, LinkKind link,
+                      Clock::time_point now, const std::optional<ArmedFault> &armed) {
+    using Kind = ArmedFault::Kind;
+    std::optional<uint8_t> forced;
+    if (armed && armed->kind == Kind::Answer)
+        armed_answer_ = armed->answer;
+    if (armed && armed->kind == Kind::Stall)
+        armed_stall_ = armed->count;
+    if (armed && armed->kind == Kind::Fail)
+        forced = armed->code;
+    Reply reply = Execute(packet, status, link, now, forced);
+    // A USB transfer has no answer to damage; a drop armed for it still closes the link.
+    if (armed_answer_ == AnswerFault::Drop)
+        reply.drop = true;
+    armed_answer_.reset();
+    armed_stall_.reset();
+    if (armed && armed->kind == Kind::Lost) {
+        // Carried out, but the answer (and any upload after it) never reaches the host.
+        reply.bytes.clear();
+        reply.raw.clear();
+        reply.silent = true;
+    }
+    return reply;
+}
+
+Reply Exchange::Execute(const Packet &packet, ParseStatus status, LinkKind link,
+                        Clock::time_point now, std::optional<uint8_t> forced) {
+    Reply reply;
     if (status != ParseStatus::Ok || packet.payload.empty()) {
         AddAnswer(code::kBadPacket, {}, reply);
         return reply;
     }
     const uint8_t instruction = packet.payload[0];
     const std::span<const uint8_t> params = std::span(packet.payload).subspan(1);
-    if (std::optional<uint8_t> forced = faults_.TakeFailure(instruction)) {
+    if (!forced)
+        forced = faults_.TakeFailure(instruction);
+    if (forced) {
         // On USB the raw transfers have no answer to carry the code: the transfer fails.
         if (link == LinkKind::Serial || !RawOnUsb(instruction))
             AddAnswer(*forced, {}, reply);

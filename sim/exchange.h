@@ -19,7 +19,8 @@ struct Reply {
     Transfer download = Transfer::None;
     uint8_t download_buffer = 0;
     size_t download_size = 0;
-    bool drop = false; // close the link instead of answering
+    bool drop = false;   // close the link instead of answering
+    bool silent = false; // the command was taken but nothing goes back (a lost or held answer)
 };
 
 class Exchange {
@@ -33,14 +34,33 @@ class Exchange {
     Reply OnDownloadEnd(Transfer kind, uint8_t buffer, const std::vector<uint8_t> &data,
                         bool intact, uint8_t bad_code, LinkKind link);
 
+    // A command that `arm ... hold` holds waits here: Holding() is true for its link until
+    // `release`; then ReleaseDue() turns true and TakeReleased() carries it out.
+    bool Holding(LinkKind link) const { return held_ && held_->link == link; }
+    bool ReleaseDue(LinkKind link) const { return Holding(link) && faults_.ReleaseRequested(); }
+    Reply TakeReleased(Clock::time_point now);
+
     Module &module() { return module_; }
 
   private:
+    struct Held {
+        Packet packet;
+        ParseStatus status;
+        LinkKind link;
+    };
+    Reply Carry(const Packet &packet, ParseStatus status, LinkKind link, Clock::time_point now,
+                const std::optional<ArmedFault> &armed);
+    Reply Execute(const Packet &packet, ParseStatus status, LinkKind link, Clock::time_point now,
+                  std::optional<uint8_t> forced);
     void AddAnswer(uint8_t code, const std::vector<uint8_t> &values, Reply &reply);
     void AddStream(const std::vector<uint8_t> &data, Reply &reply);
 
     Module &module_;
     Faults &faults_;
+    // Armed for the command being carried out; they go before the faults set for "the next".
+    std::optional<AnswerFault> armed_answer_;
+    std::optional<int> armed_stall_;
+    std::optional<Held> held_;
 };
 
 } // namespace vmodule

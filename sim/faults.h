@@ -1,5 +1,7 @@
 // Faults that the control socket arms for the next exchanges: a forced confirmation code for
-// an instruction, a damaged or missing answer, an upload stream that stops.
+// an instruction, a damaged or missing answer, an upload stream that stops; and one fault armed
+// for the Nth command frame from now, whatever its instruction, so that a test can walk an
+// operation made of many commands and hit each of them in turn.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,21 @@
 namespace vmodule {
 
 enum class AnswerFault { None, Noise, Checksum, Identifier, Drop };
+
+// What happens to the command an `arm` counts down to.
+struct ArmedFault {
+    enum class Kind {
+        Answer, // its answer is damaged or dropped (`answer`)
+        Stall,  // its upload stops after `count` packets
+        Fail,   // it answers `code` and does nothing
+        Lost,   // it is carried out, but no answer goes back
+        Hold,   // it waits unanswered until `release`, then is carried out
+    };
+    Kind kind = Kind::Answer;
+    AnswerFault answer = AnswerFault::None;
+    int count = 0;
+    uint8_t code = 0;
+};
 
 class Faults {
   public:
@@ -26,6 +43,22 @@ class Faults {
     void Stall(int packets) { stall_ = packets; }
     std::optional<int> TakeStall();
 
+    // The `nth` command frame from now (1 = the next one) gets `fault`; replaces an earlier arm.
+    void Arm(uint64_t nth, ArmedFault fault) { armed_ = {nth, fault}; }
+    void Disarm() { armed_.reset(); }
+    // Counts one command frame for this module; returns the armed fault when it is its turn.
+    std::optional<ArmedFault> CountCommand();
+
+    // A held command: the exchange marks it; `release` lets it go.
+    void MarkHeld(uint8_t instruction) { held_ = instruction; }
+    bool Held() const { return held_.has_value(); }
+    bool Release();
+    bool ReleaseRequested() const { return release_; }
+    void ClearHeld() {
+        held_.reset();
+        release_ = false;
+    }
+
     std::string Describe() const;
 
   private:
@@ -36,6 +69,14 @@ class Faults {
     std::map<uint8_t, Failure> failures_;
     AnswerFault answer_ = AnswerFault::None;
     std::optional<int> stall_;
+    struct Armed {
+        uint64_t left; // command frames until the armed one, counting it
+        ArmedFault fault;
+    };
+    std::optional<Armed> armed_;
+    uint64_t commands_ = 0; // command frames for this module since the start
+    std::optional<uint8_t> held_;
+    bool release_ = false;
 };
 
 } // namespace vmodule

@@ -66,6 +66,10 @@ class Module {
     // FNV-1a (64 bits) of the code image of the last burn that completed, 0 before any: lets a
     // test see that the module holds exactly the bytes sent.
     uint64_t FirmwareDigest() const { return firmware_digest_; }
+    // What the module keeps, as a line of digests for a test to compare between runs:
+    // "pages=N occupied=0-3,7 library=… notepad=… registers=… address=… password=… image=…
+    // firmware=…" (see module_digest.cpp).
+    std::string DescribeState() const;
     // Search threshold of a security level.
     static int Threshold(int level);
 

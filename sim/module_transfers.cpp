@@ -3,24 +3,12 @@
 #include <cstring>
 
 #include "codes.h"
+#include "digest.h"
 #include "image_pack.h"
 #include "module.h"
 #include "module_answers.h"
 
 namespace vmodule {
-
-namespace {
-
-uint64_t Fnv1a64(std::span<const uint8_t> data) {
-    uint64_t hash = 0xcbf29ce484222325ULL;
-    for (uint8_t byte : data) {
-        hash ^= byte;
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
-} // namespace
 
 using namespace answers;
 

@@ -146,6 +146,8 @@ void SerialLink::Arm(Poller &poller) {
         poller.WakeAt(quiet_until_);
         return;
     }
+    if (exchange_.ReleaseDue(LinkKind::Serial))
+        poller.WakeAt(now);
     short events = POLLIN;
     if (realtime_ && !input_.Empty())
         poller.WakeAt(input_.NextDue(BytesPerSecond()));
@@ -169,6 +171,8 @@ void SerialLink::Arm(Poller &poller) {
 void SerialLink::Handle(const Poller &poller, Clock::time_point now) {
     if (master_ < 0)
         return;
+    if (exchange_.ReleaseDue(LinkKind::Serial))
+        Answer(exchange_.TakeReleased(now), now);
     const short events = poller.Events(slot_);
     if (events & POLLIN)
         ReadInput(now);
@@ -253,8 +257,11 @@ void SerialLink::OnFrame(const Packet &packet, ParseStatus status, Clock::time_p
             download_ = {};
         }
     }
-    Reply reply = exchange_.OnPacket(packet, status, LinkKind::Serial, now);
-    if (reply.bytes.empty() && !reply.drop && reply.download == Transfer::None)
+    Answer(exchange_.OnPacket(packet, status, LinkKind::Serial, now), now);
+}
+
+void SerialLink::Answer(const Reply &reply, Clock::time_point now) {
+    if (reply.bytes.empty() && !reply.drop && reply.download == Transfer::None && !reply.silent)
         return;
     // A new command ends whatever the module was still sending. The host purged its input
     // before it sent the command, but an unfinished stream may have refilled the terminal

@@ -45,6 +45,7 @@ class SerialLink {
     void TakeFrames(Clock::time_point now);
     double BytesPerSecond() const;
     void OnFrame(const Packet &packet, ParseStatus status, Clock::time_point now);
+    void Answer(const Reply &reply, Clock::time_point now);
     void OnDownloadPacket(const Packet &packet, ParseStatus status, Clock::time_point now);
     void Send(const Reply &reply);
     void Queue(std::vector<uint8_t> bytes);

@@ -43,6 +43,8 @@ void SocketLink::Close() {
 
 void SocketLink::Arm(Poller &poller) {
     listen_slot_ = client_slot_ = kNoSlot;
+    if (exchange_.ReleaseDue(kind_))
+        poller.WakeAt(Clock::now());
     if (client_ >= 0) {
         short events = 0;
         if (output_.size() < kMaxPendingOutput && !close_after_output_)
@@ -57,6 +59,19 @@ void SocketLink::Arm(Poller &poller) {
 }
 
 void SocketLink::Handle(const Poller &poller, Clock::time_point now) {
+    if (exchange_.ReleaseDue(kind_)) {
+        // A held command goes ahead: carried out even when its host has gone.
+        Reply reply = exchange_.TakeReleased(now);
+        if (client_ >= 0) {
+            TakeReply(std::move(reply), now);
+            if (waiting_read_) {
+                const size_t wanted = *waiting_read_;
+                waiting_read_.reset();
+                Read(wanted);
+            }
+            WriteOutput();
+        }
+    }
     if (poller.Events(listen_slot_) & POLLIN)
         Accept();
     const short events = poller.Events(client_slot_);
@@ -76,6 +91,7 @@ void SocketLink::Accept() {
     input_.clear();
     output_.clear();
     close_after_output_ = false;
+    waiting_read_.reset();
     ClearPending();
 }
 
@@ -85,6 +101,7 @@ void SocketLink::Disconnect() {
     client_ = -1;
     input_.clear();
     output_.clear();
+    waiting_read_.reset();
     ClearPending();
 }
 
@@ -185,13 +202,19 @@ bool SocketLink::TakeWrite(std::span<const uint8_t> payload, Clock::time_point n
         return false; // neither a command nor awaited data: refused
     if (download_.Active())
         std::fprintf(stderr, "vmodule: download abandoned for a new command\n");
-    Reply reply = exchange_.OnPacket(packet, status, kind_, now);
+    TakeReply(exchange_.OnPacket(packet, status, kind_, now), now);
+    return true;
+}
+
+// Makes what the module answered to a command the next reads' data.
+void SocketLink::TakeReply(Reply reply, Clock::time_point now) {
     if (reply.drop) {
         close_after_output_ = true;
-        return true;
+        return;
     }
-    if (reply.bytes.empty() && reply.raw.empty() && reply.download == Transfer::None)
-        return true; // not for this module: the old answer, if any, stays
+    if (reply.bytes.empty() && reply.raw.empty() && reply.download == Transfer::None &&
+        !reply.silent)
+        return; // not for this module: the old answer, if any, stays
     ClearPending();
     answer_ = std::move(reply.bytes);
     if (!reply.raw.empty()) {
@@ -206,7 +229,6 @@ bool SocketLink::TakeWrite(std::span<const uint8_t> payload, Clock::time_point n
         download_.limit = reply.download_size;
         download_.last = now;
     }
-    return true;
 }
 
 void SocketLink::OnRead(std::span<const uint8_t> payload) {
@@ -215,6 +237,14 @@ void SocketLink::OnRead(std::span<const uint8_t> payload) {
         Respond('r', 1);
         return;
     }
+    if (exchange_.Holding(kind_)) {
+        waiting_read_ = wanted; // answered once the held command has been released
+        return;
+    }
+    Read(wanted);
+}
+
+void SocketLink::Read(size_t wanted) {
     if (!answer_.empty()) {
         const size_t n = std::min(wanted, answer_.size());
         Respond('r', 0, std::span(answer_).first(n));

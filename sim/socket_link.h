@@ -5,6 +5,7 @@
 //   the next R; transfers move raw blocks without answer frames.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "download.h"
@@ -33,7 +34,9 @@ class SocketLink {
     void OnControl(std::span<const uint8_t> payload);
     void OnWrite(std::span<const uint8_t> payload, Clock::time_point now);
     bool TakeWrite(std::span<const uint8_t> payload, Clock::time_point now);
+    void TakeReply(Reply reply, Clock::time_point now);
     void OnRead(std::span<const uint8_t> payload);
+    void Read(size_t wanted);
     void Respond(uint8_t type, uint8_t status, std::span<const uint8_t> data = {});
     void WriteOutput();
     void ClearPending();
@@ -53,6 +56,7 @@ class SocketLink {
     size_t raw_limit_ = 0;
     bool raw_active_ = false, raw_pad_ = false;
     Download download_;
+    std::optional<size_t> waiting_read_; // a read that waits for a held command's answer
 };
 
 } // namespace vmodule
