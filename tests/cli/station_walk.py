@@ -9,7 +9,11 @@ of the same command finishes the provisioning and passes.
 A relay between printbench-cli and a real vmodule process's virtual USB socket counts the
 command frames and makes the fault; the module behind it is the real one.
 
+On a serial line the virtual module makes the fault itself: its control command `arm N <fault>`
+(a lost answer is left out there: each would wait out the 8-second answer limit).
+
 usage: station_walk.py <printbench-cli> <vmodule> <lost|noise|drop|refusal|stop>
+       station_walk.py <printbench-cli> <vmodule> serial-<noise|checksum|drop|refusal|stop>
 """
 
 import json
@@ -22,9 +26,10 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
-from cli_driver import Module, run
+from cli_driver import COM, Module, run
 
 CLI = VMODULE = None
 MODE = None
@@ -140,6 +145,23 @@ class Relay:
         self.listener.close()
 
 
+SERIAL_LINK = ["--com", str(COM), "--baud", "57600"]
+SERIAL_FAULTS = {"noise": "noise", "checksum": "checksum", "drop": "drop",
+                 "refusal": "fail %d" % REFUSAL_CODE, "stop": "hold"}
+
+
+def traced_commands(trace):
+    """Instruction bytes of the command frames a trace shows sent."""
+    out = []
+    if os.path.exists(trace):
+        with open(trace) as f:
+            for line in f:
+                words = line.split()
+                if len(words) > 12 and words[1] == ">" and words[9] == "01":
+                    out.append(int(words[12], 16))
+    return out
+
+
 class Walk(unittest.TestCase):
 
     def setUp(self):
@@ -147,7 +169,7 @@ class Walk(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.dir, True)
 
     def fresh_module(self):
-        module = Module(VMODULE, serial=False)
+        module = Module(VMODULE, serial=MODE.startswith("serial-"))
         self.addCleanup(module.close)
         env = module.env()
         env["XDG_CACHE_HOME"] = self.dir
@@ -156,8 +178,8 @@ class Walk(unittest.TestCase):
         module.ctl("place 5")
         return module, env
 
-    def station(self, env, timeout=60):
-        return run(CLI, ["--json", "test", "--timeout", "2"] + PROVISION, env=env,
+    def station(self, env, link=(), timeout=60):
+        return run(CLI, ["--json", "test", "--timeout", "2"] + list(link) + PROVISION, env=env,
                    timeout=timeout)
 
     def module_state(self, module, env):
@@ -174,6 +196,8 @@ class Walk(unittest.TestCase):
         self.fail("the module accepts neither password: %r" % page)
 
     def count_commands(self):
+        if MODE.startswith("serial-"):
+            return self.count_serial_commands()
         module, env = self.fresh_module()
         path = os.path.join(self.dir, "relay.sock")
         relay = Relay(module.usb, path, "count", 0)
@@ -184,7 +208,44 @@ class Walk(unittest.TestCase):
         self.assertTrue(PROVISIONING_INSTRUCTIONS <= set(relay.commands), relay.commands)
         return len(relay.commands)
 
+    def count_serial_commands(self):
+        module, env = self.fresh_module()
+        before = int(module.status()["commands"])
+        result = run(CLI, ["--json", "test", "--timeout", "2"] + SERIAL_LINK + PROVISION, env=env)
+        self.assertEqual(result.code, 0, result)
+        return int(module.status()["commands"]) - before
+
+    def serial_run(self, at):
+        """The run with the fault armed at its at-th command: (module, env, proc, out, err,
+        commands sent, how many had been sent when the stop came or None)."""
+        module, env = self.fresh_module()
+        trace = os.path.join(self.dir, "trace-%d" % at)
+        fault = SERIAL_FAULTS[MODE.split("-", 1)[1]]
+        module.ctl("arm %d %s" % (at, fault))
+        proc = subprocess.Popen([CLI, "--json", "--trace", trace, "test", "--timeout", "2"] +
+                                SERIAL_LINK + PROVISION, env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        stopped_after = None
+        if fault == "hold":
+            deadline = time.monotonic() + 30
+            while proc.poll() is None and time.monotonic() < deadline:
+                if module.status()["held"] != "none":
+                    stopped_after = len(traced_commands(trace))
+                    proc.send_signal(signal.SIGINT)
+                    module.ctl("release")
+                    break
+                time.sleep(0.01)
+        out, err = proc.communicate(timeout=90)
+        return module, env, proc, out, err, traced_commands(trace), stopped_after
+
     def check_run(self, at):
+        if MODE.startswith("serial-"):
+            module, env, proc, out, err, commands, stopped_after = self.serial_run(at)
+        else:
+            module, env, proc, out, err, commands, stopped_after = self.usb_run(at)
+        self.check_outcome(at, module, env, proc, out, err, commands, stopped_after)
+
+    def usb_run(self, at):
         module, env = self.fresh_module()
         path = os.path.join(self.dir, "relay-%d.sock" % at)
         relay = Relay(module.usb, path, MODE, at)
@@ -194,17 +255,20 @@ class Walk(unittest.TestCase):
                                 env=relayed, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         relay.stop_target = proc.pid
         out, err = proc.communicate(timeout=90)
+        return module, env, proc, out, err, relay.commands, relay.stopped_after
+
+    def check_outcome(self, at, module, env, proc, out, err, commands, stopped_after):
         where = "%s at command %d: exit %d, %s %s" % (MODE, at, proc.returncode, out, err)
         reply = json.loads(out)
         steps = {s["step"]: s for s in reply["steps"]}
         address, password, packet, page, id_page = self.module_state(module, env)
 
         self.assertIn(proc.returncode, (0, 6, 7, 130), where)
-        if MODE == "stop":
-            if relay.stopped_after is not None:
+        if MODE.endswith("stop"):
+            if stopped_after is not None:
                 self.assertEqual(proc.returncode, 130, where)
                 self.assertEqual(reply["verdict"], "STOPPED", where)
-                later = relay.commands[relay.stopped_after:]
+                later = commands[stopped_after:]
                 self.assertFalse(PROVISIONING_INSTRUCTIONS & set(later),
                                  "provisioning after the stop: %s" % where)
         else:
@@ -226,7 +290,7 @@ class Walk(unittest.TestCase):
         else:
             self.assertIn(KEPT, steps["notepad"]["detail"], where)
         # The same command again, without the fault, finishes the work.
-        again = self.station(env)
+        again = self.station(env, SERIAL_LINK if MODE.startswith("serial-") else [])
         self.assertEqual(again.code, 0, "re-run after %s: %r" % (where, again))
         self.assertEqual(self.module_state(module, env),
                          (NEW_ADDRESS, NEW_PASSWORD, NEW_PACKET, KEPT, ID_ON_PAGE), where)
