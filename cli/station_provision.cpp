@@ -148,6 +148,24 @@ Change WriteIdentity(StationLink &link, const char *step, const std::string &sho
     return state;
 }
 
+// The password or the address: from here on an open tries the new value first and the old one
+// after it; the other way round again when the module did not take it.
+template <class Value, class Write, class Current>
+void ChangeIdentity(StationLink &link, const char *step, const std::string &shown, Value old,
+                    Value wanted, Value ModuleChoice::*first,
+                    std::optional<Value> ModuleChoice::*second, Write write, Current current,
+                    StationSteps &steps) {
+    ModuleChoice &choice = link.choice();
+    choice.*first = wanted;
+    choice.*second = old;
+    const Change state = WriteIdentity(
+        link, step, shown, write, [&] { return current() == wanted; }, steps);
+    if (state == Change::NotDone) {
+        choice.*first = old;
+        choice.*second = wanted;
+    }
+}
+
 void SetBaud(StationLink &link, const Provisioning &p, StationSteps &steps) {
     const std::string shown = std::to_string(kBaudUnit * p.baudMultiple) + " baud";
     if (!link.session().serial()) {
@@ -207,46 +225,31 @@ void Provision(StationLink &link, const Provisioning &p, StationSteps &steps) {
                       std::to_string(benchcore::PacketSizeBytes(p.packetSizeCode)) + " bytes",
                       steps);
     if (p.password && !link.Stopped()) {
-        const Password oldPassword = link.session().password();
-        ModuleChoice &choice = link.choice();
         auto write = [&](DeviceHandle h, unsigned a) {
             const int r = PSSetPwd(h, a, p.newPassword.data());
             if (r == 0)
                 link.session().SetPassword(p.newPassword);
             return r;
         };
-        // An open from here on tries the new password first, the old one after it.
-        choice.password = p.newPassword;
-        choice.otherPassword = oldPassword;
-        const Change state = WriteIdentity(
-            link, kPasswordStep, Pick("已修改（不显示）", "changed (not shown)"), write,
-            [&] { return link.session().password() == p.newPassword; }, steps);
-        if (state == Change::NotDone) {
-            choice.password = oldPassword;
-            choice.otherPassword = p.newPassword;
-        }
+        ChangeIdentity(
+            link, kPasswordStep, Pick("已修改（不显示）", "changed (not shown)"),
+            link.session().password(), p.newPassword, &ModuleChoice::password,
+            &ModuleChoice::otherPassword, write, [&] { return link.session().password(); }, steps);
     }
     if (p.address && !link.Stopped()) {
-        const unsigned oldAddress = link.session().address();
         const uint8_t bytes[4] = {
             static_cast<uint8_t>(p.newAddress >> 24), static_cast<uint8_t>(p.newAddress >> 16),
             static_cast<uint8_t>(p.newAddress >> 8), static_cast<uint8_t>(p.newAddress)};
-        ModuleChoice &choice = link.choice();
         auto write = [&](DeviceHandle h, unsigned a) {
             const int r = PSSetChipAddr(h, a, bytes);
             if (r == 0)
                 link.session().SetAddress(p.newAddress);
             return r;
         };
-        choice.address = p.newAddress;
-        choice.otherAddress = oldAddress;
-        const Change state = WriteIdentity(
-            link, kAddressStep, Hex8(p.newAddress), write,
-            [&] { return link.session().address() == p.newAddress; }, steps);
-        if (state == Change::NotDone) {
-            choice.address = oldAddress;
-            choice.otherAddress = p.newAddress;
-        }
+        ChangeIdentity(
+            link, kAddressStep, Hex8(p.newAddress), uint32_t{link.session().address()},
+            p.newAddress, &ModuleChoice::address, &ModuleChoice::otherAddress, write,
+            [&] { return uint32_t{link.session().address()}; }, steps);
     }
     if (p.baud && !link.Stopped())
         SetBaud(link, p, steps);

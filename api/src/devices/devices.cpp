@@ -17,19 +17,43 @@ namespace {
 constexpr const char *kVirtualUsbVariable = "VANTOR_VIRTUAL_USB";
 constexpr const char *kVirtualUDiskVariable = "VANTOR_VIRTUAL_UDISK";
 
-// Real modules come first, then the virtual ones in the order of their variable.
-std::unique_ptr<BlockChannel> OpenBlockModule(LinkKind kind, int index) {
+// Where module `index` of the kind is: real modules come first, then the virtual ones in the
+// order of their variable.
+struct BlockModulePlace {
+    bool exists = false;
+    bool real = false;
+    int realIndex = 0;  // a real module's index among the real ones
+    std::string socket; // a virtual module's socket
+};
+
+BlockModulePlace PlaceOf(LinkKind kind, int index) {
+    BlockModulePlace place;
     if (index < 0)
-        return nullptr;
+        return place;
     const bool usb = kind == LinkKind::Usb;
     const int real = usb ? CountLibusbModules() : CountSgModules();
-    if (index < real)
-        return usb ? OpenLibusbModule(index) : OpenSgModule(index);
+    if (index < real) {
+        place.exists = place.real = true;
+        place.realIndex = index;
+        return place;
+    }
     const auto paths = VirtualModulePaths(usb ? kVirtualUsbVariable : kVirtualUDiskVariable);
     const size_t virtualIndex = static_cast<size_t>(index - real);
-    if (virtualIndex >= paths.size())
+    if (virtualIndex < paths.size()) {
+        place.exists = true;
+        place.socket = paths[virtualIndex];
+    }
+    return place;
+}
+
+std::unique_ptr<BlockChannel> OpenBlockModule(LinkKind kind, int index) {
+    const bool usb = kind == LinkKind::Usb;
+    const BlockModulePlace place = PlaceOf(kind, index);
+    if (!place.exists)
         return nullptr;
-    return OpenSocketChannel(paths[virtualIndex], usb);
+    if (place.real)
+        return usb ? OpenLibusbModule(place.realIndex) : OpenSgModule(place.realIndex);
+    return OpenSocketChannel(place.socket, usb);
 }
 
 std::unique_ptr<SerialPort> OpenSerialModule(int portNumber, int portParameter) {
@@ -40,15 +64,11 @@ std::unique_ptr<SerialPort> OpenSerialModule(int portNumber, int portParameter) 
 
 // The port path of module `index` of the kind, counted as OpenBlockModule counts them.
 std::string BlockModulePortPath(LinkKind kind, int index) {
-    if (index < 0)
-        return {};
-    const bool usb = kind == LinkKind::Usb;
-    const int real = usb ? CountLibusbModules() : CountSgModules();
-    if (index < real)
-        return usb ? LibusbModulePortPath(index) : SgModulePortPath(index);
-    const auto paths = VirtualModulePaths(usb ? kVirtualUsbVariable : kVirtualUDiskVariable);
-    const size_t virtualIndex = static_cast<size_t>(index - real);
-    return virtualIndex < paths.size() ? paths[virtualIndex] : std::string();
+    const BlockModulePlace place = PlaceOf(kind, index);
+    if (!place.exists || !place.real)
+        return place.socket;
+    return kind == LinkKind::Usb ? LibusbModulePortPath(place.realIndex)
+                                 : SgModulePortPath(place.realIndex);
 }
 
 int CountVirtual(const char *variable) {
