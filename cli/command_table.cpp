@@ -25,7 +25,7 @@ std::vector<OptionDefinition> Filtered(std::vector<OptionDefinition> more) {
         {"--station", true, "NAME"},
         {"--product", true, "NAME"},
         {"--plan", true, "NAME"},
-        {"--verdict", true, "PASS|FAIL|STOPPED"},
+        {"--verdict", true, "PASS|FAIL|STOPPED|UNKNOWN"},
         {"--command", true, "test|evaluate|burn"},
         {"--from", true, "DATE"},
         {"--to", true, "DATE"},

@@ -111,7 +111,9 @@ void IdentifyModule(StationLink &link, const ModuleIdOptions &options, StationSt
         steps.Fail(kModuleIdStep,
                    where + " holds no valid module id: " + benchcore::FormatNotepadText(page));
     } else if (!options.given.empty() && kept != options.given) {
-        // A label on the wrong module, or the wrong module in the fixture.
+        // A label on the wrong module, or the wrong module in the fixture: the run belongs to
+        // the module the fixture holds.
+        id = kept;
         steps.Fail(kModuleIdStep,
                    "the module keeps the id " + kept + " on " + where + ", not " + options.given);
     } else {

@@ -106,9 +106,10 @@ void RunRecording::Finish(Report &report) {
     record_.endedAt = results::IsoUtcNow();
     record_.exitStatus = report.exitStatus();
     record_.message = report.error();
-    record_.verdict = report.exitStatus() == kExitInterrupted ? results::kVerdictStopped
-                      : report.failed()                       ? results::kVerdictFail
-                                                              : results::kVerdictPass;
+    record_.verdict = report.exitStatus() == kExitInterrupted    ? results::kVerdictStopped
+                      : report.exitStatus() == kExitStateUnknown ? results::kVerdictUnknown
+                      : report.failed()                          ? results::kVerdictFail
+                                                                 : results::kVerdictPass;
     if (record_.steps.empty())
         record_.steps.push_back(
             {record_.command, report.failed() ? results::kVerdictFail : results::kVerdictPass,

@@ -42,7 +42,9 @@ def main():
             control(ctl, "place %d" % (i + 1))
             sockets.append(usb)
         env = {k: v for k, v in os.environ.items() if not k.startswith("VANTOR_")}
-        env.update(VANTOR_VIRTUAL_USB=":".join(sockets), XDG_CACHE_HOME=folder, LANG="C.UTF-8")
+        env.update(VANTOR_VIRTUAL_USB=":".join(sockets), XDG_CACHE_HOME=folder, LANG="C.UTF-8",
+                   XDG_DATA_HOME=os.path.join(folder, "data"))  # each run recorded there
+        env.pop("PRINTBENCH_RESULTS", None)
 
         def best(ports):
             times = []

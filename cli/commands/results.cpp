@@ -67,7 +67,7 @@ bool ReadFilter(CommandContext &ctx, results::RunFilter &filter, const char *com
         if (const std::string *value = ctx.args.Value(option))
             *field = *value;
     std::string verdict, command = commandDefault ? commandDefault : "";
-    if (!OneOf(ctx, "--verdict", {"PASS", "FAIL", "STOPPED"}, verdict) ||
+    if (!OneOf(ctx, "--verdict", {"PASS", "FAIL", "STOPPED", "UNKNOWN"}, verdict) ||
         !OneOf(ctx, "--command", {"test", "evaluate", "burn"}, command))
         return false;
     if (!verdict.empty())

@@ -136,6 +136,17 @@ void CaptureAndMeasure(StationLink &link, const TestPlan &plan, double timeout, 
         steps.Fail(kQualityStep, text + " (wanted: " + plan.QualityText() + ")");
 }
 
+// FNV-1a 64 of the plan's record, 16 hexadecimal digits: runs against the same limits share it.
+std::string PlanHash(const std::string &text) {
+    constexpr uint64_t kOffset = 14695981039346656037ULL, kPrime = 1099511628211ULL;
+    uint64_t hash = kOffset;
+    for (unsigned char c : text)
+        hash = (hash ^ c) * kPrime;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(hash));
+    return hex;
+}
+
 void ReadInformationPage(StationLink &link, const TestPlan &plan, StationSteps &steps,
                          results::RunRecord &record) {
     benchcore::ModuleInfo info;
@@ -232,6 +243,7 @@ void RunStationTest(CommandContext &ctx) {
     results::RunRecord &record = ctx.recording.record();
     record.planName = plan.product;
     record.planText = plan.Json();
+    record.planHash = PlanHash(record.planText);
     if (plan.source != TestPlan{}.source)
         record.product = plan.product;
     StationSteps steps;

@@ -27,6 +27,8 @@ struct StepRecord {
 inline constexpr const char *kVerdictPass = "PASS";
 inline constexpr const char *kVerdictFail = "FAIL";
 inline constexpr const char *kVerdictStopped = "STOPPED";
+// A station test that left a change to the module unknown: run again, like a stopped one.
+inline constexpr const char *kVerdictUnknown = "UNKNOWN";
 
 struct RunRecord {
     std::string runId;    // a random UUID: the key that makes a resend harmless

@@ -505,6 +505,10 @@ class ModuleIdTests(Case):
                 self.assertEqual(steps["write module id"]["result"], "PASS", args)
         self.assertEqual(self.page(12).split()[:4], ["53", "4E", "2D", "38"], "SN-8 was kept")
         self.assertNotEqual(self.page(12), empty)
+        # The record names the module the fixture holds, also when the label said another.
+        listed = self.cli("results", "list", "--module-id", "SN-8")
+        self.assertEqual(listed.out.splitlines()[-1], "5 runs", listed)
+        self.assertIn("FAIL    module id", listed.out)
 
     def test_ids_that_are_refused_before_the_module_is_opened(self):
         for args, stdin in [(("--module-id", ""), b""), (("--module-id", "x" * 33), b""),
@@ -582,8 +586,10 @@ class FixtureTests(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="cli-fixtures-", dir="/tmp")
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("VANTOR_")}
-        self.env.update(LANG="C.UTF-8", XDG_CACHE_HOME=self.dir)
-        self.env.pop("LC_ALL", None)
+        self.env.update(LANG="C.UTF-8", XDG_CACHE_HOME=self.dir,
+                        XDG_DATA_HOME=os.path.join(self.dir, "data"))
+        for name in ("LC_ALL", "PRINTBENCH_RESULTS"):
+            self.env.pop(name, None)
 
     def module_at(self, name, finger):
         """A virtual module on the USB socket <dir>/<name>.sock, with a finger on its sensor."""
@@ -622,6 +628,10 @@ class FixtureTests(unittest.TestCase):
         self.assertEqual(sorted(o["fixture"] for o in objects[:2]), sorted([a, b]))
         self.assertEqual({o["verdict"] for o in objects[:2]}, {"PASS"})
         self.assertEqual(objects[2]["fixtures_tested"], 2)
+        # Each fixture's test keeps its own record; the run of several keeps none of its own.
+        runs = json.loads(run(CLI, ["results", "export", "--format", "json"], env=self.env).out)
+        self.assertEqual(len(runs), 4, runs)
+        self.assertEqual(sorted(r["verdict"] for r in runs), ["FAIL", "PASS", "PASS", "PASS"])
         refused = run(CLI, ["test", "--usb-port", a, "--usb-port", b, "--module-id", "X"],
                       env=self.env)
         self.assertEqual(refused.code, 2, refused)
