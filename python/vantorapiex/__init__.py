@@ -28,8 +28,8 @@ from .errors import (BurnError, ConfirmationError, EnrollError, FlashError, Imag
 from .files import write_file_atomically
 from .image import FULL_BYTES, HEIGHT, PACKED_BYTES, WIDTH, Image
 from .module import (DEFAULT_ADDRESS, Link, Module, devices, open_module, open_serial,
-                     open_udisk, open_usb, save_bmp, set_template_length, show_image,
-                     template_length)
+                     open_udisk, open_usb, port_path, save_bmp, set_template_length,
+                     show_image, template_length)
 from .results import Devices, InfoPage, MatchResult, ParameterTable, SearchResult
 
 __all__ = [
@@ -42,7 +42,7 @@ __all__ = [
     "ModuleClosedError", "error_class", "result_text",
     "write_file_atomically", "Image", "WIDTH", "HEIGHT", "FULL_BYTES", "PACKED_BYTES",
     "Module", "Link", "DEFAULT_ADDRESS", "open_usb", "open_serial", "open_udisk", "open_module",
-    "devices",
+    "devices", "port_path",
     "template_length", "set_template_length", "save_bmp", "show_image",
     "Devices", "InfoPage", "MatchResult", "ParameterTable", "SearchResult",
 ]

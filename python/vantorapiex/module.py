@@ -21,7 +21,7 @@ import warnings
 from typing import Callable, Concatenate, ParamSpec, TypeVar
 
 from . import native, serial_ports
-from .codes import ResultCode
+from .codes import DEVICE_USB, ResultCode
 from .errors import ModuleBusyError, ModuleClosedError, check, error_for
 from .image import FULL_BYTES, PACKED_BYTES, Image, expand_packed, pack_full, reverse_rows
 from .results import (INFO_PAGE_BYTES, PARAMETER_TABLE_BYTES, Devices, InfoPage, MatchResult,
@@ -612,6 +612,18 @@ def devices() -> Devices:
     check(native.PSGetUSBDevNum(ctypes.byref(usb)), "PSGetUSBDevNum")
     check(native.PSGetUDiskNum(ctypes.byref(udisk)), "PSGetUDiskNum")
     return Devices(usb=usb.value, udisk=udisk.value, serial=serial_ports.present_ports())
+
+
+#: Room for a port path: the longest Unix socket path or USB port chain, with its NUL.
+PORT_PATH_BYTES = 4096
+
+
+def port_path(device_type: int = DEVICE_USB, index: int = 0) -> str:
+    """Where USB or UDisk module ``index`` is attached (PSGetPortPath): its USB port path
+    ("1-1.4"), which an empty fixture does not shift, or a virtual module's socket path."""
+    path = ctypes.create_string_buffer(PORT_PATH_BYTES)
+    check(native.PSGetPortPath(None, device_type, index, path, PORT_PATH_BYTES), "PSGetPortPath")
+    return path.value.decode("utf-8", "replace")
 
 
 def template_length() -> int:

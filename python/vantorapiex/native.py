@@ -1,4 +1,5 @@
-"""The thin layer: the library's 49 functions under their C names, for code ported from C.
+"""The thin layer: the library's 49 functions and its extension PSGetPortPath under their C
+names, for code ported from C.
 
 Every function takes and returns what the C function does: a handle (:data:`DeviceHandle`),
 the module address as an int, ints for values, and ctypes objects for pointers: pass
@@ -31,7 +32,7 @@ __all__ = [
     "PSUpChar", "PSDownChar", "PSUpChar2File", "PSDownCharFromFile", "PSUpImage",
     "PSDownImage", "PSReadInfPage", "PSWriteInfo", "PSReadInfo", "PSImgData2BMP",
     "PSGetImgDataFromBMP", "PSFingerData2BMPData", "PSShowFingerData", "PSErr2Str",
-    "PSBurnCode", "PSUpdatOnline", "PSDoUserDefine",
+    "PSBurnCode", "PSUpdatOnline", "PSDoUserDefine", "PSGetPortPath",
 ]
 
 #: The handle of one open link (``void *``); ``DeviceHandle()`` is the null handle to pass
@@ -56,6 +57,7 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "PSCloseDeviceEx": (_int, [_H]),
     "PSGetUSBDevNum": (_int, [_int_ptr]),
     "PSGetUDiskNum": (_int, [_int_ptr]),
+    "PSGetPortPath": (_int, [_H, _int, _int, _ptr, _int]),
     "PSGetImage": (_int, [_H, _uint]),
     "PSGetImage_Enroll": (_int, [_H, _uint]),
     "PSGenChar": (_int, [_H, _uint, _int]),
@@ -148,6 +150,15 @@ def PSGetUSBDevNum(count: Pointer) -> int:
 def PSGetUDiskNum(count: Pointer) -> int:
     """Stores the number of UDisk modules present in ``count``."""
     return _f("PSGetUDiskNum")(count)
+
+
+def PSGetPortPath(h: DeviceHandle | None, device_type: int, device_index: int, path: Pointer,
+                  size: int) -> int:
+    """Writes where a USB or UDisk module is attached into ``path``
+    (``ctypes.create_string_buffer(size)``): its USB port path ("1-1.4"), a virtual module's
+    socket path. With ``h`` None: module ``device_index`` of ``device_type``; else the module
+    the handle has open."""
+    return _f("PSGetPortPath")(h, device_type, device_index, path, size)
 
 
 def PSGetImage(h: DeviceHandle, addr: int) -> int:

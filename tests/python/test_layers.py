@@ -35,7 +35,8 @@ def pythonic_docstrings() -> str:
 
 def test_thin_layer_has_every_export() -> None:
     functions = [name for name in native.__all__ if name.startswith("PS")]
-    assert sorted(functions) == sorted(EXPORTED) and len(EXPORTED) == 49
+    # The 49 functions and the extension PSGetPortPath.
+    assert sorted(functions) == sorted(EXPORTED) and len(EXPORTED) == 50
     for name in EXPORTED:
         assert callable(getattr(native, name))
 
@@ -43,6 +44,15 @@ def test_thin_layer_has_every_export() -> None:
 def test_pythonic_layer_names_the_c_function_it_calls() -> None:
     documented = pythonic_docstrings()
     assert [name for name in EXPORTED if name not in documented] == []
+
+
+def test_port_path_of_a_virtual_module(second_vmodule: object) -> None:
+    from vantorapiex.testing import VirtualModule
+    assert isinstance(second_vmodule, VirtualModule)
+    assert vantorapiex.port_path(vantorapiex.DEVICE_USB, 1) == second_vmodule.usb_socket
+    assert vantorapiex.port_path(vantorapiex.DEVICE_UDISK, 1) == second_vmodule.udisk_socket
+    with pytest.raises(vantorapiex.LibraryArgumentError):
+        vantorapiex.port_path(vantorapiex.DEVICE_USB, 2)
 
 
 def test_thin_layer_call_as_from_c(vmodule: object) -> None:
