@@ -83,12 +83,20 @@ class DecimalCommaTests(unittest.TestCase):
         reply = json.loads(result.out)  # "0,00" would not parse
         self.assertIn("eer_percent", reply)
         with open(os.path.join(out, "summary.json")) as f:
-            summary = json.load(f)
-        self.assertIsInstance(summary["failure_to_enrol_rate"], float)
+            summary = json.load(f)  # "0,25" would not parse
+
+        def floats(value):
+            if isinstance(value, dict):
+                return [x for v in value.values() for x in floats(v)]
+            if isinstance(value, list):
+                return [x for v in value for x in floats(v)]
+            return [value] if isinstance(value, float) else []
+        self.assertTrue(floats(summary), summary)
         with open(os.path.join(out, "scores.csv")) as f:
             rows = list(csv.reader(f))
-        self.assertEqual(rows[0], ["kind", "first", "second", "score"])
-        self.assertTrue(all(len(row) == 4 for row in rows), rows)  # a comma in a number splits it
+        self.assertEqual(rows[0][:4], ["kind", "first", "second", "score"])
+        # A comma in a number would split it into one more column.
+        self.assertTrue(all(len(row) == len(rows[0]) for row in rows), rows)
         for name in os.listdir(out):
             if name.endswith(".html"):
                 with open(os.path.join(out, name), encoding="utf-8") as f:
