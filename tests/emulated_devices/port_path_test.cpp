@@ -10,8 +10,12 @@
 #include <VantorAPIEx.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
+#include <poll.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace emulated {
 namespace {
@@ -141,6 +145,74 @@ TEST_F(PortPaths, AnEmptyFixtureShiftsNoPort) {
     EXPECT_NE(empty.output.find("no USB module at port 1-1.1 (modules at: 1-1.3, 1-1.4)"),
               std::string::npos)
         << empty.output;
+}
+
+// The JSON result lines a watching printbench-cli prints, read as they come.
+class WatchLines {
+  public:
+    explicit WatchLines(const RunningProgram &program) : program_(program) {}
+    ~WatchLines() {
+        if (program_.pid > 0) {
+            ::kill(program_.pid, SIGKILL);
+            ::waitpid(program_.pid, nullptr, 0);
+        }
+        ::close(program_.output);
+    }
+    // The next line that is a JSON object, or "" after limitSeconds.
+    std::string Next(int limitSeconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+        for (;;) {
+            for (size_t end; (end = buffer_.find('\n')) != std::string::npos;) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                if (!line.empty() && line.front() == '{')
+                    return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{program_.output, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                return "";
+            char chunk[4096];
+            const ssize_t n = ::read(program_.output, chunk, sizeof chunk);
+            if (n <= 0)
+                return "";
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    // Asks the program to stop as Ctrl+C does; its exit status.
+    int Stop() {
+        ::kill(program_.pid, SIGINT);
+        while (!Next(1).empty()) {
+        }
+        int status = 0;
+        ::waitpid(program_.pid, &status, 0);
+        program_.pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    RunningProgram program_;
+    std::string buffer_;
+};
+
+// --watch on one port: its module is tested once while it stays, the fixtures on the other
+// ports are left alone, and a stop ends the watch with 130. (A module that comes and goes under
+// one watch is shown with virtual modules in tests/cli: a watching process here does not hear
+// of devices the test process adds to the emulation later.)
+TEST_F(PortPaths, WatchTestsTheModuleOnItsPortOnce) {
+    for (const auto &m : modules)
+        ASSERT_TRUE(m->controlOk("place 3"));
+    WatchLines watch(StartProgram(
+        {CLI_PATH, "--json", "test", "--watch", "--usb-port", "1-1.3", "--timeout", "5"}));
+    const std::string first = watch.Next(30);
+    EXPECT_NE(first.find("\"fixture\":\"1-1.3\""), std::string::npos) << first;
+    EXPECT_NE(first.find("\"verdict\":\"PASS\""), std::string::npos) << first;
+    EXPECT_EQ(watch.Next(2), "") << "a module is tested once while it stays";
+    EXPECT_GT(fixtures[1]->requests(), 0);
+    EXPECT_EQ(fixtures[0]->requests(), 0) << "1-1.1 is not watched";
+    EXPECT_EQ(fixtures[2]->requests(), 0) << "1-1.4 is not watched";
+    EXPECT_EQ(watch.Stop(), 130);
 }
 
 } // namespace

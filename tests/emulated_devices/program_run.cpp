@@ -8,8 +8,8 @@
 
 namespace emulated {
 
-ProgramResult RunProgram(const std::vector<std::string> &argv, int limitSeconds) {
-    ProgramResult result;
+RunningProgram StartProgram(const std::vector<std::string> &argv) {
+    RunningProgram running;
     std::vector<std::string> args = argv;
     std::vector<char *> pointers;
     for (std::string &a : args)
@@ -17,7 +17,7 @@ ProgramResult RunProgram(const std::vector<std::string> &argv, int limitSeconds)
     pointers.push_back(nullptr);
     int out[2];
     if (args.empty() || ::pipe(out) != 0)
-        return result;
+        return running;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
@@ -30,8 +30,20 @@ ProgramResult RunProgram(const std::vector<std::string> &argv, int limitSeconds)
     ::close(out[1]);
     if (pid < 0) {
         ::close(out[0]);
-        return result;
+        return running;
     }
+    running.pid = pid;
+    running.output = out[0];
+    return running;
+}
+
+ProgramResult RunProgram(const std::vector<std::string> &argv, int limitSeconds) {
+    ProgramResult result;
+    const RunningProgram running = StartProgram(argv);
+    if (running.pid < 0)
+        return result;
+    const pid_t pid = running.pid;
+    int out[2] = {running.output, -1};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
     bool timedOut = false;
     while (true) {

@@ -15,4 +15,11 @@ struct ProgramResult {
 // Ends the child after `limitSeconds`.
 ProgramResult RunProgram(const std::vector<std::string> &argv, int limitSeconds = 60);
 
+// A program started in the background: its standard output and error come through `output`.
+struct RunningProgram {
+    int pid = -1;
+    int output = -1;
+};
+RunningProgram StartProgram(const std::vector<std::string> &argv);
+
 } // namespace emulated
