@@ -243,7 +243,10 @@ class Walk(unittest.TestCase):
             module, env, proc, out, err, commands, stopped_after = self.serial_run(at)
         else:
             module, env, proc, out, err, commands, stopped_after = self.usb_run(at)
-        self.check_outcome(at, module, env, proc, out, err, commands, stopped_after)
+        try:
+            self.check_outcome(at, module, env, proc, out, err, commands, stopped_after)
+        finally:
+            module.close()  # one module at a time, not one per command until the end
 
     def usb_run(self, at):
         module, env = self.fresh_module()
