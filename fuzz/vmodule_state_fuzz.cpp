@@ -1,15 +1,18 @@
 // Arbitrary bytes as the virtual module's state file. A file is either refused with a reason or
-// loaded into a state that stays within the capacity and survives a save and load unchanged.
-// When the first byte is odd the target puts a correct checksum at the end, so that the
-// fuzzer reaches the body of the format instead of stopping at the checksum.
+// loaded into a state that stays within the capacity and survives a save and load unchanged:
+// what the writer makes of it fits the loader's read bound, and the loader reads it back from a
+// file. When the first byte is odd the target puts a correct checksum at the end, so that the
+// fuzzer reaches the body of the format instead of stopping at the checksum; the other bits of
+// the first byte choose the capacity, small enough for the fuzzer to fill.
 #include "state_file.h"
+#include "temp_files.h"
 
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-constexpr uint32_t kCapacity = 64;
+constexpr uint32_t kCapacities = 64;
 
 uint32_t Crc32(const std::string &bytes, size_t length) {
     uint32_t crc = 0xFFFFFFFF;
@@ -26,6 +29,7 @@ uint32_t Crc32(const std::string &bytes, size_t length) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
+    const uint32_t kCapacity = 1 + (data[0] >> 1) % kCapacities;
     std::string bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
     if ((data[0] & 1) && bytes.size() >= 4) {
         const uint32_t crc = Crc32(bytes, bytes.size() - 4);
@@ -51,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     vmodule::PersistentState again;
     if (!vmodule::DecodeState(saved, kCapacity, again).empty() ||
         vmodule::EncodeState(again) != saved)
+        std::abort();
+    if (saved.size() > vmodule::MaxStateBytes(kCapacity))
+        std::abort();
+    const std::string path = fuzzing::WriteTempFile(
+        "state", reinterpret_cast<const uint8_t *>(saved.data()), saved.size());
+    vmodule::PersistentState loaded;
+    if (!vmodule::LoadState(path, kCapacity, loaded).empty() || loaded.pages != state.pages)
         std::abort();
     return 0;
 }

@@ -18,7 +18,11 @@ constexpr char kMagic[8] = {'V', 'M', 'O', 'D', 'S', 'T', 'A', 'T'};
 // Version 1 holds 512-byte templates; version 2 gives each template its length, and is written
 // only when a template of another length is in the library.
 constexpr uint32_t kVersion = 1, kVersionLengths = 2;
-constexpr uint32_t kMaxStoredTemplate = 2048;
+// The longest template a module makes (--template-length 1024). The writer never writes a longer
+// one and the reader refuses one, so that the read bound below holds every file the writer makes.
+constexpr uint32_t kLongestStoredTemplate = kLongTemplate;
+// One page in a version 2 file: its id, its length and its template.
+constexpr size_t kLongestPageRecord = 4 + 4 + kLongestStoredTemplate;
 
 uint32_t Crc32(const std::string &bytes, size_t length) {
     uint32_t crc = 0xFFFFFFFF;
@@ -174,7 +178,7 @@ std::string DecodeState(const std::string &bytes, uint32_t capacity, PersistentS
         uint32_t id = 0, length = kShortTemplate;
         if (!in.U32(id) || (version == kVersionLengths && !in.U32(length)))
             return "file is too short";
-        if (length == 0 || length > kMaxStoredTemplate)
+        if (length == 0 || length > kLongestStoredTemplate)
             return "holds a template of " + std::to_string(length) + " bytes";
         StoredTemplate t(std::vector<uint8_t>(length, 0));
         if (!in.Bytes(t.bytes.data(), length))
@@ -195,7 +199,9 @@ size_t MaxStateBytes(uint32_t capacity) {
     const size_t fixed = sizeof kMagic + 4 /* version */ + 4 /* address */ +
                          PersistentState{}.password.size() + 4 /* registers */ +
                          size_t{kNotepadPages} * kNotepadPageSize + 4 /* count */ + 4 /* CRC */;
-    return fixed + size_t{capacity} * (4 + fingers::kTemplateSize);
+    // Every page at the longest template, whatever this module's template length: a library
+    // keeps each template at the length it was stored with, maybe by a module of another length.
+    return fixed + size_t{capacity} * kLongestPageRecord;
 }
 
 std::string LoadState(const std::string &path, uint32_t capacity, PersistentState &state) {

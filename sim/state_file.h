@@ -9,7 +9,8 @@
 
 namespace vmodule {
 
-// The largest state file a library of `capacity` pages gives.
+// The largest state file a library of `capacity` pages gives: every page held, each at the
+// longest template a module stores (a version 2 file).
 size_t MaxStateBytes(uint32_t capacity);
 
 // Loads `path` into `state`. Only a regular file is read (a FIFO, a folder or a device is

@@ -123,4 +123,27 @@ TEST(StateFile, KeepsTemplatesOfEveryLength) {
     EXPECT_EQ(EncodeState(SampleState()).size() + 1024 + 3 * 4 + 4, bytes.size());
 }
 
+// The read bound is what the writer writes for a full library of the longest templates: no
+// byte less (a file the module wrote would not load) and no byte more.
+TEST(StateFile, ReadBoundIsTheLargestFileTheWriterMakes) {
+    for (uint32_t capacity : {1u, 2u, 3u, 255u, 256u, 1000u, 65536u}) {
+        for (size_t length : {kShortTemplate, kLongTemplate}) {
+            PersistentState full;
+            for (uint32_t page = 0; page < capacity; ++page)
+                full.pages[page] = StoredTemplate(std::vector<uint8_t>(length, uint8_t(page)));
+            const std::string bytes = EncodeState(full);
+            EXPECT_LE(bytes.size(), MaxStateBytes(capacity)) << capacity << " x " << length;
+            if (length == kLongTemplate)
+                EXPECT_EQ(bytes.size(), MaxStateBytes(capacity)) << capacity;
+            PersistentState back;
+            EXPECT_EQ(DecodeState(bytes, capacity, back), "") << capacity << " x " << length;
+        }
+    }
+    PersistentState longer;
+    longer.pages[0] = StoredTemplate(std::vector<uint8_t>(kLongTemplate + 1, 1));
+    PersistentState back;
+    EXPECT_NE(DecodeState(EncodeState(longer), 1, back), "")
+        << "no module writes a longer template, and none is read";
+}
+
 } // namespace
