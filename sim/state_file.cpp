@@ -256,13 +256,13 @@ std::string SaveState(const std::string &path, const PersistentState &state) {
         unlink(temp.c_str());
         return error;
     }
-    // Make the rename itself durable.
-    int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
+    // Only the folder's sync makes the rename survive a power cut.
+    const int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && fsync(dir) == 0;
+    std::string error = synced ? "" : Errno("cannot sync the folder of", path);
+    if (dir >= 0)
         close(dir);
-    }
-    return {};
+    return error;
 }
 
 } // namespace vmodule

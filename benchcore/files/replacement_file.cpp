@@ -41,6 +41,21 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// Syncs the folder that holds path, which makes a rename into it survive a power cut: until
+// then the folder may come back with the old name or none.
+bool SyncFolderOf(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 } // namespace
 
 bool ReplacementFile::fail(const std::string &what) {
@@ -99,6 +114,11 @@ bool ReplacementFile::commit() {
         return fail("cannot write");
     temp_.clear();
     ok_ = false;
+    // The new file is in place; it is written only once the folder holds the rename for good.
+    if (!SyncFolderOf(path_)) {
+        error_ = "cannot sync the folder of '" + path_ + "': " + std::strerror(errno);
+        return false;
+    }
     return true;
 }
 

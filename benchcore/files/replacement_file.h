@@ -24,7 +24,9 @@ class ReplacementFile {
     // An existing regular file's permission bits carry over; a new file gets 0666 less the umask.
     bool open(const std::string &path);
     bool write(const void *data, size_t size);
-    // Syncs the new file and renames it onto the path.
+    // Syncs the new file, renames it onto the path and syncs the folder, so that the new file
+    // survives a power cut. False when any step fails; after a failed folder sync the new file
+    // is in place but may be lost to a cut.
     bool commit();
     // Removes the new file; the path stays as it was.
     void discard();

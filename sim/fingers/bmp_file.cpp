@@ -118,7 +118,8 @@ bool SaveBmpImage(const std::string &path, const Image &image) {
             break;
         done += size_t(n);
     }
-    if (::close(fd) != 0 || done != file.size()) {
+    const bool synced = done == file.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced) {
         std::remove(tmp.c_str());
         return false;
     }
@@ -126,7 +127,16 @@ bool SaveBmpImage(const std::string &path, const Image &image) {
         std::remove(tmp.c_str());
         return false;
     }
-    return true;
+    // The rename survives a power cut once the folder is synced.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool folder_synced = dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0)
+        ::close(dir);
+    return folder_synced;
 }
 
 } // namespace fingers

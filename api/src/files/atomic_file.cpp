@@ -40,6 +40,20 @@ bool WriteAll(int fd, const uint8_t *data, size_t size) {
     return true;
 }
 
+// Syncs the folder that holds target: only then does a rename into it survive a power cut.
+bool SyncFolderOf(const std::string &target) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : target.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
 } // namespace
 
 bool WriteFileAtomically(const char *path, const uint8_t *data, size_t size) {
@@ -71,9 +85,11 @@ bool WriteFileAtomically(const char *path, const uint8_t *data, size_t size) {
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && std::rename(tempPath.c_str(), target.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
         unlink(tempPath.c_str());
-    return ok;
+        return false;
+    }
+    return SyncFolderOf(target);
 }
 
 } // namespace vantor

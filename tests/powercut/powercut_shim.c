@@ -1,0 +1,470 @@
+// A power cut for one folder, loaded with LD_PRELOAD into the program under test.
+//
+// The shim keeps what a disk would hold after a cut: for every file of the folder its content at
+// its last fsync/fdatasync (a file never synced holds nothing), and for the folder its entries at
+// its last fsync (a rename or a new name that the folder's sync has not followed is not there).
+// What the folder held when the program started counts as synced. Every call that changes or
+// syncs something in the folder is an event; before event POWERCUT_AT (1, 2, ...), or at the
+// program's exit when it makes fewer events, the shim puts the folder into that synced state and
+// ends the process at once, as a cut would. With POWERCUT_AT 0 nothing is cut.
+//
+//   POWERCUT_DIR     the folder (required; without it the shim does nothing)
+//   POWERCUT_AT      the event to cut before, 0 for none
+//   POWERCUT_REPORT  a file that receives the number of events at the exit
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+enum { kCutExitCode = 137, kMaxObjects = 4096, kMaxEntries = 1024 };
+
+// One file as the disk knows it: told apart by inode and birth time (an inode number is reused).
+struct Object {
+    dev_t dev;
+    ino_t ino;
+    long long born_sec, born_nsec;
+    char *content; // synced content; NULL with size 0 when never synced
+    size_t size;
+};
+
+struct Entry {
+    char name[NAME_MAX + 1];
+    int object;
+};
+
+static struct Object objects[kMaxObjects];
+static int object_count;
+static struct Entry synced_entries[kMaxEntries];
+static int synced_entry_count;
+
+static char folder[PATH_MAX];
+static size_t folder_length;
+static long cut_at;
+static long events;
+static int ready, cut_done;
+static __thread int inside;
+static const char *report_path;
+
+static int (*real_openat)(int, const char *, int, ...);
+static ssize_t (*real_write)(int, const void *, size_t);
+static int (*real_fsync)(int);
+static int (*real_fdatasync)(int);
+static int (*real_close)(int);
+
+static void fail(const char *what) {
+    char line[256];
+    int n = snprintf(line, sizeof line, "powercut: %s\n", what);
+    if (n > 0)
+        syscall(SYS_write, 2, line, (size_t)n);
+    _exit(97);
+}
+
+static void *next(const char *name) {
+    void *f = dlsym(RTLD_NEXT, name);
+    if (!f)
+        fail(name);
+    return f;
+}
+
+static int birth(int dirfd, const char *path, int flags, struct Object *key) {
+    struct statx sx;
+    if (syscall(SYS_statx, dirfd, path, flags, STATX_INO | STATX_BTIME, &sx) != 0)
+        return -1;
+    key->dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    key->ino = sx.stx_ino;
+    key->born_sec = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : 0;
+    key->born_nsec = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_nsec : 0;
+    return S_ISREG(sx.stx_mode) ? 1 : 0;
+}
+
+// The object of a file, made (never synced) when the shim has not seen it yet.
+static int object_of(const struct Object *key) {
+    for (int i = object_count - 1; i >= 0; --i)
+        if (objects[i].dev == key->dev && objects[i].ino == key->ino &&
+            objects[i].born_sec == key->born_sec && objects[i].born_nsec == key->born_nsec)
+            return i;
+    if (object_count == kMaxObjects)
+        fail("too many files");
+    objects[object_count] = *key;
+    objects[object_count].content = NULL;
+    objects[object_count].size = 0;
+    return object_count++;
+}
+
+static void read_content(int fd, struct Object *o) {
+    char *data = NULL;
+    size_t size = 0, room = 0;
+    for (;;) {
+        if (room - size < 65536) {
+            room = room ? room * 2 : 65536;
+            data = realloc(data, room);
+            if (!data)
+                fail("out of memory");
+        }
+        ssize_t n = pread(fd, data + size, room - size, (off_t)size);
+        if (n < 0)
+            fail("cannot read a synced file");
+        if (n == 0)
+            break;
+        size += (size_t)n;
+    }
+    free(o->content);
+    o->content = data;
+    o->size = size;
+}
+
+// The file's content as of now becomes what the disk holds of it.
+static void sync_file(int fd) {
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    int rd = (int)syscall(SYS_openat, AT_FDCWD, link, O_RDONLY | O_CLOEXEC);
+    if (rd < 0)
+        return; // not a file that can be read back (a socket, a pipe)
+    struct Object key;
+    if (birth(rd, "", AT_EMPTY_PATH, &key) == 1)
+        read_content(rd, &objects[object_of(&key)]);
+    syscall(SYS_close, rd);
+}
+
+// The folder's entries as of now become what the disk holds of it.
+static void sync_folder(void) {
+    DIR *dir = opendir(folder);
+    if (!dir)
+        fail("cannot list the folder");
+    synced_entry_count = 0;
+    struct dirent *e;
+    while ((e = readdir(dir)) != NULL) {
+        struct Object key;
+        if (birth(dirfd(dir), e->d_name, AT_SYMLINK_NOFOLLOW, &key) != 1)
+            continue;
+        if (synced_entry_count == kMaxEntries)
+            fail("too many names in the folder");
+        struct Entry *entry = &synced_entries[synced_entry_count++];
+        snprintf(entry->name, sizeof entry->name, "%s", e->d_name);
+        entry->object = object_of(&key);
+    }
+    closedir(dir);
+}
+
+static void initialise(void) {
+    if (ready)
+        return;
+    real_openat = next("openat");
+    real_write = next("write");
+    real_fsync = next("fsync");
+    real_fdatasync = next("fdatasync");
+    real_close = next("close");
+    const char *dir = getenv("POWERCUT_DIR");
+    const char *at = getenv("POWERCUT_AT");
+    report_path = getenv("POWERCUT_REPORT");
+    if (!dir || !realpath(dir, folder)) {
+        ready = -1;
+        return;
+    }
+    folder_length = strlen(folder);
+    cut_at = at ? atol(at) : 0;
+    // What is there at the start is on the disk, content and names.
+    inside = 1;
+    DIR *d = opendir(folder);
+    if (!d)
+        fail("cannot list the folder");
+    struct dirent *e;
+    while ((e = readdir(d)) != NULL) {
+        int fd = (int)syscall(SYS_openat, dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct Object key;
+        if (birth(fd, "", AT_EMPTY_PATH, &key) == 1)
+            read_content(fd, &objects[object_of(&key)]);
+        syscall(SYS_close, fd);
+    }
+    closedir(d);
+    sync_folder();
+    inside = 0;
+    ready = 1;
+}
+
+// The folder becomes what the disk holds, and the process ends.
+static void cut(void) {
+    cut_done = 1;
+    DIR *dir = opendir(folder);
+    if (!dir)
+        fail("cannot list the folder");
+    struct dirent *e;
+    while ((e = readdir(dir)) != NULL)
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            syscall(SYS_unlinkat, dirfd(dir), e->d_name, 0);
+    for (int i = 0; i < synced_entry_count; ++i) {
+        const struct Object *o = &objects[synced_entries[i].object];
+        int fd = (int)syscall(SYS_openat, dirfd(dir), synced_entries[i].name,
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            fail("cannot restore a file");
+        for (size_t done = 0; done < o->size;) {
+            ssize_t n = syscall(SYS_write, fd, o->content + done, o->size - done);
+            if (n <= 0)
+                fail("cannot restore a file");
+            done += (size_t)n;
+        }
+        syscall(SYS_fsync, fd);
+        syscall(SYS_close, fd);
+    }
+    closedir(dir);
+    _exit(kCutExitCode);
+}
+
+static int in_folder_path(int dirfd, const char *path) {
+    if (!path)
+        return 0;
+    char full[2 * PATH_MAX + 2];
+    if (path[0] == '/') {
+        snprintf(full, sizeof full, "%s", path);
+    } else if (dirfd == AT_FDCWD) {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd))
+            return 0;
+        snprintf(full, sizeof full, "%s/%s", cwd, path);
+    } else {
+        char link[64], base[PATH_MAX];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+        ssize_t n = readlink(link, base, sizeof base - 1);
+        if (n < 0)
+            return 0;
+        base[n] = 0;
+        snprintf(full, sizeof full, "%s/%s", base, path);
+    }
+    // The folder itself or a name right in it ("dir/name", no deeper).
+    if (strncmp(full, folder, folder_length) != 0)
+        return 0;
+    const char *rest = full + folder_length;
+    return *rest == 0 || (*rest == '/' && strchr(rest + 1, '/') == NULL);
+}
+
+static int in_folder_fd(int fd) {
+    char link[64], path[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n < 0)
+        return 0;
+    path[n] = 0;
+    return in_folder_path(AT_FDCWD, path);
+}
+
+static int is_folder_fd(int fd) {
+    char link[64], path[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, sizeof path - 1);
+    return n >= 0 && (size_t)n == folder_length && strncmp(path, folder, folder_length) == 0;
+}
+
+// Counts one event of the folder; the cut comes before the chosen one.
+static int watched(int relevant) {
+    initialise();
+    if (ready != 1 || inside || !relevant || cut_done)
+        return 0;
+    ++events;
+    if (cut_at > 0 && events == cut_at) {
+        inside = 1;
+        cut();
+    }
+    return 1;
+}
+
+__attribute__((destructor)) static void at_exit(void) {
+    if (ready != 1 || cut_done)
+        return;
+    inside = 1;
+    if (report_path) {
+        FILE *f = fopen(report_path, "w");
+        if (f) {
+            fprintf(f, "%ld\n", events);
+            fclose(f);
+        }
+    }
+    if (cut_at > events)
+        cut(); // the cut after the last event: what was never synced is lost all the same
+}
+
+static int open_common(int dirfd, const char *path, int flags, mode_t mode) {
+    initialise();
+    if (!inside && (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)))
+        watched(in_folder_path(dirfd, path));
+    return real_openat(dirfd, path, flags, mode);
+}
+
+#define MODE_ARGUMENT(flags)                                                                       \
+    mode_t mode = 0;                                                                               \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                         \
+        va_list list;                                                                              \
+        va_start(list, flags);                                                                     \
+        mode = (mode_t)va_arg(list, int);                                                          \
+        va_end(list);                                                                              \
+    }
+
+int open(const char *path, int flags, ...) {
+    MODE_ARGUMENT(flags)
+    return open_common(AT_FDCWD, path, flags, mode);
+}
+int open64(const char *path, int flags, ...) {
+    MODE_ARGUMENT(flags)
+    return open_common(AT_FDCWD, path, flags, mode);
+}
+int openat(int dirfd, const char *path, int flags, ...) {
+    MODE_ARGUMENT(flags)
+    return open_common(dirfd, path, flags, mode);
+}
+int openat64(int dirfd, const char *path, int flags, ...) {
+    MODE_ARGUMENT(flags)
+    return open_common(dirfd, path, flags, mode);
+}
+int creat(const char *path, mode_t mode) {
+    return open_common(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+}
+int mkstemp(char *pattern) {
+    return mkostemp(pattern, 0);
+}
+int mkostemp(char *pattern, int flags) {
+    static int (*real)(char *, int);
+    if (!real)
+        real = next("mkostemp");
+    watched(in_folder_path(AT_FDCWD, pattern));
+    return real(pattern, flags);
+}
+
+ssize_t write(int fd, const void *data, size_t size) {
+    initialise();
+    if (!inside)
+        watched(in_folder_fd(fd));
+    return real_write(fd, data, size);
+}
+ssize_t pwrite(int fd, const void *data, size_t size, off_t offset) {
+    static ssize_t (*real)(int, const void *, size_t, off_t);
+    if (!real)
+        real = next("pwrite");
+    if (!inside)
+        watched(in_folder_fd(fd));
+    return real(fd, data, size, offset);
+}
+ssize_t pwrite64(int fd, const void *data, size_t size, off_t offset) {
+    return pwrite(fd, data, size, offset);
+}
+ssize_t writev(int fd, const struct iovec *parts, int count) {
+    static ssize_t (*real)(int, const struct iovec *, int);
+    if (!real)
+        real = next("writev");
+    if (!inside)
+        watched(in_folder_fd(fd));
+    return real(fd, parts, count);
+}
+int ftruncate(int fd, off_t length) {
+    static int (*real)(int, off_t);
+    if (!real)
+        real = next("ftruncate");
+    if (!inside)
+        watched(in_folder_fd(fd));
+    return real(fd, length);
+}
+int ftruncate64(int fd, off_t length) {
+    return ftruncate(fd, length);
+}
+int fchmod(int fd, mode_t mode) {
+    static int (*real)(int, mode_t);
+    if (!real)
+        real = next("fchmod");
+    if (!inside)
+        watched(in_folder_fd(fd));
+    return real(fd, mode);
+}
+int chmod(const char *path, mode_t mode) {
+    static int (*real)(const char *, mode_t);
+    if (!real)
+        real = next("chmod");
+    if (!inside)
+        watched(in_folder_path(AT_FDCWD, path));
+    return real(path, mode);
+}
+
+int rename(const char *from, const char *to) {
+    static int (*real)(const char *, const char *);
+    if (!real)
+        real = next("rename");
+    if (!inside)
+        watched(in_folder_path(AT_FDCWD, from) || in_folder_path(AT_FDCWD, to));
+    return real(from, to);
+}
+int renameat(int fromfd, const char *from, int tofd, const char *to) {
+    static int (*real)(int, const char *, int, const char *);
+    if (!real)
+        real = next("renameat");
+    if (!inside)
+        watched(in_folder_path(fromfd, from) || in_folder_path(tofd, to));
+    return real(fromfd, from, tofd, to);
+}
+int renameat2(int fromfd, const char *from, int tofd, const char *to, unsigned flags) {
+    static int (*real)(int, const char *, int, const char *, unsigned);
+    if (!real)
+        real = next("renameat2");
+    if (!inside)
+        watched(in_folder_path(fromfd, from) || in_folder_path(tofd, to));
+    return real(fromfd, from, tofd, to, flags);
+}
+int unlink(const char *path) {
+    static int (*real)(const char *);
+    if (!real)
+        real = next("unlink");
+    if (!inside)
+        watched(in_folder_path(AT_FDCWD, path));
+    return real(path);
+}
+int unlinkat(int dirfd, const char *path, int flags) {
+    static int (*real)(int, const char *, int);
+    if (!real)
+        real = next("unlinkat");
+    if (!inside)
+        watched(in_folder_path(dirfd, path));
+    return real(dirfd, path, flags);
+}
+
+static int sync_common(int fd, int (*real)(int)) {
+    initialise();
+    const int relevant = !inside && ready == 1 && in_folder_fd(fd);
+    if (relevant)
+        watched(1);
+    const int rc = real(fd);
+    if (relevant && rc == 0) {
+        const int saved = errno;
+        inside = 1;
+        if (is_folder_fd(fd))
+            sync_folder();
+        else
+            sync_file(fd);
+        inside = 0;
+        errno = saved;
+    }
+    return rc;
+}
+int fsync(int fd) {
+    initialise();
+    return sync_common(fd, real_fsync);
+}
+int fdatasync(int fd) {
+    initialise();
+    return sync_common(fd, real_fdatasync);
+}
+int close(int fd) {
+    initialise();
+    if (!inside)
+        watched(in_folder_fd(fd));
+    return real_close(fd);
+}
