@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <functional>
 #include <memory>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -13,7 +14,7 @@
 #include "options.h"
 #include "serial_link.h"
 #include "socket_link.h"
-#include "state_file.h"
+#include "state_store.h"
 
 using namespace vmodule;
 
@@ -54,17 +55,12 @@ void RemoveStaleTemporaries(const std::string &path) {
     closedir(dir);
 }
 
-bool PrepareState(const Options &o, PersistentState &state) {
+bool PrepareState(const Options &o, PersistentState &state, StateStore *store) {
     state = o.factory;
-    if (o.state.empty())
+    if (!store)
         return true;
     RemoveStaleTemporaries(o.state);
-    struct stat st {};
-    std::string error;
-    if (stat(o.state.c_str(), &st) == 0)
-        error = LoadState(o.state, o.capacity, state);
-    else
-        error = SaveState(o.state, state);
+    const std::string error = store->Open(state);
     if (!error.empty()) {
         std::fprintf(stderr, "vmodule: state file: %s\n", error.c_str());
         return false;
@@ -95,7 +91,10 @@ int main(int argc, char **argv) {
     const Options &o = *options;
 
     PersistentState state;
-    if (!PrepareState(o, state))
+    std::unique_ptr<StateStore> store;
+    if (!o.state.empty())
+        store = std::make_unique<StateStore>(o.state, o.capacity);
+    if (!PrepareState(o, state, store.get()))
         return kExitState;
 
     Sensor sensor;
@@ -107,12 +106,14 @@ int main(int argc, char **argv) {
         }
     }
     Persist persist;
-    if (!o.state.empty()) {
-        persist = [path = o.state](const PersistentState &s) {
-            std::string error = SaveState(path, s);
-            if (!error.empty())
+    if (store) {
+        persist = [&store](const StateChange &change,
+                           const std::function<PersistentState()> &whole) {
+            std::string error;
+            const bool written = store->Record(change, whole, error);
+            if (!written)
                 std::fprintf(stderr, "vmodule: flash write failed: %s\n", error.c_str());
-            return error.empty();
+            return written;
         };
     }
     Module module(o.capacity, state, sensor, persist);
@@ -173,6 +174,12 @@ int main(int argc, char **argv) {
             udisk->Handle(poller, now);
         if (control)
             control->Handle(poller);
+    }
+    // A clean stop leaves the state file as one snapshot, without a journal.
+    if (store && store->JournalBytes() > 0) {
+        const std::string error = store->Compact(module.State());
+        if (!error.empty())
+            std::fprintf(stderr, "vmodule: state file: %s\n", error.c_str());
     }
     // Destructors close the links and remove the symbolic link and the sockets.
     return 0;

@@ -57,7 +57,17 @@ Module::Module(uint32_t capacity, const PersistentState &state, Sensor &sensor, 
     library_.Assign(state.pages);
 }
 
-PersistentState Module::Snapshot() const {
+StateChange Module::Settings() const {
+    StateChange c;
+    c.kind = StateChange::Kind::Settings;
+    c.settings.address = address_;
+    c.settings.password = password_;
+    c.settings.registers = registers_;
+    c.settings.notepad = notepad_;
+    return c;
+}
+
+PersistentState Module::State() const {
     PersistentState s;
     s.address = address_;
     s.password = password_;
@@ -238,7 +248,7 @@ Result Module::Enroll(Clock::time_point now) {
     if (!page)
         return Answer16(code::kLibraryFull, 0);
     library_.Put(*page, buffers_[0].stored);
-    if (!Save()) {
+    if (!Save(StateChange::Page(*page, buffers_[0].stored))) {
         library_.Erase(*page);
         return Answer16(code::kFlashError, 0);
     }

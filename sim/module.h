@@ -35,8 +35,10 @@ struct Result {
     size_t download_size = 0; // exact block size (USB) or upper bound (serial)
 };
 
-// Writes the state to its file; returns false when the flash write failed.
-using Persist = std::function<bool(const PersistentState &)>;
+// Writes one change to flash; `whole` gives everything the module keeps, for a writer that
+// rewrites its file now and then. Returns false when the flash write failed.
+using Persist =
+    std::function<bool(const StateChange &change, const std::function<PersistentState()> &whole)>;
 
 class Module {
   public:
@@ -73,6 +75,9 @@ class Module {
     // Search threshold of a security level.
     static int Threshold(int level);
 
+    // Everything the module keeps in flash, as it is now.
+    PersistentState State() const;
+
   private:
     struct CharBuffer {
         StoredTemplate stored;
@@ -81,8 +86,10 @@ class Module {
         bool fresh = false; // written since the last merge
     };
 
-    PersistentState Snapshot() const;
-    bool Save() const { return !persist_ || persist_(Snapshot()); }
+    bool Save(const StateChange &change) const {
+        return !persist_ || persist_(change, [this] { return State(); });
+    }
+    StateChange Settings() const;
     CharBuffer *Buffer(int id);
     bool CaptureInto(Clock::time_point now);
     uint8_t ExtractInto(int buffer_id);

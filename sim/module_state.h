@@ -47,6 +47,30 @@ struct PersistentState {
     std::map<uint32_t, StoredTemplate> pages; // page id -> template bytes
 };
 
+// One change to what the module keeps, as its flash (the state file's journal) records it.
+struct StateChange {
+    enum class Kind : uint8_t { Page = 1, Erase = 2, Clear = 3, Settings = 4 };
+    Kind kind = Kind::Clear;
+    uint32_t first = 0, count = 0;         // Page: the page; Erase: pages [first, first + count)
+    const StoredTemplate *bytes = nullptr; // Page: its template
+    PersistentState settings;              // Settings: address, password, registers, notepad
+
+    static StateChange Page(uint32_t page, const StoredTemplate &bytes) {
+        StateChange c;
+        c.kind = Kind::Page;
+        c.first = page;
+        c.bytes = &bytes;
+        return c;
+    }
+    static StateChange Erase(uint32_t first, uint32_t count) {
+        StateChange c;
+        c.kind = Kind::Erase;
+        c.first = first;
+        c.count = count;
+        return c;
+    }
+};
+
 // Register values a module accepts.
 inline bool ValidBaudMultiple(int n) {
     return n == 1 || n == 2 || n == 4 || n == 6 || n == 12;

@@ -22,7 +22,7 @@ Result Module::StoreChar(std::span<const uint8_t> p) {
     if (const StoredTemplate *t = library_.Find(page))
         old = *t;
     library_.Put(page, b->stored);
-    if (!Save()) {
+    if (!Save(StateChange::Page(page, b->stored))) {
         if (old)
             library_.Put(page, *old);
         else
@@ -64,7 +64,7 @@ Result Module::DelChar(std::span<const uint8_t> p) {
             library_.Erase(page);
         }
     }
-    if (!removed.empty() && !Save()) {
+    if (!removed.empty() && !Save(StateChange::Erase(start, count))) {
         for (const auto &[page, bytes] : removed)
             library_.Put(page, bytes);
         return Answer(code::kDeleteFailed);
@@ -77,7 +77,7 @@ Result Module::Empty() {
         return Answer(code::kOk);
     auto old = library_.Pages();
     library_.Clear();
-    if (!Save()) {
+    if (!Save(StateChange{})) {
         library_.Assign(old);
         return Answer(code::kClearFailed);
     }
@@ -105,7 +105,7 @@ Result Module::WriteReg(std::span<const uint8_t> p) {
         break;
     default: return Answer(code::kBadRegister);
     }
-    if (!Save()) {
+    if (!Save(Settings())) {
         registers_ = old;
         return Answer(code::kFlashError);
     }
@@ -119,7 +119,7 @@ Result Module::ParTable() {
 Result Module::SetPwd(std::span<const uint8_t> p) {
     Password old = password_;
     std::copy_n(p.begin(), 4, password_.begin());
-    if (!Save()) {
+    if (!Save(Settings())) {
         password_ = old;
         return Answer(code::kFlashError);
     }
@@ -142,7 +142,7 @@ Result Module::Random() {
 Result Module::SetChipAddr(std::span<const uint8_t> p) {
     const uint32_t old = address_;
     address_ = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-    if (!Save()) {
+    if (!Save(Settings())) {
         address_ = old;
         return Answer(code::kFlashError);
     }
@@ -154,7 +154,7 @@ Result Module::WriteNotepad(std::span<const uint8_t> p) {
         return Answer(code::kBadNotepadPage);
     NotepadPage old = notepad_[p[0]];
     std::copy_n(p.begin() + 1, kNotepadPageSize, notepad_[p[0]].begin());
-    if (!Save()) {
+    if (!Save(Settings())) {
         notepad_[p[0]] = old;
         return Answer(code::kFlashError);
     }

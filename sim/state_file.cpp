@@ -58,6 +58,8 @@ class Reader {
         return true;
     }
     bool AtEnd() const { return pos_ == end_; }
+    size_t Position() const { return pos_; }
+    void Skip(size_t n) { pos_ += std::min(n, end_ - pos_); }
 
   private:
     const std::string &bytes_;
@@ -140,34 +142,121 @@ std::string EncodeState(const PersistentState &state) {
     return out;
 }
 
-std::string DecodeState(const std::string &bytes, uint32_t capacity, PersistentState &state) {
+namespace {
+
+constexpr size_t kRecordFrame = 4 /* length */ + 4 /* CRC */;
+constexpr size_t kSettingsPayload = 1 + 4 + 4 + 4 + size_t{kNotepadPages} * kNotepadPageSize;
+constexpr size_t kLongestRecordPayload = 1 + 4 + 4 + kLongestStoredTemplate;
+
+bool ValidRegisters(const Registers &r) {
+    return ValidBaudMultiple(r.baud_multiple) && ValidSecurityLevel(r.security_level) &&
+           ValidPacketCode(r.packet_code);
+}
+
+bool ReadSettings(Reader &in, PersistentState &s) {
+    uint8_t regs[4];
+    if (!in.U32(s.address) || !in.Bytes(s.password.data(), s.password.size()) ||
+        !in.Bytes(regs, sizeof regs))
+        return false;
+    s.registers = {regs[0], regs[1], regs[2]};
+    for (NotepadPage &page : s.notepad)
+        if (!in.Bytes(page.data(), page.size()))
+            return false;
+    return true;
+}
+
+void PutSettings(std::string &out, const PersistentState &s) {
+    PutU32(out, s.address);
+    out.append(reinterpret_cast<const char *>(s.password.data()), s.password.size());
+    out.push_back(static_cast<char>(s.registers.baud_multiple));
+    out.push_back(static_cast<char>(s.registers.security_level));
+    out.push_back(static_cast<char>(s.registers.packet_code));
+    out.push_back(0);
+    for (const NotepadPage &page : s.notepad)
+        out.append(reinterpret_cast<const char *>(page.data()), page.size());
+}
+
+// Applies one journal record to `s`; an empty string when it is whole and valid.
+std::string ApplyRecord(const std::string &payload, uint32_t capacity, PersistentState &s) {
+    Reader in(payload, payload.size());
+    uint8_t kind = 0;
+    in.Bytes(&kind, 1);
+    switch (static_cast<StateChange::Kind>(kind)) {
+    case StateChange::Kind::Page: {
+        uint32_t page = 0, length = 0;
+        if (!in.U32(page) || !in.U32(length) || length == 0 || length > kLongestStoredTemplate ||
+            page >= capacity)
+            return "a journal record of a bad page";
+        StoredTemplate t(std::vector<uint8_t>(length, 0));
+        if (!in.Bytes(t.bytes.data(), length) || !in.AtEnd())
+            return "a journal record of a bad page";
+        s.pages[page] = std::move(t);
+        return {};
+    }
+    case StateChange::Kind::Erase: {
+        uint32_t first = 0, count = 0;
+        if (!in.U32(first) || !in.U32(count) || !in.AtEnd() || uint64_t{first} + count > capacity)
+            return "a journal record of a bad deletion";
+        s.pages.erase(s.pages.lower_bound(first), s.pages.lower_bound(first + count));
+        return {};
+    }
+    case StateChange::Kind::Clear:
+        if (!in.AtEnd())
+            return "a bad journal record";
+        s.pages.clear();
+        return {};
+    case StateChange::Kind::Settings: {
+        PersistentState settings;
+        if (!ReadSettings(in, settings) || !in.AtEnd() || !ValidRegisters(settings.registers))
+            return "a journal record of bad settings";
+        s.address = settings.address;
+        s.password = settings.password;
+        s.registers = settings.registers;
+        s.notepad = settings.notepad;
+        return {};
+    }
+    }
+    return "a journal record of an unknown kind";
+}
+
+} // namespace
+
+std::string EncodeChange(const StateChange &change) {
+    std::string payload(1, static_cast<char>(change.kind));
+    switch (change.kind) {
+    case StateChange::Kind::Page:
+        PutU32(payload, change.first);
+        PutU32(payload, static_cast<uint32_t>(change.bytes->bytes.size()));
+        payload.append(reinterpret_cast<const char *>(change.bytes->bytes.data()),
+                       change.bytes->bytes.size());
+        break;
+    case StateChange::Kind::Erase:
+        PutU32(payload, change.first);
+        PutU32(payload, change.count);
+        break;
+    case StateChange::Kind::Clear: break;
+    case StateChange::Kind::Settings: PutSettings(payload, change.settings); break;
+    }
+    std::string record;
+    PutU32(record, static_cast<uint32_t>(payload.size()));
+    record += payload;
+    PutU32(record, Crc32(payload, payload.size()));
+    return record;
+}
+
+std::string DecodeState(const std::string &bytes, uint32_t capacity, PersistentState &state,
+                        StateFileShape *shape) {
     if (bytes.size() < sizeof kMagic + 4 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return "not a vmodule state file";
-    const size_t body = bytes.size() - 4;
-    uint32_t stored_crc = 0;
-    for (size_t i = body; i < bytes.size(); ++i)
-        stored_crc = (stored_crc << 8) | static_cast<uint8_t>(bytes[i]);
-    if (stored_crc != Crc32(bytes, body))
-        return "checksum mismatch (the file is damaged)";
-    Reader in(bytes, body);
+    Reader in(bytes, bytes.size());
     uint8_t skip[sizeof kMagic];
     uint32_t version = 0;
     in.Bytes(skip, sizeof skip);
     if (!in.U32(version) || (version != kVersion && version != kVersionLengths))
         return "unsupported version " + std::to_string(version);
     PersistentState s;
-    uint8_t regs[4];
-    if (!in.U32(s.address) || !in.Bytes(s.password.data(), s.password.size()) ||
-        !in.Bytes(regs, sizeof regs))
+    if (!ReadSettings(in, s))
         return "file is too short";
-    s.registers = {regs[0], regs[1], regs[2]};
-    if (!ValidBaudMultiple(s.registers.baud_multiple) ||
-        !ValidSecurityLevel(s.registers.security_level) ||
-        !ValidPacketCode(s.registers.packet_code))
-        return "invalid register values";
-    for (NotepadPage &page : s.notepad)
-        if (!in.Bytes(page.data(), page.size()))
-            return "file is too short";
     uint32_t count = 0;
     if (!in.U32(count))
         return "file is too short";
@@ -189,13 +278,50 @@ std::string DecodeState(const std::string &bytes, uint32_t capacity, PersistentS
         if (!s.pages.emplace(id, t).second)
             return "holds page " + std::to_string(id) + " twice";
     }
-    if (!in.AtEnd())
-        return "unexpected bytes after the library";
+    // The snapshot's checksum, then the journal of the changes since.
+    const size_t snapshot_body = in.Position();
+    uint32_t stored_crc = 0;
+    if (!in.U32(stored_crc))
+        return "file is too short";
+    if (stored_crc != Crc32(bytes, snapshot_body))
+        return "checksum mismatch (the file is damaged)";
+    if (!ValidRegisters(s.registers))
+        return "invalid register values";
+    StateFileShape found;
+    found.snapshot_bytes = in.Position();
+    while (!in.AtEnd()) {
+        uint32_t length = 0;
+        const size_t left = bytes.size() - in.Position();
+        const bool whole_length = in.U32(length);
+        if (whole_length && length > kLongestRecordPayload)
+            return "a damaged journal record";
+        if (!whole_length || left < kRecordFrame + length) {
+            // A record cut short by the end of the file: its write never completed, so it was
+            // never acknowledged. Nothing follows it.
+            found.torn = true;
+            break;
+        }
+        std::string payload(bytes, in.Position(), length);
+        in.Skip(length);
+        uint32_t crc = 0;
+        in.U32(crc);
+        if (length == 0 || crc != Crc32(payload, payload.size()))
+            return "a damaged journal record";
+        if (std::string error = ApplyRecord(payload, capacity, s); !error.empty())
+            return error;
+        found.journal_bytes += kRecordFrame + length;
+    }
     state = std::move(s);
+    if (shape)
+        *shape = found;
     return {};
 }
 
-size_t MaxStateBytes(uint32_t capacity) {
+size_t JournalBudget(size_t snapshot_bytes, size_t least) {
+    return std::max(snapshot_bytes, least);
+}
+
+size_t MaxSnapshotBytes(uint32_t capacity) {
     const size_t fixed = sizeof kMagic + 4 /* version */ + 4 /* address */ +
                          PersistentState{}.password.size() + 4 /* registers */ +
                          size_t{kNotepadPages} * kNotepadPageSize + 4 /* count */ + 4 /* CRC */;
@@ -204,7 +330,13 @@ size_t MaxStateBytes(uint32_t capacity) {
     return fixed + size_t{capacity} * kLongestPageRecord;
 }
 
-std::string LoadState(const std::string &path, uint32_t capacity, PersistentState &state) {
+size_t MaxStateBytes(uint32_t capacity) {
+    const size_t snapshot = MaxSnapshotBytes(capacity);
+    return snapshot + JournalBudget(snapshot);
+}
+
+std::string LoadState(const std::string &path, uint32_t capacity, PersistentState &state,
+                      StateFileShape *shape) {
     // O_NONBLOCK: a FIFO without a writer must not hold the start-up; regular files ignore it.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -235,24 +367,31 @@ std::string LoadState(const std::string &path, uint32_t capacity, PersistentStat
     close(fd);
     if (bytes.size() >= limit)
         return path + ": larger than a state file of capacity " + std::to_string(capacity);
-    std::string error = DecodeState(bytes, capacity, state);
-    return error.empty() ? error : path + ": " + error;
+    std::string error = DecodeState(bytes, capacity, state, shape);
+    if (!error.empty())
+        return path + ": " + error;
+    if (shape) {
+        shape->device = info.st_dev;
+        shape->inode = info.st_ino;
+    }
+    return {};
 }
 
-std::string SaveState(const std::string &path, const PersistentState &state) {
+std::string SaveState(const std::string &path, const PersistentState &state, SavedFile *saved) {
     std::string temp;
     const int fd = CreateTemporaryBeside(path, temp);
     if (fd < 0)
         return Errno("cannot create a temporary file beside", path);
-    if (!WriteAll(fd, EncodeState(state)) || fsync(fd) != 0) {
+    const std::string bytes = EncodeState(state);
+    if (!WriteAll(fd, bytes) || fsync(fd) != 0) {
         std::string error = Errno("cannot write", temp);
         close(fd);
         unlink(temp.c_str());
         return error;
     }
-    close(fd);
     if (rename(temp.c_str(), path.c_str()) != 0) {
         std::string error = Errno("cannot replace", path);
+        close(fd);
         unlink(temp.c_str());
         return error;
     }
@@ -262,6 +401,12 @@ std::string SaveState(const std::string &path, const PersistentState &state) {
     std::string error = synced ? "" : Errno("cannot sync the folder of", path);
     if (dir >= 0)
         close(dir);
+    if (saved && error.empty()) {
+        saved->fd = fd; // now the descriptor of the file at path, its end after the snapshot
+        saved->bytes = bytes.size();
+    } else {
+        close(fd);
+    }
     return error;
 }
 

@@ -1,5 +1,5 @@
-"""Power cuts during whole-file writes: each writer replaces a file three times under the
-power-cut shim, which cuts at a random event; afterwards the file must hold exactly one version,
+"""Power cuts during whole-file writes: each writer replaces a file a few times (the module's
+state: changes it a few dozen times) under the power-cut shim, which cuts at a random event; afterwards the file must hold exactly one version,
 the last one written or the one under way, never a mix, an empty file or none.
 
 Usage: powercut_test.py WRITER_PROGRAM SHIM CUTS [WRITER ...]
@@ -15,7 +15,9 @@ import sys
 import tempfile
 
 WRITERS = ("replacement", "atomic", "report", "state")
-WRITES = 3  # versions written in each run after the first
+# Versions written in each run after the first: the module's state makes many small changes, so
+# that its file is also written anew (every few changes in the test writer) under the cuts.
+WRITES = {"replacement": 3, "atomic": 3, "report": 3, "state": 40}
 CUT_EXIT = 137
 
 
@@ -56,7 +58,7 @@ def cuts_of(program, shim, writer, cuts, rng):
         folder = os.path.join(work, "count")
         shutil.copytree(base, folder)
         report = os.path.join(work, "events")
-        counted = run_writer(program, writer, os.path.join(folder, "file"), 1, WRITES,
+        counted = run_writer(program, writer, os.path.join(folder, "file"), 1, WRITES[writer],
                              environment(shim, folder, 0, report))
         if counted.returncode != 0:
             return None, ["a run without a cut failed: %r" % counted.stderr]
@@ -70,7 +72,8 @@ def cuts_of(program, shim, writer, cuts, rng):
             shutil.rmtree(folder, True)
             shutil.copytree(base, folder)
             target = os.path.join(folder, "file")
-            proc = run_writer(program, writer, target, 1, WRITES, environment(shim, folder, at))
+            proc = run_writer(program, writer, target, 1, WRITES[writer],
+                              environment(shim, folder, at))
             done = [int(line.split()[1]) for line in proc.stdout.decode().splitlines()
                     if line.startswith("done ")]
             acknowledged = done[-1] if done else 0

@@ -13,7 +13,7 @@
 #include "evaluation/report_folder.h"
 #include "files/atomic_file.h"
 #include "files/replacement_file.h"
-#include "state_file.h"
+#include "state_store.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,24 +39,71 @@ std::string FileVersion(int n) {
     return text;
 }
 
-// Version n of a module state: the number in the notepad, a library of its own size.
-vmodule::PersistentState StateVersion(int n) {
+// The module's state after change n: change 0 is the first state (an empty library), change n
+// stores a page, deletes one or writes the notepad, turn about. Several changes may leave the
+// same state.
+constexpr size_t kJournalFloor = 4096; // the file is written anew every few changes
+vmodule::StoredTemplate PageOf(int n) {
+    return vmodule::StoredTemplate(std::vector<uint8_t>(
+        n % 3 ? vmodule::kShortTemplate : vmodule::kLongTemplate, static_cast<uint8_t>(n)));
+}
+void Change(int n, vmodule::PersistentState &s, vmodule::StateChange &change,
+            vmodule::StoredTemplate &page) {
+    const uint32_t at = static_cast<uint32_t>(n * 7) % kStateCapacity;
+    if (n % 4 == 0) {
+        change = vmodule::StateChange::Erase(at, 1);
+        s.pages.erase(at);
+    } else if (n % 4 == 2) {
+        s.notepad[0][0] = static_cast<uint8_t>(n);
+        s.notepad[0][1] = static_cast<uint8_t>(n >> 8);
+        change = vmodule::StateChange{};
+        change.kind = vmodule::StateChange::Kind::Settings;
+        change.settings = s;
+        change.settings.pages.clear();
+    } else {
+        page = PageOf(n);
+        s.pages[at] = page;
+        change = vmodule::StateChange::Page(at, page);
+    }
+}
+vmodule::PersistentState StateAfter(int n) {
     vmodule::PersistentState s;
-    s.notepad[0][0] = static_cast<uint8_t>(n);
-    s.notepad[0][1] = static_cast<uint8_t>(n >> 8);
-    const uint32_t pages = static_cast<uint32_t>(n * 5) % kStateCapacity;
-    for (uint32_t page = 0; page < pages; ++page)
-        s.pages[page] = vmodule::StoredTemplate(
-            std::vector<uint8_t>(page % 2 ? vmodule::kLongTemplate : vmodule::kShortTemplate,
-                                 static_cast<uint8_t>(n + page)));
+    vmodule::StateChange change;
+    vmodule::StoredTemplate page;
+    for (int k = 1; k <= n; ++k)
+        Change(k, s, change, page);
     return s;
 }
 
-bool Write(const std::string &writer, const std::string &path, int n, std::string &error) {
-    if (writer == "state") {
-        error = vmodule::SaveState(path, StateVersion(n));
-        return error.empty();
+// The module's writer: one store, kept open over the changes, as the module keeps it.
+bool WriteStates(const std::string &path, int first, int last, std::string &error) {
+    vmodule::StateStore store(path, kStateCapacity, kJournalFloor);
+    vmodule::PersistentState state = StateAfter(first - 1);
+    if (first == 0) {
+        error = store.Compact(state);
+        if (!error.empty())
+            return false;
+        std::printf("done 0\n");
+        return true;
     }
+    vmodule::PersistentState loaded;
+    error = store.Open(loaded);
+    if (!error.empty())
+        return false;
+    for (int n = first; n <= last; ++n) {
+        vmodule::StateChange change;
+        vmodule::StoredTemplate page;
+        Change(n, state, change, page);
+        if (!store.Record(
+                change, [&] { return state; }, error))
+            return false;
+        std::printf("done %d\n", n);
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+bool Write(const std::string &writer, const std::string &path, int n, std::string &error) {
     const std::string text = FileVersion(n);
     if (writer == "replacement")
         return benchcore::ReplaceFile(path, std::vector<uint8_t>(text.begin(), text.end()), error);
@@ -83,13 +130,20 @@ int Check(const std::string &writer, const std::string &path, std::string &why) 
         why = vmodule::LoadState(path, kStateCapacity, state);
         if (!why.empty())
             return -1;
-        const int n = state.notepad[0][0] | state.notepad[0][1] << 8;
-        const vmodule::PersistentState expected = StateVersion(n);
-        if (state.pages != expected.pages || state.notepad != expected.notepad) {
-            why = "mixed";
-            return -1;
+        // The last change whose state this is (several changes may leave the same state).
+        vmodule::PersistentState expected;
+        vmodule::StateChange change;
+        vmodule::StoredTemplate page;
+        int found = -1;
+        for (int n = 0; n <= kMaxVersion; ++n) {
+            if (n > 0)
+                Change(n, expected, change, page);
+            if (state.pages == expected.pages && state.notepad == expected.notepad)
+                found = n;
         }
-        return n;
+        if (found < 0)
+            why = "mixed";
+        return found;
     }
     std::ifstream in(writer == "report" ? path + "/" + kReportFile : path, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
@@ -110,6 +164,14 @@ int main(int argc, char **argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 5 && args[0] == "write") {
         const int first = std::atoi(args[3].c_str()), last = std::atoi(args[4].c_str());
+        if (args[1] == "state") {
+            std::string error;
+            if (!WriteStates(args[2], first, last, error)) {
+                std::fprintf(stderr, "powercut_writer: %s\n", error.c_str());
+                return 1;
+            }
+            return 0;
+        }
         for (int n = first; n <= last && n <= kMaxVersion; ++n) {
             std::string error;
             if (!Write(args[1], args[2], n, error)) {

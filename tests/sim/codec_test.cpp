@@ -132,9 +132,11 @@ TEST(StateFile, ReadBoundIsTheLargestFileTheWriterMakes) {
             for (uint32_t page = 0; page < capacity; ++page)
                 full.pages[page] = StoredTemplate(std::vector<uint8_t>(length, uint8_t(page)));
             const std::string bytes = EncodeState(full);
-            EXPECT_LE(bytes.size(), MaxStateBytes(capacity)) << capacity << " x " << length;
+            EXPECT_LE(bytes.size(), MaxSnapshotBytes(capacity)) << capacity << " x " << length;
             if (length == kLongTemplate)
-                EXPECT_EQ(bytes.size(), MaxStateBytes(capacity)) << capacity;
+                EXPECT_EQ(bytes.size(), MaxSnapshotBytes(capacity)) << capacity;
+            EXPECT_EQ(MaxStateBytes(capacity),
+                      MaxSnapshotBytes(capacity) + JournalBudget(MaxSnapshotBytes(capacity)));
             PersistentState back;
             EXPECT_EQ(DecodeState(bytes, capacity, back), "") << capacity << " x " << length;
         }
@@ -144,6 +146,48 @@ TEST(StateFile, ReadBoundIsTheLargestFileTheWriterMakes) {
     PersistentState back;
     EXPECT_NE(DecodeState(EncodeState(longer), 1, back), "")
         << "no module writes a longer template, and none is read";
+}
+
+// The journal after a snapshot: each change applied in order; a record cut short at the end (a
+// write that never completed) is left out; damage anywhere else refuses the file.
+TEST(StateFile, JournalReplaysChangesAndSkipsOnlyATornTail) {
+    const std::string snapshot = EncodeState(SampleState());
+    const StoredTemplate page(std::vector<uint8_t>(kLongTemplate, 0x3C));
+    StateChange settings;
+    settings.kind = StateChange::Kind::Settings;
+    settings.settings = SampleState();
+    settings.settings.notepad[2].fill(0x42);
+    const std::string records = EncodeChange(StateChange::Page(7, page)) +
+                                EncodeChange(StateChange::Erase(0, 5)) + EncodeChange(settings);
+    PersistentState expected = SampleState();
+    expected.pages[7] = page;
+    expected.pages.erase(0);
+    expected.notepad[2].fill(0x42);
+    PersistentState back;
+    StateFileShape shape;
+    ASSERT_EQ(DecodeState(snapshot + records, 1000, back, &shape), "");
+    EXPECT_EQ(back.pages, expected.pages);
+    EXPECT_EQ(back.notepad, expected.notepad);
+    EXPECT_EQ(shape.snapshot_bytes, snapshot.size());
+    EXPECT_EQ(shape.journal_bytes, records.size());
+    EXPECT_FALSE(shape.torn);
+    const std::string cleared = snapshot + records + EncodeChange(StateChange{});
+    ASSERT_EQ(DecodeState(cleared, 1000, back), "");
+    EXPECT_TRUE(back.pages.empty());
+    const std::string last = EncodeChange(StateChange::Page(8, page));
+    for (size_t cut = 1; cut < last.size(); cut += 97) {
+        ASSERT_EQ(DecodeState(snapshot + records + last.substr(0, cut), 1000, back, &shape), "")
+            << cut;
+        EXPECT_TRUE(shape.torn);
+        EXPECT_EQ(back.pages.count(8), 0u) << "the unfinished record is not applied";
+    }
+    for (size_t at = snapshot.size(); at < snapshot.size() + records.size(); at += 29) {
+        std::string damaged = snapshot + records;
+        damaged[at] ^= 0x04;
+        EXPECT_NE(DecodeState(damaged, 1000, back), "") << at;
+    }
+    EXPECT_NE(DecodeState(snapshot + EncodeChange(StateChange::Page(1000, page)), 1000, back), "")
+        << "a page beyond the capacity";
 }
 
 } // namespace
