@@ -31,9 +31,8 @@ std::optional<uint32_t> Library::FirstFree() const {
 void Library::Put(uint32_t page, const StoredTemplate &bytes) {
     Entry entry;
     entry.bytes = bytes;
-    entry.features = std::make_unique<fingers::Features>();
-    if (!fingers::Decode(bytes.FeaturePart(), *entry.features))
-        entry.features.reset();
+    auto features = std::make_unique<fingers::Features>();
+    entry.decodes = fingers::Decode(bytes.FeaturePart(), *features);
     pages_[page] = std::move(entry);
 }
 
@@ -54,10 +53,11 @@ std::optional<SearchHit> Library::Search(const fingers::Features &probe, uint32_
                                          uint32_t count, int threshold) const {
     const uint64_t end = std::min<uint64_t>(uint64_t{start} + count, capacity_);
     std::optional<SearchHit> best;
+    auto page = std::make_unique<fingers::Features>(); // one for the whole search
     for (auto it = pages_.lower_bound(start); it != pages_.end() && it->first < end; ++it) {
-        if (!it->second.features)
+        if (!it->second.decodes || !fingers::Decode(it->second.bytes.FeaturePart(), *page))
             continue;
-        int score = fingers::Score(probe, *it->second.features);
+        int score = fingers::Score(probe, *page);
         if (score >= threshold && (!best || score > best->score))
             best = SearchHit{it->first, score};
     }

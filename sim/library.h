@@ -1,5 +1,6 @@
-// The flash template library: one template per page, with the decoded features of each page
-// kept beside it so that a search over the whole library does not decode anything.
+// The flash template library: one template per page, as its bytes only. A search decodes each
+// page as it comes to it: decoded features take 11 KB a template, its bytes 0.5 or 1 KB, and the
+// decode costs a small part of a score.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,7 @@ class Library {
   private:
     struct Entry {
         StoredTemplate bytes;
-        std::unique_ptr<fingers::Features> features; // null when the bytes are no template
+        bool decodes = false; // the bytes are a template (a search skips the others)
     };
     uint32_t capacity_;
     std::map<uint32_t, Entry> pages_;
