@@ -33,6 +33,10 @@ void Library::Put(uint32_t page, const StoredTemplate &bytes) {
     entry.bytes = bytes;
     auto features = std::make_unique<fingers::Features>();
     entry.decodes = fingers::Decode(bytes.FeaturePart(), *features);
+    if (entry.decodes) {
+        fingers::PackNeighbours(*features, entry.packed);
+        entry.packed.shrink_to_fit();
+    }
     pages_[page] = std::move(entry);
 }
 
@@ -53,10 +57,11 @@ std::optional<SearchHit> Library::Search(const fingers::Features &probe, uint32_
                                          uint32_t count, int threshold) const {
     const uint64_t end = std::min<uint64_t>(uint64_t{start} + count, capacity_);
     std::optional<SearchHit> best;
-    auto page = std::make_unique<fingers::Features>(); // one for the whole search
+    auto page = std::make_unique<fingers::Features>(); // one for the whole search (11 KB)
     for (auto it = pages_.lower_bound(start); it != pages_.end() && it->first < end; ++it) {
-        if (!it->second.decodes || !fingers::Decode(it->second.bytes.FeaturePart(), *page))
+        if (!it->second.decodes)
             continue;
+        fingers::Expand(it->second.bytes.FeaturePart(), it->second.packed, *page);
         int score = fingers::Score(probe, *page);
         if (score >= threshold && (!best || score > best->score))
             best = SearchHit{it->first, score};

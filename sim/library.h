@@ -1,6 +1,7 @@
-// The flash template library: one template per page, as its bytes only. A search decodes each
-// page as it comes to it: decoded features take 11 KB a template, its bytes 0.5 or 1 KB, and the
-// decode costs a small part of a score.
+// The flash template library: one template per page, its bytes with its neighbours packed
+// (fingers::PackNeighbours, about 0.4 KB). A search expands each page as it comes to it, which
+// costs a small part of a score and none of the neighbour search that decoding takes; decoded
+// features kept for every page would take 11 KB each.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,8 @@ class Library {
   private:
     struct Entry {
         StoredTemplate bytes;
-        bool decodes = false; // the bytes are a template (a search skips the others)
+        bool decodes = false;             // the bytes are a template (a search skips the others)
+        fingers::PackedNeighbours packed; // of its decoded features
     };
     uint32_t capacity_;
     std::map<uint32_t, Entry> pages_;

@@ -56,5 +56,7 @@ std::vector<Minutia> FindMinutiae(const Skeleton &skeleton, const ForegroundMask
 
 // Fills the neighbourhoods of a feature set from its minutiae.
 void DeriveNeighbourhoods(Features &features);
+// Fills them from neighbours found before (PackNeighbours), without searching again.
+void RestoreNeighbourhoods(Features &features, const PackedNeighbours &packed);
 
 } // namespace fingers

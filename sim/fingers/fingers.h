@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fingers {
 
@@ -43,6 +44,7 @@ struct Neighbourhood {
     std::array<float, kNeighbours> distance{};  // pixels
     std::array<uint8_t, kNeighbours> bearing{}; // angle to the neighbour minus own direction
     std::array<uint8_t, kNeighbours> turn{};    // neighbour's direction minus own direction
+    std::array<uint8_t, kNeighbours> index{};   // which minutia the neighbour is
     int count = 0;                              // (angles in 256 steps a turn)
     // Coarse bins (distance x bearing) that the neighbours fall into, and those bins with
     // their adjacent ones: a quick test of whether two neighbourhoods can agree at all.
@@ -75,6 +77,14 @@ int Extract(const Image &image, Features &out);
 // (e.g. all zero, random noise, wrong magic/checksum), leaving `out` untouched.
 void Encode(const Features &features, Template &out);
 bool Decode(const Template &bytes, Features &out);
+// The part of the decoded features that takes a search for neighbours to find, compact (the
+// neighbours of each minutia by index and bearing, 1 + 2 x 6 bytes a minutia): a library keeps
+// this beside each template's bytes instead of the decoded features (11 KB).
+using PackedNeighbours = std::vector<uint8_t>;
+void PackNeighbours(const Features &features, PackedNeighbours &out);
+// Exactly the features Decode gives for `bytes`, from its packed neighbours: `bytes` must be a
+// template Decode accepted, and `packed` what PackNeighbours made of its features.
+void Expand(const Template &bytes, const PackedNeighbours &packed, Features &out);
 // Match score, symmetric-ish, 0..1000 scale: the same finger well above 50 (typ. 100+),
 // different fingers well below 50 (mostly 0). Sets not made by Extract, Decode or Merge
 // (counts out of range) score 0.

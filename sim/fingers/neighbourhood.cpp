@@ -21,7 +21,68 @@ uint32_t RotateRow(uint32_t row, int by) {
     return (row << by) | (row >> (32 - by));
 }
 
+// The distance bins and the quick-test bits of a neighbourhood whose neighbours are filled in.
+void Bin(Neighbourhood &h) {
+    std::array<uint32_t, kDistanceBins> rows{};
+    for (int k = 0; k < h.count; ++k) {
+        int dBin = std::min(kDistanceBins - 1,
+                            int((h.distance[size_t(k)] - kMinNeighbourDistance) / kDistanceBin));
+        rows[size_t(dBin)] |= uint32_t(1) << (h.bearing[size_t(k)] * kBearingBins / 256);
+    }
+    // `near`: each set bin with its neighbours in distance and (round) bearing.
+    for (int d = 0; d < kDistanceBins; ++d) {
+        uint32_t around = rows[size_t(d)];
+        if (d > 0)
+            around |= rows[size_t(d - 1)];
+        if (d + 1 < kDistanceBins)
+            around |= rows[size_t(d + 1)];
+        h.shape[size_t(d >> 1)] |= uint64_t(rows[size_t(d)]) << ((d & 1) * 32);
+        h.near[size_t(d >> 1)] |=
+            uint64_t(around | RotateRow(around, 1) | RotateRow(around, kBearingBins - 1))
+            << ((d & 1) * 32);
+    }
+}
+
+// Neighbour k of minutia m is minutia o, at the squared distance d2.
+void SetNeighbour(Neighbourhood &h, int k, const Minutia &m, const Minutia &o, int index, float d2,
+                  uint8_t bearing) {
+    h.distance[size_t(k)] = std::sqrt(d2);
+    h.bearing[size_t(k)] = bearing;
+    h.turn[size_t(k)] = uint8_t(o.angle - m.angle);
+    h.index[size_t(k)] = uint8_t(index);
+}
+
 } // namespace
+
+void PackNeighbours(const Features &f, PackedNeighbours &out) {
+    out.clear();
+    for (int i = 0; i < f.count; ++i) {
+        const Neighbourhood &h = f.neighbours[size_t(i)];
+        out.push_back(uint8_t(h.count));
+        for (int k = 0; k < h.count; ++k) {
+            out.push_back(h.index[size_t(k)]);
+            out.push_back(h.bearing[size_t(k)]);
+        }
+    }
+}
+
+void RestoreNeighbourhoods(Features &f, const PackedNeighbours &packed) {
+    size_t at = 0;
+    for (int i = 0; i < f.count; ++i) {
+        const Minutia &m = f.minutiae[size_t(i)];
+        Neighbourhood &h = f.neighbours[size_t(i)];
+        h = Neighbourhood{};
+        h.count = at < packed.size() ? std::min<int>(packed[at++], kNeighbours) : 0;
+        for (int k = 0; k < h.count && at + 2 <= packed.size(); ++k, at += 2) {
+            const int j = std::min<int>(packed[at], f.count - 1);
+            const Minutia &o = f.minutiae[size_t(j)];
+            // As DeriveNeighbourhoods computes it, to the last bit.
+            const float dx = float(o.x) - float(m.x), dy = float(o.y) - float(m.y);
+            SetNeighbour(h, k, m, o, j, dx * dx + dy * dy, packed[at + 1]);
+        }
+        Bin(h);
+    }
+}
 
 void DeriveNeighbourhoods(Features &f) {
     f.count = std::clamp(f.count, 0, kMaxMinutiae);
@@ -86,29 +147,13 @@ void DeriveNeighbourhoods(Features &f) {
         Neighbourhood &h = f.neighbours[size_t(i)];
         h = Neighbourhood{};
         h.count = n;
-        std::array<uint32_t, kDistanceBins> rows{};
         for (int k = 0; k < n; ++k) {
-            const Minutia &o = f.minutiae[size_t(nearIndex[size_t(k)])];
-            h.distance[size_t(k)] = std::sqrt(nearD2[size_t(k)]);
-            h.bearing[size_t(k)] = uint8_t(StepsOf(float(o.x - m.x), float(o.y - m.y)) - m.angle);
-            h.turn[size_t(k)] = uint8_t(o.angle - m.angle);
-            int dBin =
-                std::min(kDistanceBins - 1,
-                         int((h.distance[size_t(k)] - kMinNeighbourDistance) / kDistanceBin));
-            rows[size_t(dBin)] |= uint32_t(1) << (h.bearing[size_t(k)] * kBearingBins / 256);
+            const int j = nearIndex[size_t(k)];
+            const Minutia &o = f.minutiae[size_t(j)];
+            SetNeighbour(h, k, m, o, j, nearD2[size_t(k)],
+                         uint8_t(StepsOf(float(o.x - m.x), float(o.y - m.y)) - m.angle));
         }
-        // `near`: each set bin with its neighbours in distance and (round) bearing.
-        for (int d = 0; d < kDistanceBins; ++d) {
-            uint32_t around = rows[size_t(d)];
-            if (d > 0)
-                around |= rows[size_t(d - 1)];
-            if (d + 1 < kDistanceBins)
-                around |= rows[size_t(d + 1)];
-            h.shape[size_t(d >> 1)] |= uint64_t(rows[size_t(d)]) << ((d & 1) * 32);
-            h.near[size_t(d >> 1)] |=
-                uint64_t(around | RotateRow(around, 1) | RotateRow(around, kBearingBins - 1))
-                << ((d & 1) * 32);
-        }
+        Bin(h);
     }
     for (int i = f.count; i < kMaxMinutiae; ++i)
         f.neighbours[size_t(i)] = Neighbourhood{};

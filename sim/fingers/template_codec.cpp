@@ -13,6 +13,8 @@
 
 #include "extraction.h"
 
+#include <algorithm>
+
 namespace fingers {
 
 namespace {
@@ -40,6 +42,25 @@ uint32_t Crc32(const Template &t) {
         c = table[(c ^ t[size_t(i)]) & 0xFF] ^ (c >> 8);
     }
     return ~c;
+}
+
+// Count, quality, contact map and minutiae of a template already found valid (entries past the
+// count are left as they were).
+void ReadMinutiae(const Template &bytes, Features &out) {
+    out.count = std::min<int>(bytes[5], kMaxMinutiae);
+    out.quality = bytes[6];
+    for (int r = 0; r < kBlockRows; ++r)
+        out.contact[size_t(r)] = uint16_t(bytes[size_t(kContactAt + 2 * r)] |
+                                          (bytes[size_t(kContactAt + 2 * r + 1)] << 8));
+    for (int i = 0; i < out.count; ++i) {
+        Minutia &m = out.minutiae[size_t(i)];
+        const uint8_t *p = &bytes[size_t(kMinutiaeAt + 4 * i)];
+        m.x = p[0];
+        m.y = int16_t(p[1] | ((p[2] & 1) << 8));
+        m.kind = p[2] & 2 ? MinutiaKind::Bifurcation : MinutiaKind::Ending;
+        m.quality = uint8_t(p[2] >> 2);
+        m.angle = p[3];
+    }
 }
 
 } // namespace
@@ -95,26 +116,16 @@ bool Decode(const Template &bytes, Features &out) {
             return false;
 
     // Valid: only now is `out` written.
-    out.count = count;
-    out.quality = bytes[6];
-    for (int r = 0; r < kBlockRows; ++r)
-        out.contact[size_t(r)] = uint16_t(bytes[size_t(kContactAt + 2 * r)] |
-                                          (bytes[size_t(kContactAt + 2 * r + 1)] << 8));
-    for (int i = 0; i < kMaxMinutiae; ++i) {
-        Minutia &m = out.minutiae[size_t(i)];
-        if (i >= count) {
-            m = Minutia{};
-            continue;
-        }
-        const uint8_t *p = &bytes[size_t(kMinutiaeAt + 4 * i)];
-        m.x = p[0];
-        m.y = int16_t(p[1] | ((p[2] & 1) << 8));
-        m.kind = p[2] & 2 ? MinutiaKind::Bifurcation : MinutiaKind::Ending;
-        m.quality = uint8_t(p[2] >> 2);
-        m.angle = p[3];
-    }
+    ReadMinutiae(bytes, out);
+    for (int i = count; i < kMaxMinutiae; ++i)
+        out.minutiae[size_t(i)] = Minutia{};
     DeriveNeighbourhoods(out);
     return true;
+}
+
+void Expand(const Template &bytes, const PackedNeighbours &packed, Features &out) {
+    ReadMinutiae(bytes, out);
+    RestoreNeighbourhoods(out, packed);
 }
 
 } // namespace fingers

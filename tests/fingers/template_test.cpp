@@ -32,6 +32,43 @@ TEST(Template, EncodeThenDecodeGivesTheSameSet) {
     EXPECT_EQ(again, bytes);
 }
 
+// What a library keeps (the bytes and the packed neighbours) expands to exactly what Decode
+// gives, into a set that held another template before: the same neighbours to the last bit, and
+// the same scores.
+TEST(Template, ExpandedFromPackedNeighboursIsWhatDecodeGives) {
+    Features reused = fingers_test::FeaturesOf(9, 1); // a larger set left behind in the object
+    for (uint32_t finger = 1; finger <= 6; ++finger) {
+        for (uint32_t press = 1; press <= 3; ++press) {
+            Template bytes;
+            fingers::Encode(fingers_test::FeaturesOf(finger, press), bytes);
+            Features decoded;
+            ASSERT_TRUE(fingers::Decode(bytes, decoded));
+            fingers::PackedNeighbours packed;
+            fingers::PackNeighbours(decoded, packed);
+            EXPECT_LE(packed.size(), size_t(decoded.count) * (1 + 2 * fingers::kNeighbours));
+            fingers::Expand(bytes, packed, reused);
+            ASSERT_EQ(reused.count, decoded.count);
+            EXPECT_EQ(reused.contact, decoded.contact);
+            EXPECT_EQ(reused.quality, decoded.quality);
+            for (int i = 0; i < decoded.count; ++i) {
+                const auto &a = reused.neighbours[size_t(i)], &b = decoded.neighbours[size_t(i)];
+                EXPECT_EQ(a.count, b.count) << i;
+                EXPECT_EQ(a.distance, b.distance) << i;
+                EXPECT_EQ(a.bearing, b.bearing) << i;
+                EXPECT_EQ(a.turn, b.turn) << i;
+                EXPECT_EQ(a.shape, b.shape) << i;
+                EXPECT_EQ(a.near, b.near) << i;
+                EXPECT_EQ(reused.minutiae[size_t(i)].x, decoded.minutiae[size_t(i)].x) << i;
+                EXPECT_EQ(reused.minutiae[size_t(i)].angle, decoded.minutiae[size_t(i)].angle);
+            }
+            for (uint32_t other = 1; other <= 6; ++other) {
+                const Features &probe = fingers_test::FeaturesOf(other, 4);
+                EXPECT_EQ(fingers::Score(probe, reused), fingers::Score(probe, decoded));
+            }
+        }
+    }
+}
+
 TEST(Template, DecodeRefusesBytesThatAreNoTemplate) {
     Template valid;
     fingers::Encode(fingers_test::FeaturesOf(3, 1), valid);
