@@ -1,6 +1,7 @@
 // Arbitrary bytes as a template of the finger engine (what a host downloads or a state file
 // holds). Decode refuses or gives features that encode back to exactly the same bytes, and
-// scoring and merging them stays within bounds. When the first byte is odd the target writes a
+// scoring and merging them stays within bounds; the packed form a library keeps expands to the
+// same features. When the first byte is odd the target writes a
 // valid head and checksum, so that the fuzzer reaches the minutiae.
 #include "fingers.h"
 
@@ -56,6 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int self = fingers::Score(features, features);
     if (self < 0 || self > 1000)
         std::abort();
+    // What a library keeps of it expands to the same features: the same score against itself.
+    fingers::PackedNeighbours packed;
+    fingers::PackNeighbours(features, packed);
+    fingers::Features expanded;
+    fingers::Expand(bytes, packed, expanded);
+    if (fingers::Score(expanded, features) != self || fingers::Score(features, expanded) != self)
+        std::abort();
+    for (int i = 0; i < features.count; ++i)
+        if (expanded.neighbours[size_t(i)].distance != features.neighbours[size_t(i)].distance ||
+            expanded.neighbours[size_t(i)].near != features.neighbours[size_t(i)].near)
+            std::abort();
     fingers::Features sets[2] = {features, features};
     fingers::Features merged;
     if (fingers::Merge(sets, 2, merged) &&

@@ -115,39 +115,6 @@ int CreateTemporaryBeside(const std::string &path, std::string &temp) {
     return -1;
 }
 
-} // namespace
-
-std::string EncodeState(const PersistentState &state) {
-    bool allShort = true;
-    for (const auto &[id, stored] : state.pages)
-        allShort = allShort && stored.bytes.size() == kShortTemplate;
-    std::string out(kMagic, sizeof kMagic);
-    PutU32(out, allShort ? kVersion : kVersionLengths);
-    PutU32(out, state.address);
-    out.append(reinterpret_cast<const char *>(state.password.data()), state.password.size());
-    out.push_back(static_cast<char>(state.registers.baud_multiple));
-    out.push_back(static_cast<char>(state.registers.security_level));
-    out.push_back(static_cast<char>(state.registers.packet_code));
-    out.push_back(0);
-    for (const NotepadPage &page : state.notepad)
-        out.append(reinterpret_cast<const char *>(page.data()), page.size());
-    PutU32(out, static_cast<uint32_t>(state.pages.size()));
-    for (const auto &[id, stored] : state.pages) {
-        PutU32(out, id);
-        if (!allShort)
-            PutU32(out, static_cast<uint32_t>(stored.bytes.size()));
-        out.append(reinterpret_cast<const char *>(stored.bytes.data()), stored.bytes.size());
-    }
-    PutU32(out, Crc32(out, out.size()));
-    return out;
-}
-
-namespace {
-
-constexpr size_t kRecordFrame = 4 /* length */ + 4 /* CRC */;
-constexpr size_t kSettingsPayload = 1 + 4 + 4 + 4 + size_t{kNotepadPages} * kNotepadPageSize;
-constexpr size_t kLongestRecordPayload = 1 + 4 + 4 + kLongestStoredTemplate;
-
 bool ValidRegisters(const Registers &r) {
     return ValidBaudMultiple(r.baud_multiple) && ValidSecurityLevel(r.security_level) &&
            ValidPacketCode(r.packet_code);
@@ -175,6 +142,32 @@ void PutSettings(std::string &out, const PersistentState &s) {
     for (const NotepadPage &page : s.notepad)
         out.append(reinterpret_cast<const char *>(page.data()), page.size());
 }
+
+} // namespace
+
+std::string EncodeState(const PersistentState &state) {
+    bool allShort = true;
+    for (const auto &[id, stored] : state.pages)
+        allShort = allShort && stored.bytes.size() == kShortTemplate;
+    std::string out(kMagic, sizeof kMagic);
+    PutU32(out, allShort ? kVersion : kVersionLengths);
+    PutSettings(out, state);
+    PutU32(out, static_cast<uint32_t>(state.pages.size()));
+    for (const auto &[id, stored] : state.pages) {
+        PutU32(out, id);
+        if (!allShort)
+            PutU32(out, static_cast<uint32_t>(stored.bytes.size()));
+        out.append(reinterpret_cast<const char *>(stored.bytes.data()), stored.bytes.size());
+    }
+    PutU32(out, Crc32(out, out.size()));
+    return out;
+}
+
+namespace {
+
+constexpr size_t kRecordFrame = 4 /* length */ + 4 /* CRC */;
+constexpr size_t kSettingsPayload = 1 + 4 + 4 + 4 + size_t{kNotepadPages} * kNotepadPageSize;
+constexpr size_t kLongestRecordPayload = 1 + 4 + 4 + kLongestStoredTemplate;
 
 // Applies one journal record to `s`; an empty string when it is whole and valid.
 std::string ApplyRecord(const std::string &payload, uint32_t capacity, PersistentState &s) {
