@@ -51,6 +51,20 @@ def state(pages, long_templates=False):
     return out + struct.pack(">I", zlib.crc32(out))
 
 
+def journal_record(kind, payload=b""):
+    """One change after the snapshot: length, kind and payload, CRC-32 (all big-endian)."""
+    body = bytes([kind]) + payload
+    return struct.pack(">I", len(body)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+def journal():
+    """A record of every kind: a page stored, pages deleted, the library emptied, settings."""
+    settings = struct.pack(">I", 0x12345678) + bytes([1, 2, 3, 4, 12, 5, 0, 0]) + bytes(512)
+    return (journal_record(1, struct.pack(">II", 1, 1024) + bytes([7]) * 1024) +
+            journal_record(2, struct.pack(">II", 0, 1)) + journal_record(3) +
+            journal_record(4, settings))
+
+
 def module_bmp(top_down=False, colour=False):
     head = b"BM" + struct.pack("<IHHI", 1078 + 73728, 0, 0, 1078)
     head += struct.pack("<IiiHHIIiiII", 40, 256, -288 if top_down else 288, 1, 8, 0, 73728, 0, 0, 256, 0)
@@ -79,11 +93,14 @@ def main():
     put("vmodule_scanner_fuzz", "data-packets", frame(2, range(32)) + b"\xEF" + frame(8, range(64)))
 
     # Virtual module.
-    put("vmodule_state_fuzz", "empty-library", b"\x00" + state([]))
-    put("vmodule_state_fuzz", "three-pages", b"\x00" + state([0, 5, 63]))
-    put("vmodule_state_fuzz", "truncated", b"\x01" + state([1])[:700])
-    put("vmodule_state_fuzz", "page-beyond-capacity", b"\x00" + state([64]))
-    put("vmodule_state_fuzz", "long-templates", b"\x00" + state([2, 9], True))
+    # The first byte: bit 0 fixes the checksum up, the others pick the capacity (0x7E: 64).
+    put("vmodule_state_fuzz", "empty-library", b"\x7E" + state([]))
+    put("vmodule_state_fuzz", "three-pages", b"\x7E" + state([0, 5, 63]))
+    put("vmodule_state_fuzz", "truncated", b"\x7F" + state([1])[:700])
+    put("vmodule_state_fuzz", "page-beyond-capacity", b"\x7E" + state([64]))
+    put("vmodule_state_fuzz", "long-templates", b"\x7E" + state([2, 9], True))
+    put("vmodule_state_fuzz", "journal-of-every-kind", b"\x02" + state([0]) + journal())
+    put("vmodule_state_fuzz", "journal-torn-tail", b"\x02" + state([]) + journal()[:-7])
     put("template_codec_fuzz", "valid", b"\x00" + template())
     put("template_codec_fuzz", "full", b"\x00" + template(100, 100))
     put("template_codec_fuzz", "fix-up", b"\x01" + template(7)[:64])
