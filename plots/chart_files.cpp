@@ -1,8 +1,10 @@
 #include "chart_files.h"
 
 #include "evaluation_charts.h"
+#include "files/replacement_file.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -46,6 +48,11 @@ bool SaveChartPng(QChart *chart, const QString &path, int width, int height, QSt
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
         error = QStringLiteral("cannot write '%1': %2").arg(path, file.errorString());
+        return false;
+    }
+    // The rename survives a power cut once the folder is synced too.
+    if (!benchcore::SyncFolderOf(QFile::encodeName(path).toStdString())) {
+        error = QStringLiteral("cannot sync the folder of '%1'").arg(path);
         return false;
     }
     return true;

@@ -2,10 +2,12 @@
 
 #include "../shell/program_state.h"
 #include "../shell/questions.h"
+#include "files/replacement_file.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -236,7 +238,8 @@ void FrameMonitorWindow::Save() {
         return;
     QSaveFile file(path);
     const QByteArray text = shownText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit() ||
+        !benchcore::SyncFolderOf(QFile::encodeName(path).toStdString()))
         questions_.message(Text("无法保存文件。", "The file could not be saved."), "PrintBench",
                            MessageIcon::Warning);
 }

@@ -1,7 +1,9 @@
 #include "image_file.h"
 
 #include "VantorAPIEx.h"
+#include "files/replacement_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <vector>
@@ -37,7 +39,10 @@ int WriteImageFile(const QString &path, const unsigned char *picture) {
         file.cancelWriting();
         return kFileNotCreated;
     }
-    return file.commit() ? 0 : kFileNotCreated;
+    // The rename survives a power cut once the folder is synced too.
+    return file.commit() && benchcore::SyncFolderOf(QFile::encodeName(target).toStdString())
+               ? 0
+               : kFileNotCreated;
 }
 
 QString ImageFileFailure(const QString &path) {

@@ -41,21 +41,6 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// Syncs the folder that holds path, which makes a rename into it survive a power cut: until
-// then the folder may come back with the old name or none.
-bool SyncFolderOf(const std::string &path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 } // namespace
 
 bool ReplacementFile::fail(const std::string &what) {
@@ -130,6 +115,19 @@ void ReplacementFile::discard() {
         ::unlink(temp_.c_str());
     temp_.clear();
     ok_ = false;
+}
+
+bool SyncFolderOf(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data, std::string &error) {

@@ -41,6 +41,11 @@ class ReplacementFile {
     bool ok_ = false;
 };
 
+// Syncs the folder that holds path. A rename into the folder (or a new name in it) survives a
+// power cut only once the folder is synced: a writer that renames by other means (QSaveFile)
+// calls this after its commit.
+bool SyncFolderOf(const std::string &path);
+
 // The whole of data as the file at path, by the rule above.
 bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data, std::string &error);
 

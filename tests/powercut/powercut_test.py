@@ -2,19 +2,32 @@
 state: changes it a few dozen times) under the power-cut shim, which cuts at a random event; afterwards the file must hold exactly one version,
 the last one written or the one under way, never a mix, an empty file or none.
 
-Usage: powercut_test.py WRITER_PROGRAM SHIM CUTS [WRITER ...]
+The virtual module itself (writer "vmodule", with --vmodule PATH) runs as its own process under
+the shim: a host stores page after page over USB and stops the module at the end (its clean stop
+writes the file anew); after the cut the module must start again on what the folder holds, with
+every store it acknowledged and none beyond the one under way.
+
+Usage: powercut_test.py WRITER_PROGRAM SHIM CUTS [--vmodule PATH] [WRITER ...]
 Prints one line per writer (cuts, versions seen, faults) and exits 1 on any fault.
 """
 
 import collections
+import contextlib
 import os
 import random
 import shutil
 import subprocess
 import sys
+import struct
 import tempfile
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim"))
+from vhost import ModuleProcess, SocketHost  # noqa: E402
+
 WRITERS = ("replacement", "atomic", "report", "state")
+MODULE_STORES = 20  # pages a module run stores
+MODULE_CAPACITY = 64
 # Versions written in each run after the first: the module's state makes many small changes, so
 # that its file is also written anew (every few changes in the test writer) under the cuts.
 WRITES = {"replacement": 3, "atomic": 3, "report": 3, "state": 40}
@@ -94,13 +107,122 @@ def cuts_of(program, shim, writer, cuts, rng):
         shutil.rmtree(work, True)
 
 
+@contextlib.contextmanager
+def environment_of(env):
+    """The process environment for the programs started inside (Popen copies it)."""
+    saved = dict(os.environ)
+    os.environ.clear()
+    os.environ.update(env or saved)
+    try:
+        yield
+    finally:
+        os.environ.clear()
+        os.environ.update(saved)
+
+
+def module_process(vmodule, folder, state):
+    return ModuleProcess(vmodule, folder, "--capacity", str(MODULE_CAPACITY), serial=False,
+                         usb=True, state=state)
+
+
+def module_stores(vmodule, folder, state, env):
+    """Stores pages 1, 2, ... and stops the module; returns (the last page acknowledged, exit)."""
+    module = module_process(vmodule, folder, state)
+    with environment_of(env):
+        module.start(expect_ready=False)
+    acknowledged = 0
+    if module.proc.stdout.readline().strip() == b"ready":
+        try:
+            with SocketHost(module.usb) as usb:
+                usb.send_command(0x09, b"\x01")
+                usb.write(bytes(range(256)) * 2)
+                for page in range(1, MODULE_STORES + 1):
+                    answer = usb.command(0x06, b"\x01" + struct.pack(">H", page))
+                    if answer is None or answer[0] != 0:
+                        break
+                    acknowledged = page
+        except (ConnectionError, OSError, AssertionError):
+            pass  # the cut ended the module
+    if module.proc.poll() is None:
+        module.proc.terminate()
+    module.proc.communicate(timeout=60)
+    return acknowledged, module.proc.returncode
+
+
+def module_pages(vmodule, folder, state):
+    """The pages the module holds after starting again, or None with the reason."""
+    module = module_process(vmodule, folder, state)
+    module.start(expect_ready=False)
+    if module.proc.stdout.readline().strip() != b"ready":
+        module.proc.kill()
+        return None, module.proc.communicate(timeout=60)[1].decode(errors="replace")
+    with SocketHost(module.usb) as usb:
+        code, table, _ = usb.command(0x1F, b"\x00")
+    module.stop()
+    if code != 0:
+        return None, "index table: code %d" % code
+    return {i * 8 + j for i, byte in enumerate(table) for j in range(8) if byte >> j & 1}, ""
+
+
+def module_cuts(vmodule, shim, cuts, rng):
+    """The virtual module as its own process under the cuts."""
+    work = tempfile.mkdtemp(prefix="powercut-vmodule-")
+    try:
+        base = os.path.join(work, "base")
+        os.mkdir(base)
+        state_name = "module.state"
+        first = module_process(vmodule, work, os.path.join(base, state_name)).start()
+        first.stop()
+        folder = os.path.join(work, "count")
+        shutil.copytree(base, folder)
+        report = os.path.join(work, "events")
+        acknowledged, code = module_stores(vmodule, work, os.path.join(folder, state_name),
+                                           environment(shim, folder, 0, report))
+        if code != 0 or acknowledged != MODULE_STORES:
+            return None, ["a run without a cut failed: exit %d, %d stores" % (code, acknowledged)]
+        with open(report) as f:
+            events = int(f.read())
+        seen = collections.Counter()
+        faults = []
+        for _ in range(cuts):
+            at = rng.randint(1, events + 1)
+            folder = os.path.join(work, "cut")
+            shutil.rmtree(folder, True)
+            shutil.copytree(base, folder)
+            state = os.path.join(folder, state_name)
+            acknowledged, code = module_stores(vmodule, work, state,
+                                               environment(shim, folder, at))
+            if code != CUT_EXIT:
+                faults.append("cut at %d: exit %d" % (at, code))
+                continue
+            pages, why = module_pages(vmodule, work, state)
+            if pages is None:
+                faults.append("cut at %d of %d: no restart: %s" % (at, events, why.strip()))
+            elif pages not in (set(range(1, acknowledged + 1)), set(range(1, acknowledged + 2))):
+                faults.append("cut at %d of %d: pages %s after %d were acknowledged"
+                              % (at, events, sorted(pages), acknowledged))
+            else:
+                seen["acknowledged" if len(pages) == acknowledged else "under way"] += 1
+        seen["events"] = events
+        return seen, faults
+    finally:
+        shutil.rmtree(work, True)
+
+
 def main():
     program, shim, cuts = sys.argv[1], os.path.abspath(sys.argv[2]), int(sys.argv[3])
-    writers = sys.argv[4:] or WRITERS
+    rest = sys.argv[4:]
+    vmodule = None
+    if rest[:1] == ["--vmodule"]:
+        vmodule, rest = os.path.abspath(rest[1]), rest[2:]
+    writers = rest or WRITERS + (("vmodule",) if vmodule else ())
     rng = random.Random(int(os.environ.get("POWERCUT_SEED", "1")))
     bad = 0
     for writer in writers:
-        seen, faults = cuts_of(program, shim, writer, cuts, rng)
+        if writer == "vmodule":
+            seen, faults = module_cuts(vmodule, shim, cuts, rng)
+        else:
+            seen, faults = cuts_of(program, shim, writer, cuts, rng)
         for fault in faults[:10]:
             print("%s: %s" % (writer, fault))
         bad += len(faults)
