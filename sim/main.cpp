@@ -176,7 +176,7 @@ int main(int argc, char **argv) {
             control->Handle(poller);
     }
     // A clean stop leaves the state file as one snapshot, without a journal.
-    if (store && store->JournalBytes() > 0) {
+    if (store && !store->Compacted()) {
         const std::string error = store->Compact(module.State());
         if (!error.empty())
             std::fprintf(stderr, "vmodule: state file: %s\n", error.c_str());

@@ -30,6 +30,8 @@ class StateStore {
     // Writes the whole state anew, with an empty journal; done at a clean stop.
     std::string Compact(const PersistentState &state);
     size_t JournalBytes() const { return journal_; }
+    // True when the file is one snapshot, whole, that this store can append to.
+    bool Compacted() const { return journal_ == 0 && appendable_; }
 
   private:
     bool OpenForAppend();

@@ -691,6 +691,39 @@ class StateTests(ModuleCase):
             module.stop()
             self.assertFalse([n for n in os.listdir(self.dir) if n.endswith(".tmp")])
 
+    def test_journal_tail_cut_short_is_skipped_damage_before_it_refused(self):
+        module = self.start(serial=False, usb=True)
+        snapshot = os.path.getsize(self.state)
+        with SocketHost(module.usb) as usb:
+            for page in (3, 4):
+                usb.send_command(0x09, b"\x01")
+                usb.write(bytes([page]) * 512)
+                self.assertEqual(usb.command(0x06, page_params(1, page))[0], 0)
+        module.proc.kill()  # no clean stop: the journal stays
+        module.proc.communicate(timeout=10)
+        with open(self.state, "rb") as f:
+            journal = f.read()
+        record = (len(journal) - snapshot) // 2
+        self.assertEqual(len(journal), snapshot + 2 * record, "one record a store")
+        # The second record cut short, as by a write that never completed: page 4 is not there.
+        with open(self.state, "wb") as f:
+            f.write(journal[:-10])
+        module = self.start(serial=False, usb=True)
+        with SocketHost(module.usb) as usb:
+            self.assertEqual(u16(usb.command(0x1D)[1]), 1)
+        self.assertEqual(module.stop()[0], 0)
+        self.assertEqual(os.path.getsize(self.state), snapshot + 4 + 512,
+                         "a clean stop leaves one snapshot (version 1: 4 + 512 bytes a page)")
+        # A damaged first record with a whole one after it is damage, not a torn write.
+        damaged = bytearray(journal)
+        damaged[snapshot + 20] ^= 0x01
+        with open(self.state, "wb") as f:
+            f.write(bytes(damaged))
+        module = ModuleProcess(VMODULE, self.dir, state=self.state).start(expect_ready=False)
+        out, err = module.proc.communicate(timeout=10)
+        self.assertEqual(module.proc.returncode, 3)
+        self.assertIn(b"damaged journal record", err)
+
     def test_bad_state_files_refuse_to_start(self):
         self.start()
         with self.serial() as host:
