@@ -1,6 +1,7 @@
 #include "state_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,13 +25,22 @@ constexpr uint32_t kLongestStoredTemplate = kLongTemplate;
 // One page in a version 2 file: its id, its length and its template.
 constexpr size_t kLongestPageRecord = 4 + 4 + kLongestStoredTemplate;
 
+// CRC-32 (the reflected 0xEDB88320 polynomial), a byte a step: a snapshot of a full library is
+// tens of megabytes, a journal record is checked at every change.
 uint32_t Crc32(const std::string &bytes, size_t length) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+            t[i] = c;
+        }
+        return t;
+    }();
     uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= static_cast<uint8_t>(bytes[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
+    for (size_t i = 0; i < length; ++i)
+        crc = table[(crc ^ static_cast<uint8_t>(bytes[i])) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 

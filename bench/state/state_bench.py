@@ -6,12 +6,14 @@ to it over its USB socket.
 Usage: state_bench.py PATH_TO_VMODULE [PAGES [LIBRARY]]
 PAGES defaults to 10000; use a Release build. With LIBRARY (the path of libVantorAPIEx.so) the
 stores are also timed through the library's PSStoreChar, as a host program makes them.
-Prints one line per figure and the ratio of the store with --state to the one without
+Both modules run at once and take turns of STORES stores, ROUNDS times: the figures are the
+medians of the turns, and the ratio is that of the store with --state to the one without
 (target: at most 2).
 """
 
 import os
 import shutil
+import statistics
 import struct
 import sys
 import tempfile
@@ -23,7 +25,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", 
 sys.dont_write_bytecode = True
 from vhost import ModuleProcess, SocketHost  # noqa: E402
 
-STORES = 400  # stores timed at each setting
+ROUNDS = 8  # the two modules take turns, so that both see the machine as it is
+STORES = 100  # stores timed in a round
 SEARCHES = 5
 FINGERS = 100  # different templates in the library, page n holding finger n % FINGERS
 NOTEPAD = 16 * 32
@@ -51,6 +54,9 @@ def state_file(path, templates, pages):
         body += struct.pack(">I", page) + templates[page % len(templates)]
     with open(path, "wb") as f:
         f.write(bytes(body) + struct.pack(">I", zlib.crc32(body)))
+        # On the disk before the module starts: its first sync must not write the file for us.
+        f.flush()
+        os.fsync(f.fileno())
 
 
 def resident_kb(pid):
@@ -61,76 +67,97 @@ def resident_kb(pid):
     return 0
 
 
-def time_stores(usb, template, first_page):
-    """Milliseconds a store takes (buffer 1, one page after the other)."""
-    usb.send_command(0x09, b"\x01")
-    usb.write(template)
+def time_stores(store, first_page):
+    """Milliseconds a store takes, pages one after the other; store(page) returns the code."""
     started = time.perf_counter()
     for i in range(STORES):
-        code = usb.command(0x06, b"\x01" + struct.pack(">H", first_page + i))[0]
+        code = store(first_page + i)
         assert code == 0, code
     return (time.perf_counter() - started) * 1000 / STORES
 
 
-def library_stores(library, socket_path, first_page):
-    """Milliseconds a PSStoreChar takes through the library on the module's USB socket."""
+def host_store(usb):
+    return lambda page: usb.command(0x06, b"\x01" + struct.pack(">H", page))[0]
+
+
+def library_store(api, handle):
+    return lambda page: api.PSStoreChar(handle, ctypes.c_uint(0xFFFFFFFF), 1, page)
+
+
+def open_library(api, socket_path):
+    """A library handle on the module's USB socket."""
     os.environ["VANTOR_VIRTUAL_USB"] = socket_path
-    api = ctypes.CDLL(library)
     handle = ctypes.c_void_p()
     assert api.PSOpenDeviceEx(ctypes.byref(handle), 0, 1, 6, 2, 0) == 0
-    try:
-        started = time.perf_counter()
-        for i in range(STORES):
-            code = api.PSStoreChar(handle, ctypes.c_uint(0xFFFFFFFF), 1, first_page + i)
-            assert code == 0, code
-        return (time.perf_counter() - started) * 1000 / STORES
-    finally:
-        api.PSCloseDeviceEx(handle)
+    return handle
 
 
 def main():
     vmodule = os.path.abspath(sys.argv[1])
     pages = int(sys.argv[2]) if len(sys.argv) > 2 else 10000
-    library = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
-    capacity = pages + 2 * STORES
+    api = ctypes.CDLL(os.path.abspath(sys.argv[3])) if len(sys.argv) > 3 else None
+    capacity = pages + 2 * ROUNDS * STORES
     folder = tempfile.mkdtemp(prefix="state-bench-")
+    plain_folder, state_folder = os.path.join(folder, "plain"), os.path.join(folder, "state")
+    os.mkdir(plain_folder)
+    os.mkdir(state_folder)
     try:
-        state = os.path.join(folder, "module.state")
-        with ModuleProcess(vmodule, folder, "--capacity", str(capacity), serial=False,
+        state = os.path.join(state_folder, "module.state")
+        with ModuleProcess(vmodule, plain_folder, "--capacity", str(capacity), serial=False,
                            usb=True) as plain:
             empty_kb = resident_kb(plain.proc.pid)
             with SocketHost(plain.usb) as usb:
                 templates = capture_templates(plain, usb, FINGERS)
-                without = time_stores(usb, templates[0], pages)
-            if library:
-                library_without = library_stores(library, plain.usb, pages + STORES)
-        state_file(state, templates, pages)
-        with ModuleProcess(vmodule, folder, "--capacity", str(capacity), serial=False, usb=True,
-                           state=state) as module:
-            full_kb = resident_kb(module.proc.pid)
-            with SocketHost(module.usb) as usb:
-                with_state = time_stores(usb, templates[0], pages)
-                # Search the whole library for the first finger: page 0 is the lowest of its
-                # pages.
-                usb.send_command(0x09, b"\x01")
-                usb.write(templates[0])
-                started = time.perf_counter()
-                for _ in range(SEARCHES):
-                    code, values, _ = usb.command(0x04, b"\x01" + struct.pack(">HH", 0, capacity))
-                    assert code == 0 and values[:2] == b"\x00\x00", (code, values)
-                search = (time.perf_counter() - started) * 1000 / SEARCHES
-            if library:
-                library_with = library_stores(library, module.usb, pages + STORES)
-        print("store without --state:          %8.3f ms" % without)
-        print("store with --state at %6d pages: %8.3f ms" % (pages, with_state))
-        print("ratio (target at most 2):        %8.2f" % (with_state / without))
-        if library:
-            print("PSStoreChar without --state:    %8.3f ms" % library_without)
-            print("PSStoreChar with --state:       %8.3f ms" % library_with)
-            print("ratio (target at most 2):        %8.2f" % (library_with / library_without))
-        print("memory per stored template:      %8.2f KB (target at most 2)"
+            state_file(state, templates, pages)
+            with ModuleProcess(vmodule, state_folder, "--capacity", str(capacity), serial=False,
+                               usb=True, state=state) as module:
+                full_kb = resident_kb(module.proc.pid)
+                times = {key: [] for key in ("host", "host state", "library", "library state")}
+                with SocketHost(plain.usb) as plain_usb, SocketHost(module.usb) as state_usb:
+                    for usb in (plain_usb, state_usb):
+                        usb.send_command(0x09, b"\x01")
+                        usb.write(templates[0])
+                        assert usb.command(0x06, b"\x01" + struct.pack(">H", capacity - 1))[0] == 0
+                    for turn in range(ROUNDS):
+                        first = pages + turn * STORES
+                        times["host"].append(time_stores(host_store(plain_usb), first))
+                        times["host state"].append(time_stores(host_store(state_usb), first))
+                    # Search the whole library for the first finger: page 0 is the lowest of
+                    # its pages.
+                    started = time.perf_counter()
+                    for _ in range(SEARCHES):
+                        code, values, _ = state_usb.command(0x04, b"\x01" + struct.pack(
+                            ">HH", 0, capacity))
+                        assert code == 0 and values[:2] == b"\x00\x00", (code, values)
+                    search = (time.perf_counter() - started) * 1000 / SEARCHES
+                if api:
+                    # Buffer 1 still holds the template of each module; the library's handles
+                    # take the sockets after the host has gone.
+                    plain_handle = open_library(api, plain.usb)
+                    state_handle = open_library(api, module.usb)
+                    for turn in range(ROUNDS):
+                        first = pages + (ROUNDS + turn) * STORES
+                        times["library"].append(
+                            time_stores(library_store(api, plain_handle), first))
+                        times["library state"].append(
+                            time_stores(library_store(api, state_handle), first))
+                    api.PSCloseDeviceEx(plain_handle)
+                    api.PSCloseDeviceEx(state_handle)
+        median = {key: statistics.median(values) for key, values in times.items() if values}
+        print("store without --state:           %8.3f ms (turns %s)"
+              % (median["host"], " ".join("%.3f" % t for t in times["host"])))
+        print("store with --state, %6d pages: %8.3f ms (turns %s)"
+              % (pages, median["host state"], " ".join("%.3f" % t for t in times["host state"])))
+        print("ratio (target at most 2):         %8.2f" % (median["host state"] / median["host"]))
+        if api:
+            print("PSStoreChar without --state:     %8.3f ms" % median["library"])
+            print("PSStoreChar with --state:        %8.3f ms" % median["library state"])
+            print("ratio (target at most 2):         %8.2f"
+                  % (median["library state"] / median["library"]))
+        print("memory per stored template:       %8.2f KB (target at most 2)"
               % ((full_kb - empty_kb) / pages))
-        print("search:                          %8.2f ms per 1,000 pages" % (search * 1000 / pages))
+        print("search:                           %8.2f ms per 1,000 pages"
+              % (search * 1000 / pages))
     finally:
         shutil.rmtree(folder, True)
 
