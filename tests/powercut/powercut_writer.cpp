@@ -9,10 +9,11 @@
 //
 // WRITER: replacement (the bench core's replacement file), atomic (the library's atomic file),
 // report (the evaluation report folder: PATH is a folder holding "summary.json"), state (the
-// virtual module's state file).
+// virtual module's state file), bmp (the virtual module's finger engine writing a sensor image).
 #include "evaluation/report_folder.h"
 #include "files/atomic_file.h"
 #include "files/replacement_file.h"
+#include "fingers.h"
 #include "state_store.h"
 
 #include <cstdio>
@@ -37,6 +38,16 @@ std::string FileVersion(int n) {
     while (text.size() < length)
         text.push_back(static_cast<char>('a' + (text.size() * 31 + static_cast<size_t>(n)) % 26));
     return text;
+}
+
+// Version n of a sensor image: its number in the first pixels, then a pattern of its own.
+fingers::Image ImageVersion(int n) {
+    fingers::Image image{};
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i * 7 + static_cast<size_t>(n) * 13);
+    image[0] = static_cast<uint8_t>(n);
+    image[1] = static_cast<uint8_t>(n >> 8);
+    return image;
 }
 
 // The module's state after change n: change 0 is the first state (an empty library), change n
@@ -104,6 +115,8 @@ bool WriteStates(const std::string &path, int first, int last, std::string &erro
 }
 
 bool Write(const std::string &writer, const std::string &path, int n, std::string &error) {
+    if (writer == "bmp")
+        return fingers::SaveBmpImage(path, ImageVersion(n));
     const std::string text = FileVersion(n);
     if (writer == "replacement")
         return benchcore::ReplaceFile(path, std::vector<uint8_t>(text.begin(), text.end()), error);
@@ -144,6 +157,19 @@ int Check(const std::string &writer, const std::string &path, std::string &why) 
         if (found < 0)
             why = "mixed";
         return found;
+    }
+    if (writer == "bmp") {
+        fingers::Image image{};
+        if (!fingers::LoadBmpImage(path, image)) {
+            why = "not a whole image";
+            return -1;
+        }
+        const int n = image[0] | image[1] << 8;
+        if (image != ImageVersion(n)) {
+            why = "mixed";
+            return -1;
+        }
+        return n;
     }
     std::ifstream in(writer == "report" ? path + "/" + kReportFile : path, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
