@@ -156,11 +156,17 @@ bool ReportFolder::Commit(std::string &error) {
         }
         staging_ = aside;
     }
-    SyncPath(Parent(path_).string());
+    // Only the parent's sync makes the new report's place survive a power cut.
+    const bool placed = SyncPath(Parent(path_).string());
+    const std::string reason = placed ? "" : Reason();
     // What is at the staging name now is the old report, if any.
     if (replacing)
         fs::remove_all(staging_, ec);
     staging_.clear();
+    if (!placed) {
+        error = "cannot sync the folder of the report '" + path_ + "': " + reason;
+        return false;
+    }
     return true;
 }
 

@@ -27,7 +27,9 @@ class ReportFolder {
     const std::string &Staging() const { return staging_; }
     // Writes one whole file into the new folder.
     bool Add(const std::string &fileName, const std::string &text, std::string &error);
-    // Syncs the new folder and puts it in the path's place.
+    // Syncs the new folder, puts it in the path's place and syncs the parent folder, so that the
+    // new report survives a power cut. False when a step fails; after a failed sync of the parent
+    // the new report is in place but may be lost to a cut.
     bool Commit(std::string &error);
     // Removes the new folder and what it holds; the path stays as it was.
     void Discard();

@@ -1,12 +1,14 @@
-// A power cut for one folder, loaded with LD_PRELOAD into the program under test.
+// A power cut for one folder and the folders in it, loaded with LD_PRELOAD into the program under
+// test.
 //
-// The shim keeps what a disk would hold after a cut: for every file of the folder its content at
-// its last fsync/fdatasync (a file never synced holds nothing), and for the folder its entries at
-// its last fsync (a rename or a new name that the folder's sync has not followed is not there).
-// What the folder held when the program started counts as synced. Every call that changes or
-// syncs something in the folder is an event; before event POWERCUT_AT (1, 2, ...), or at the
-// program's exit when it makes fewer events, the shim puts the folder into that synced state and
-// ends the process at once, as a cut would. With POWERCUT_AT 0 nothing is cut.
+// The shim keeps what a disk would hold after a cut: for every file its content at its last
+// fsync/fdatasync (a file never synced holds nothing), and for every folder its entries (files and
+// folders) at its own last fsync (a rename, a new name or a removal that the folder's sync has
+// not followed is not there, and a new folder never synced comes back empty). What the folders
+// held when the program started counts as synced. Every call that changes or syncs something in
+// them is an event; before event POWERCUT_AT (1, 2, ...), or at the program's exit when it makes
+// fewer events, the shim puts the folders into that synced state and ends the process at once,
+// as a cut would. With POWERCUT_AT 0 nothing is cut.
 //
 //   POWERCUT_DIR     the folder (required; without it the shim does nothing)
 //   POWERCUT_AT      the event to cut before, 0 for none
@@ -27,15 +29,21 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-enum { kCutExitCode = 137, kMaxObjects = 4096, kMaxEntries = 1024 };
+enum { kCutExitCode = 137, kMaxObjects = 65536 };
 
-// One file as the disk knows it: told apart by inode and birth time (an inode number is reused).
+struct Entry;
+
+// One file or folder as the disk knows it: told apart by inode and birth time (an inode number
+// is reused).
 struct Object {
     dev_t dev;
     ino_t ino;
     long long born_sec, born_nsec;
-    char *content; // synced content; NULL with size 0 when never synced
+    int is_folder;
+    char *content; // a file's synced content; NULL with size 0 when never synced
     size_t size;
+    struct Entry *entries; // a folder's synced entries
+    int entry_count;
 };
 
 struct Entry {
@@ -45,8 +53,7 @@ struct Entry {
 
 static struct Object objects[kMaxObjects];
 static int object_count;
-static struct Entry synced_entries[kMaxEntries];
-static int synced_entry_count;
+static int root = -1; // the folder's own object
 
 static char folder[PATH_MAX];
 static size_t folder_length;
@@ -85,7 +92,8 @@ static int birth(int dirfd, const char *path, int flags, struct Object *key) {
     key->ino = sx.stx_ino;
     key->born_sec = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : 0;
     key->born_nsec = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_nsec : 0;
-    return S_ISREG(sx.stx_mode) ? 1 : 0;
+    key->is_folder = S_ISDIR(sx.stx_mode);
+    return S_ISREG(sx.stx_mode) ? 1 : S_ISDIR(sx.stx_mode) ? 2 : 0;
 }
 
 // The object of a file, made (never synced) when the shim has not seen it yet.
@@ -99,6 +107,8 @@ static int object_of(const struct Object *key) {
     objects[object_count] = *key;
     objects[object_count].content = NULL;
     objects[object_count].size = 0;
+    objects[object_count].entries = NULL;
+    objects[object_count].entry_count = 0;
     return object_count++;
 }
 
@@ -137,24 +147,51 @@ static void sync_file(int fd) {
     syscall(SYS_close, rd);
 }
 
-// The folder's entries as of now become what the disk holds of it.
-static void sync_folder(void) {
-    DIR *dir = opendir(folder);
+// The entries of an open folder as of now become what the disk holds of it. With `deep`, every
+// folder below is taken as synced too (what was there at the start).
+static int sync_folder_at(int fd, int deep) {
+    struct Object key;
+    if (birth(fd, "", AT_EMPTY_PATH, &key) != 2)
+        return -1;
+    const int self = object_of(&key);
+    objects[self].is_folder = 1;
+    int listing = (int)syscall(SYS_openat, fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listing >= 0 ? fdopendir(listing) : NULL;
     if (!dir)
-        fail("cannot list the folder");
-    synced_entry_count = 0;
+        fail("cannot list a folder");
+    struct Entry *entries = NULL;
+    int count = 0;
     struct dirent *e;
     while ((e = readdir(dir)) != NULL) {
-        struct Object key;
-        if (birth(dirfd(dir), e->d_name, AT_SYMLINK_NOFOLLOW, &key) != 1)
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
             continue;
-        if (synced_entry_count == kMaxEntries)
-            fail("too many names in the folder");
-        struct Entry *entry = &synced_entries[synced_entry_count++];
-        snprintf(entry->name, sizeof entry->name, "%s", e->d_name);
-        entry->object = object_of(&key);
+        struct Object child;
+        const int kind = birth(dirfd(dir), e->d_name, AT_SYMLINK_NOFOLLOW, &child);
+        if (kind == 0)
+            continue;
+        if (count % 64 == 0 &&
+            !(entries = realloc(entries, sizeof *entries * (size_t)(count + 64))))
+            fail("out of memory");
+        snprintf(entries[count].name, sizeof entries[count].name, "%s", e->d_name);
+        entries[count].object = object_of(&child);
+        if (deep) {
+            const int sub =
+                (int)syscall(SYS_openat, dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                if (kind == 1)
+                    read_content(sub, &objects[entries[count].object]);
+                else
+                    sync_folder_at(sub, 1);
+                syscall(SYS_close, sub);
+            }
+        }
+        ++count;
     }
     closedir(dir);
+    free(objects[self].entries);
+    objects[self].entries = entries;
+    objects[self].entry_count = count;
+    return self;
 }
 
 static void initialise(void) {
@@ -174,53 +211,78 @@ static void initialise(void) {
     }
     folder_length = strlen(folder);
     cut_at = at ? atol(at) : 0;
-    // What is there at the start is on the disk, content and names.
+    // What is there at the start is on the disk, content and names, all the way down.
     inside = 1;
-    DIR *d = opendir(folder);
-    if (!d)
+    const int fd = (int)syscall(SYS_openat, AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || (root = sync_folder_at(fd, 1)) < 0)
         fail("cannot list the folder");
-    struct dirent *e;
-    while ((e = readdir(d)) != NULL) {
-        int fd = (int)syscall(SYS_openat, dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct Object key;
-        if (birth(fd, "", AT_EMPTY_PATH, &key) == 1)
-            read_content(fd, &objects[object_of(&key)]);
-        syscall(SYS_close, fd);
-    }
-    closedir(d);
-    sync_folder();
+    syscall(SYS_close, fd);
     inside = 0;
     ready = 1;
 }
 
-// The folder becomes what the disk holds, and the process ends.
-static void cut(void) {
-    cut_done = 1;
-    DIR *dir = opendir(folder);
+// Removes everything in the open folder.
+static void empty_folder(int fd) {
+    int listing = (int)syscall(SYS_openat, fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listing >= 0 ? fdopendir(listing) : NULL;
     if (!dir)
-        fail("cannot list the folder");
+        fail("cannot list a folder");
     struct dirent *e;
-    while ((e = readdir(dir)) != NULL)
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-            syscall(SYS_unlinkat, dirfd(dir), e->d_name, 0);
-    for (int i = 0; i < synced_entry_count; ++i) {
-        const struct Object *o = &objects[synced_entries[i].object];
-        int fd = (int)syscall(SYS_openat, dirfd(dir), synced_entries[i].name,
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
+    while ((e = readdir(dir)) != NULL) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        if (syscall(SYS_unlinkat, fd, e->d_name, 0) == 0)
+            continue;
+        const int sub = (int)syscall(SYS_openat, fd, e->d_name,
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) {
+            empty_folder(sub);
+            syscall(SYS_close, sub);
+        }
+        syscall(SYS_unlinkat, fd, e->d_name, AT_REMOVEDIR);
+    }
+    closedir(dir);
+}
+
+// Puts the synced entries of folder object `self` into the open, empty folder.
+static void restore_folder(int fd, int self) {
+    for (int i = 0; i < objects[self].entry_count; ++i) {
+        const struct Entry *entry = &objects[self].entries[i];
+        const struct Object *o = &objects[entry->object];
+        if (o->is_folder) {
+            if (syscall(SYS_mkdirat, fd, entry->name, 0700) != 0)
+                fail("cannot restore a folder");
+            const int sub =
+                (int)syscall(SYS_openat, fd, entry->name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (sub < 0)
+                fail("cannot restore a folder");
+            restore_folder(sub, entry->object);
+            syscall(SYS_close, sub);
+            continue;
+        }
+        const int file = (int)syscall(SYS_openat, fd, entry->name,
+                                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (file < 0)
             fail("cannot restore a file");
         for (size_t done = 0; done < o->size;) {
-            ssize_t n = syscall(SYS_write, fd, o->content + done, o->size - done);
+            ssize_t n = syscall(SYS_write, file, o->content + done, o->size - done);
             if (n <= 0)
                 fail("cannot restore a file");
             done += (size_t)n;
         }
-        syscall(SYS_fsync, fd);
-        syscall(SYS_close, fd);
+        syscall(SYS_close, file);
     }
-    closedir(dir);
+}
+
+// The folders become what the disk holds, and the process ends.
+static void cut(void) {
+    cut_done = 1;
+    const int fd = (int)syscall(SYS_openat, AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot open the folder");
+    empty_folder(fd);
+    restore_folder(fd, root);
+    syscall(SYS_fsync, fd);
     _exit(kCutExitCode);
 }
 
@@ -244,11 +306,11 @@ static int in_folder_path(int dirfd, const char *path) {
         base[n] = 0;
         snprintf(full, sizeof full, "%s/%s", base, path);
     }
-    // The folder itself or a name right in it ("dir/name", no deeper).
+    // The folder itself or anything in it.
     if (strncmp(full, folder, folder_length) != 0)
         return 0;
     const char *rest = full + folder_length;
-    return *rest == 0 || (*rest == '/' && strchr(rest + 1, '/') == NULL);
+    return *rest == 0 || *rest == '/';
 }
 
 static int in_folder_fd(int fd) {
@@ -259,13 +321,6 @@ static int in_folder_fd(int fd) {
         return 0;
     path[n] = 0;
     return in_folder_path(AT_FDCWD, path);
-}
-
-static int is_folder_fd(int fd) {
-    char link[64], path[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(link, path, sizeof path - 1);
-    return n >= 0 && (size_t)n == folder_length && strncmp(path, folder, folder_length) == 0;
 }
 
 // Counts one event of the folder; the cut comes before the chosen one.
@@ -436,6 +491,31 @@ int unlinkat(int dirfd, const char *path, int flags) {
     return real(dirfd, path, flags);
 }
 
+int mkdir(const char *path, mode_t mode) {
+    static int (*real)(const char *, mode_t);
+    if (!real)
+        real = next("mkdir");
+    if (!inside)
+        watched(in_folder_path(AT_FDCWD, path));
+    return real(path, mode);
+}
+int mkdirat(int dirfd, const char *path, mode_t mode) {
+    static int (*real)(int, const char *, mode_t);
+    if (!real)
+        real = next("mkdirat");
+    if (!inside)
+        watched(in_folder_path(dirfd, path));
+    return real(dirfd, path, mode);
+}
+int rmdir(const char *path) {
+    static int (*real)(const char *);
+    if (!real)
+        real = next("rmdir");
+    if (!inside)
+        watched(in_folder_path(AT_FDCWD, path));
+    return real(path);
+}
+
 static int sync_common(int fd, int (*real)(int)) {
     initialise();
     const int relevant = !inside && ready == 1 && in_folder_fd(fd);
@@ -445,8 +525,9 @@ static int sync_common(int fd, int (*real)(int)) {
     if (relevant && rc == 0) {
         const int saved = errno;
         inside = 1;
-        if (is_folder_fd(fd))
-            sync_folder();
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+            sync_folder_at(fd, 0);
         else
             sync_file(fd);
         inside = 0;

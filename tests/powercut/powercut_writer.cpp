@@ -8,7 +8,7 @@
 //                                                  mixed)
 //
 // WRITER: replacement (the bench core's replacement file), atomic (the library's atomic file),
-// report (the evaluation report folder: PATH is a folder holding "summary.json"), state (the
+// report (the evaluation report folder: PATH is a folder of two files), state (the
 // virtual module's state file), bmp (the virtual module's finger engine writing a sensor image).
 #include "evaluation/report_folder.h"
 #include "files/atomic_file.h"
@@ -27,7 +27,9 @@
 namespace {
 
 constexpr int kMaxVersion = 1000;
-constexpr char kReportFile[] = "summary.json";
+// A report folder holds two files: version n of one and n + 1 of the other, written one after the
+// other, so that a folder of two versions shows.
+constexpr char kReportFile[] = "summary.json", kSecondReportFile[] = "scores.csv";
 constexpr uint32_t kStateCapacity = 64;
 
 // Version n of a plain file: its number, then bytes of its own, of a length that differs from
@@ -126,7 +128,7 @@ bool Write(const std::string &writer, const std::string &path, int n, std::strin
     if (writer == "report") {
         benchcore::evaluation::ReportFolder folder;
         return folder.Begin(path, error) && folder.Add(kReportFile, text, error) &&
-               folder.Commit(error);
+               folder.Add(kSecondReportFile, FileVersion(n + 1), error) && folder.Commit(error);
     }
     error = "unknown writer " + writer;
     return false;
@@ -177,9 +179,18 @@ int Check(const std::string &writer, const std::string &path, std::string &why) 
         why = "empty";
         return -1;
     }
-    for (int n = 0; n <= kMaxVersion; ++n)
-        if (text == FileVersion(n))
-            return n;
+    for (int n = 0; n <= kMaxVersion; ++n) {
+        if (text != FileVersion(n))
+            continue;
+        if (writer == "report") {
+            std::ifstream second(path + "/" + kSecondReportFile, std::ios::binary);
+            if (std::string{std::istreambuf_iterator<char>(second), {}} != FileVersion(n + 1)) {
+                why = "a folder of two versions";
+                return -1;
+            }
+        }
+        return n;
+    }
     why = "mixed";
     return -1;
 }

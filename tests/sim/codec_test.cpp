@@ -133,8 +133,9 @@ TEST(StateFile, ReadBoundIsTheLargestFileTheWriterMakes) {
                 full.pages[page] = StoredTemplate(std::vector<uint8_t>(length, uint8_t(page)));
             const std::string bytes = EncodeState(full);
             EXPECT_LE(bytes.size(), MaxSnapshotBytes(capacity)) << capacity << " x " << length;
-            if (length == kLongTemplate)
+            if (length == kLongTemplate) {
                 EXPECT_EQ(bytes.size(), MaxSnapshotBytes(capacity)) << capacity;
+            }
             EXPECT_EQ(MaxStateBytes(capacity),
                       MaxSnapshotBytes(capacity) + JournalBudget(MaxSnapshotBytes(capacity)));
             PersistentState back;
