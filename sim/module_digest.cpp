@@ -42,7 +42,7 @@ std::string PageRanges(const std::map<uint32_t, StoredTemplate> &pages) {
 } // namespace
 
 std::string Module::DescribeState() const {
-    const PersistentState state = Snapshot();
+    const PersistentState state = State();
     uint64_t library = kFnvOffset;
     for (const auto &[page, stored] : state.pages) {
         library = HashNumber(page, library);
