@@ -24,6 +24,8 @@ constexpr int kCom = 9;
 constexpr int kImageBytes = 36864;    // the 4-bit image of a serial download
 constexpr int kCodeBytes = 65792;     // what a serial burn always streams
 constexpr int kFullImage = 256 * 288; // the 8-bit image a USB upload brings
+constexpr int kTemplateBytes = 512;
+constexpr int kMaxTemplateBytes = 2048;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<unsigned char>;
 
@@ -110,6 +112,22 @@ TEST_P(RealLine, ImageDownloadArrivesWhole) {
     } while (held != expected && Clock::now() < deadline);
     PSCloseDeviceEx(usb);
     EXPECT_TRUE(held == expected) << "the module's image differs from the one sent";
+}
+
+// A program that closes the port right after a download (and exits) must not cut the stream:
+// the next program's open flushes the line, and the module would never see the last packets.
+TEST_P(RealLine, CloseRightAfterATemplateDownloadKeepsTheStream) {
+    start(GetParam());
+    const Bytes sent = Pattern(kTemplateBytes, 4);
+    ASSERT_EQ(PSDownChar(serial, kAddress, 1, sent.data(), kTemplateBytes), 0);
+    PSCloseDeviceEx(serial);
+    serial = nullptr;
+    ASSERT_EQ(PSOpenDeviceEx(&serial, PS_DEVICE_SERIAL, kCom, GetParam(), 2, 0), 0);
+    Bytes back(kMaxTemplateBytes);
+    int length = 0;
+    ASSERT_EQ(PSUpChar(serial, kAddress, 1, back.data(), &length), 0);
+    back.resize(static_cast<size_t>(length));
+    EXPECT_TRUE(back == sent) << "the buffer holds " << length << " other bytes";
 }
 
 TEST_P(RealLine, BurnStreamsTheWholeCode) {

@@ -19,6 +19,9 @@ namespace vantor {
 namespace {
 
 constexpr int kByteWaitMs = 100; // per-byte read limit
+// Bytes a serial adapter holds beyond what the port reports (a 16550's FIFO is 16, a USB
+// adapter's 64 to 256): waited for once more when the port closes with output pending.
+constexpr int kAdapterBufferBytes = 64;
 
 bool SpeedOfBaud(int baud, speed_t *speed) {
     switch (baud) {
@@ -43,6 +46,15 @@ class TermiosPort final : public SerialPort {
   public:
     TermiosPort(int fd, int baud) : fd_(fd), baud_(baud) {}
     ~TermiosPort() override {
+        // What is still on its way (the tail of a stream just written) leaves the line before
+        // the port closes: the next program's open flushes whatever is still queued. The
+        // port's model counts here even on a line not yet seen at its rate, since a
+        // pseudo-terminal or an adapter reports an empty queue while the bytes are still
+        // going out. The adapter's own buffer, which no count shows, gets the time of its
+        // bytes after that.
+        if (waitForDrain(true))
+            ::usleep(static_cast<useconds_t>(int64_t{kAdapterBufferBytes} * kBitsPerByte * 1000000 /
+                                             baud_));
         ::ioctl(fd_, TIOCNXCL); // the flag outlives close() on a pseudo-terminal
         ::flock(fd_, LOCK_UN);
         ::close(fd_);
@@ -90,24 +102,7 @@ class TermiosPort final : public SerialPort {
     // Waits while the port reports bytes still queued or, on a line that has shown it drains
     // at its rate, while the model says bytes are still on their way; at most the drain time
     // of what is pending at the start plus the margin.
-    void drain() override {
-        const auto pending = [this] {
-            decayModel();
-            const int model = pacedLine_ ? static_cast<int>(std::min(modelled_, 1e9)) : 0;
-            return std::max(reported(), model);
-        };
-        int left = pending();
-        if (left <= 0 || gone_)
-            return;
-        const int limit = DrainWaitMs(left, baud_);
-        const auto start = Clock::now();
-        while (left > 0 && MillisecondsSince(start) < limit) {
-            const int64_t due = int64_t{left} * kBitsPerByte * 1000 / baud_;
-            const int ms = static_cast<int>(std::clamp<int64_t>(due, 1, 10));
-            ::usleep(static_cast<useconds_t>(ms) * 1000);
-            left = pending();
-        }
-    }
+    void drain() override { waitForDrain(pacedLine_); }
 
     void purgeInput() override {
         next_ = end_ = 0;
@@ -118,6 +113,27 @@ class TermiosPort final : public SerialPort {
 
   private:
     using Clock = std::chrono::steady_clock;
+
+    // drain(), with the model of the line counted or not; false when nothing was pending.
+    bool waitForDrain(bool useModel) {
+        const auto pending = [this, useModel] {
+            decayModel();
+            const int model = useModel ? static_cast<int>(std::min(modelled_, 1e9)) : 0;
+            return std::max(reported(), model);
+        };
+        int left = pending();
+        if (left <= 0 || gone_)
+            return false;
+        const int limit = DrainWaitMs(left, baud_);
+        const auto start = Clock::now();
+        while (left > 0 && MillisecondsSince(start) < limit) {
+            const int64_t due = int64_t{left} * kBitsPerByte * 1000 / baud_;
+            const int ms = static_cast<int>(std::clamp<int64_t>(due, 1, 10));
+            ::usleep(static_cast<useconds_t>(ms) * 1000);
+            left = pending();
+        }
+        return true;
+    }
 
     // Bytes still in the output queue: what the port reports, or, when that is less, what
     // the model of the line says (a pseudo-terminal always reports 0, and a queue that took
