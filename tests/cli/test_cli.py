@@ -291,8 +291,8 @@ class UsbTests(ModuleCase):
             f.write(b"old contents")
         self.module.ctl("fail 08 13 1")
         failed = self.cli("--json", "save-library", "--out", library)
-        self.assertEqual(failed.code, 32 + failed.json()["code"], failed)
-        self.assertGreater(failed.json()["code"], 0, failed)
+        # The refused upload's read finds nothing: a failed receive (-2), not a module code.
+        self.assertEqual((failed.code, failed.json()["code"]), (12, -2), failed)
         with open(library, "rb") as f:
             self.assertEqual(f.read(), b"old contents")
         self.assertEqual(sorted(os.listdir(self.dir)), ["lib.mb", "two.dat"])
@@ -337,6 +337,28 @@ class UsbTests(ModuleCase):
         proc.communicate(timeout=20)
         self.assertEqual(proc.returncode, 130)
         self.assertFalse(os.path.exists(out))
+
+    def test_refused_transfers_say_what_was_refused(self):
+        # A transfer command the module refuses leaves its data block without a taker: a
+        # download reads "cannot receive the data" (code 14), an upload a failed receive, and
+        # never an unrelated module code (a bulk status of 4 read as "too light an image").
+        dat = self.path("t.dat")
+        with open(dat, "wb") as f:
+            f.write(bytes(range(256)) * 2)
+        cases = [
+            ("fail 09 1", ["download-template", "--buffer", "1", "--in", dat], 114,
+             "Module can't receive succedent package", "模块不能接收后续数据包"),
+            ("fail 08 13", ["upload-template", "--buffer", "1", "--out", self.path("u.dat")],
+             12, "Receive package error", "接收数据包失败"),
+        ]
+        for fault, args, code, english, chinese in cases:
+            for lang, text in (("C.UTF-8", english), ("zh_CN.UTF-8", chinese)):
+                with self.subTest(args=args[0], lang=lang):
+                    self.module.ctl(fault)
+                    result = self.cli(*args, "--usb", "0", extra_env={"LANG": lang})
+                    self.assertEqual(result.code, code, result)
+                    self.assertIn(text, result.err)
+        self.assertFalse(os.path.exists(self.path("u.dat")))
 
 
 class BurnTests(ModuleCase):

@@ -1,6 +1,8 @@
 // Block-link transfers that the virtual module cuts short or refuses: an upload that brings
-// fewer bytes than the object is a failure (-2) and leaves no file behind; a download that the
-// module refuses is a failure too, not a silent success that leaves the old buffer in place.
+// fewer bytes than the object, or none, is a failure (-2) and leaves no file behind; a download
+// that the module refuses is a failure too (14, the module cannot receive the data), not a
+// silent success that leaves the old buffer in place, nor a bulk status read as a module's
+// code ("too light an image").
 #include "vmodule_process.h"
 
 #include <VantorAPIEx.h>
@@ -23,8 +25,11 @@ struct Case {
     const char *fault; // armed on the control socket just before the call
     // The call under test; returns its result. `folder` is the module's private folder.
     std::function<int(DeviceHandle, const std::string &folder)> call;
-    bool shortRead; // an upload cut short: -2 exactly; else any failure
+    int expected; // the result of the faulted call
 };
+
+constexpr int kShortUpload = PS_ERR_RECEIVE;
+constexpr int kRefusedDownload = PS_CANNOT_RECEIVE_DATA;
 
 int UpChar(DeviceHandle h, const std::string &) {
     std::vector<unsigned char> buffer(2048);
@@ -63,14 +68,19 @@ int DownImage(DeviceHandle h, const std::string &) {
 
 const Case kCases[] = {
     // One 128-byte packet of a 512-byte template.
-    {"UpChar", "fault stall 1", UpChar, true},
-    {"UpCharToFile", "fault stall 1", UpCharToFile, true},
+    {"UpChar", "fault stall 1", UpChar, kShortUpload},
+    {"UpCharToFile", "fault stall 1", UpCharToFile, kShortUpload},
     // 300 packets of 128 bytes: the first half whole, the second short.
-    {"UpImageSecondHalf", "fault stall 300", UpImage, true},
-    {"UpImageFirstHalf", "fault stall 10", UpImage, true},
-    {"ReadInfPage", "fault stall 1", ReadInfPage, true},
-    {"DownCharRefused", "fail 09 1", DownChar, false},
-    {"DownImageRefused", "fail 0B 1", DownImage, false},
+    {"UpImageSecondHalf", "fault stall 300", UpImage, kShortUpload},
+    {"UpImageFirstHalf", "fault stall 10", UpImage, kShortUpload},
+    {"ReadInfPage", "fault stall 1", ReadInfPage, kShortUpload},
+    // Refused transfer commands: the upload's read finds nothing, the download's block has
+    // no taker.
+    {"UpCharRefused", "fail 08 13", UpChar, kShortUpload},
+    {"UpImageRefused", "fail 0A 15", UpImage, kShortUpload},
+    {"ReadInfPageRefused", "fail 16 1", ReadInfPage, kShortUpload},
+    {"DownCharRefused", "fail 09 1", DownChar, kRefusedDownload},
+    {"DownImageRefused", "fail 0B 1", DownImage, kRefusedDownload},
 };
 
 void PrintTo(const Case &c, std::ostream *os) {
@@ -104,11 +114,7 @@ TEST_P(ShortTransfers, FailInsteadOfReportingSuccess) {
     // Unfaulted, the call succeeds: the fault alone makes the difference.
     ASSERT_EQ(c.call(h, module.folder()), 0);
     ASSERT_EQ(module.control(c.fault).rfind("ok", 0), 0u);
-    const int r = c.call(h, module.folder());
-    if (c.shortRead)
-        EXPECT_EQ(r, -2);
-    else
-        EXPECT_NE(r, 0);
+    EXPECT_EQ(c.call(h, module.folder()), c.expected);
     // The link is still usable afterwards.
     int count = -1;
     EXPECT_EQ(PSTemplateNum(h, kAddress, &count), 0);

@@ -36,12 +36,13 @@ int BurnOverUsb(Link &link, const unsigned char *code, int length) {
     std::memcpy(block, code, static_cast<size_t>(length));
     if (UsbControlStep(link, 1, kImageBytes, 2000) != 0)
         return -4;
-    for (int quarter = 0; quarter < 3; ++quarter)
-        if (UsbBulkWrite(link, block + quarter * kImageQuarterBytes, kImageQuarterBytes) != kBulkOk)
-            return -1;
-    int r = UsbBulkWrite(link, block + 3 * kImageQuarterBytes, kImageQuarterBytes);
+    for (int quarter = 0; quarter < kImageQuarters; ++quarter) {
+        const int r = SendDataBlock(link, block + quarter * kImageQuarterBytes, kImageQuarterBytes);
+        if (r != 0)
+            return r;
+    }
     std::this_thread::sleep_for(kBurnWait);
-    return r;
+    return 0;
 }
 
 int BurnOverSerial(Link &link, uint32_t address, const unsigned char *code, int length) {

@@ -1,8 +1,14 @@
 #include "links/block_io.h"
 
+#include <VantorAPIEx.h>
+
 #include <chrono>
 
 namespace vantor {
+
+namespace {
+constexpr int kDataRefused = PS_CANNOT_RECEIVE_DATA;
+} // namespace
 
 int UsbControlStep(Link &link, int flag, uint32_t length, int waitMs) {
     if (!link.block)
@@ -52,6 +58,19 @@ int UsbBulkReadWhole(Link &link, uint8_t *data, int length) {
     if (status != kBulkOk)
         return status;
     return received == length ? kBulkOk : kShortTransfer;
+}
+
+int SendDataBlock(Link &link, const uint8_t *data, int length) {
+    const int status = UsbBulkWrite(link, data, length);
+    if (status == kBulkOk)
+        return 0;
+    if (status == kBulkWriteFailed && link.block->alive())
+        return kDataRefused;
+    return -1;
+}
+
+int ReceiveDataBlock(Link &link, uint8_t *data, int length) {
+    return UsbBulkReadWhole(link, data, length) == kBulkOk ? 0 : kShortTransfer;
 }
 
 } // namespace vantor

@@ -28,4 +28,13 @@ constexpr int kShortTransfer = -2;
 // second read would take the module's next bytes as the rest of this object.
 int UsbBulkReadWhole(Link &link, uint8_t *data, int length);
 
+// The data blocks of a transfer, with the result codes a caller of the library sees (a bulk
+// status is no result code: 4 would read as "too light an image", 16 as a failed delete).
+// SendDataBlock: 0; 14, the module cannot receive the data, when it refused the block on a link
+// that still stands (no transfer awaited it: the command before was refused); -1 when the block
+// could not be sent.
+int SendDataBlock(Link &link, const uint8_t *data, int length);
+// ReceiveDataBlock: 0 for `length` bytes; -2 when the read failed or came short.
+int ReceiveDataBlock(Link &link, uint8_t *data, int length);
+
 } // namespace vantor

@@ -25,11 +25,11 @@ int PSUpImage(DeviceHandle h, unsigned int addr, unsigned char *image, int *leng
             *length = kImageBytes;
         if (UsbControlStep(*link, 1, kImageBytes, 2000) != 0)
             return -4;
-        // A half that comes short is a stopped transfer (-2), as on a serial link.
-        r = UsbBulkReadWhole(*link, image, kImageHalfBytes);
-        if (r != kBulkOk)
-            return r == kShortTransfer ? r : -1;
-        return UsbBulkReadWhole(*link, image + kImageHalfBytes, kImageHalfBytes);
+        // A half that fails or comes short is a stopped transfer (-2), as on a serial link.
+        r = ReceiveDataBlock(*link, image, kImageHalfBytes);
+        if (r != 0)
+            return r;
+        return ReceiveDataBlock(*link, image + kImageHalfBytes, kImageHalfBytes);
     }
     int total = -1; // stays -1 unless the stream ran to its last packet
     r = ReceiveUploadStream(*link, image, kImageBytes, {-2, false}, &total);
@@ -60,9 +60,10 @@ int PSDownImage(DeviceHandle h, unsigned int addr, const unsigned char *image, i
                     kImageColumns);
     if (UsbControlStep(*link, 1, kImageBytes, 2000) != 0)
         return -4;
-    for (int quarter = 0; quarter < 3; ++quarter)
-        if (UsbBulkWrite(*link, block + quarter * kImageQuarterBytes, kImageQuarterBytes) !=
-            kBulkOk)
-            return -1;
-    return UsbBulkWrite(*link, block + 3 * kImageQuarterBytes, kImageQuarterBytes);
+    for (int quarter = 0; quarter < kImageQuarters; ++quarter) {
+        r = SendDataBlock(*link, block + quarter * kImageQuarterBytes, kImageQuarterBytes);
+        if (r != 0)
+            return r;
+    }
+    return 0;
 }

@@ -20,7 +20,7 @@ int PSReadInfPage(DeviceHandle h, unsigned int addr, unsigned char *page512) {
     if (!link->isSerial()) {
         if (UsbControlStep(*link, 1, kInfoPageBytes, 2000) != 0)
             return -4;
-        return UsbBulkReadWhole(*link, page512, kInfoPageBytes);
+        return ReceiveDataBlock(*link, page512, kInfoPageBytes);
     }
     int total = -1;
     r = ReceiveUploadStream(*link, page512, kInfoPageBytes, {-3, true}, &total);

@@ -24,7 +24,7 @@ int PSUpChar(DeviceHandle h, unsigned int addr, int bufferId, unsigned char *dat
         *length = templateLength;
         if (UsbControlStep(*link, 1, static_cast<uint32_t>(templateLength), 2000) != 0)
             return -4;
-        return UsbBulkReadWhole(*link, data, templateLength);
+        return ReceiveDataBlock(*link, data, templateLength);
     }
     int total = -1; // stays -1 unless the stream ran to its last packet
     r = ReceiveUploadStream(*link, data, kMaxTemplateBytes, {-3, true}, &total);
@@ -54,5 +54,5 @@ int PSDownChar(DeviceHandle h, unsigned int addr, int bufferId, const unsigned c
     std::memcpy(block, data, static_cast<size_t>(std::min(length, templateLength)));
     if (UsbControlStep(*link, 1, static_cast<uint32_t>(templateLength), 2000) != 0)
         return -4;
-    return UsbBulkWrite(*link, block, templateLength);
+    return SendDataBlock(*link, block, templateLength);
 }
