@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "exit_codes.h"
+#include "language.h"
 #include "texts/fixed_number.h"
 
 #include <cmath>
@@ -28,9 +29,25 @@ void Report::Fail(int exitStatus, std::string message) {
     error_ = std::move(message);
 }
 
+namespace {
+
+// Library results after which the host cannot tell whether the module got and carried out
+// the command: nothing could be sent in whole, no answer came, or the answer was damaged.
+constexpr int kSendFailed = -1, kNoAnswer = -2, kBadAnswer = -3;
+
+bool OutcomeUnknown(int code) {
+    return code == kSendFailed || code == kNoAnswer || code == kBadAnswer;
+}
+
+} // namespace
+
 void Report::FailWithCode(int code, std::string message, int exitStatus) {
     hasCode_ = true;
     code_ = code;
+    if (changing_ && OutcomeUnknown(code)) {
+        message += Pick("；模块可能已执行该命令", "; the module may have carried it out");
+        Field("module_state", std::string("unknown"));
+    }
     Fail(exitStatus != 0 ? exitStatus : ExitForResult(code), std::move(message));
 }
 

@@ -28,6 +28,12 @@ class Report {
     // exitStatus 0 takes the status that carries code (ExitForResult).
     void FailWithCode(int code, std::string message, int exitStatus = 0);
 
+    // Called before a command that changes what the module keeps (a store, a notepad write, a
+    // burn): from then on a failed link (no answer, a damaged one, a send that broke off)
+    // leaves open whether the module carried the command out. Such a failure says so, and
+    // the JSON gets "module_state": "unknown", so that nobody takes the change as not made.
+    void ChangingModule() { changing_ = true; }
+
     // The command writes its data to standard output: its lines go to standard error.
     void DataOnStandardOutput() { dataOnStdout_ = true; }
     bool dataOnStandardOutput() const { return dataOnStdout_; }
@@ -50,6 +56,7 @@ class Report {
     int exit_ = 0;
     bool dataOnStdout_ = false;
     bool hasCode_ = false;
+    bool changing_ = false;
     int code_ = 0;
     std::string error_;
 };

@@ -51,6 +51,7 @@ void RunBurn(CommandContext &ctx) {
         image.resize(kSerialImageBytes, 0);
     }
     int r = 0;
+    ctx.report.ChangingModule();
     if (module->serial()) {
         // A serial burn streams 65,792 bytes in data packets: seconds at any line speed.
         TransferProgress progress("burning", static_cast<long long>(image.size()),

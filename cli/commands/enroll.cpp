@@ -94,8 +94,10 @@ void RunEnroll(CommandContext &ctx) {
         if (n++ < buffers)
             continue;
         r = PSRegModule(h, address);
-        if (r == 0)
+        if (r == 0) {
+            ctx.report.ChangingModule();
             r = PSStoreChar(h, address, 1, static_cast<int>(page));
+        }
         if (r == 0) {
             char text[96];
             std::snprintf(text, sizeof text,

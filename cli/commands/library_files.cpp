@@ -155,8 +155,10 @@ void RunLoadLibrary(CommandContext &ctx) {
         }
         int r = PSDownChar(module->handle(), module->address(), 1,
                            file.data() + stored * static_cast<size_t>(length), length);
-        if (r == 0)
+        if (r == 0) {
+            ctx.report.ChangingModule();
             r = PSStoreChar(module->handle(), module->address(), 1, page);
+        }
         if (r != 0) {
             ctx.report.Field("stored", static_cast<long long>(stored));
             FailWithResult(ctx.report, r,

@@ -57,6 +57,7 @@ void RunNotepadWrite(CommandContext &ctx) {
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
+    ctx.report.ChangingModule();
     int r = PSWriteInfo(module->handle(), module->address(), static_cast<int>(page), data.data());
     if (r != 0) {
         FailWithResult(ctx.report, r, Pick("写记事本失败", "writing the notepad failed"));

@@ -71,6 +71,7 @@ void RunSet(CommandContext &ctx) {
     setting.shownOld = setting.reg == 4   ? 9600 * info.baudMultiple
                        : setting.reg == 6 ? benchcore::PacketSizeBytes(info.packetSizeCode)
                                           : info.securityLevel;
+    ctx.report.ChangingModule();
     int r = PSWriteReg(module->handle(), module->address(), setting.reg, setting.value);
     if (r != 0) {
         FailWithResult(ctx.report, r, setting.failure);

@@ -133,6 +133,7 @@ void RunDownloadTemplate(CommandContext &ctx) {
     ctx.report.Field("buffer", buffer);
     ctx.report.Field("bytes", static_cast<long long>(data.size()));
     if (toPage) {
+        ctx.report.ChangingModule();
         r = PSStoreChar(module->handle(), module->address(), static_cast<int>(buffer),
                         static_cast<int>(page));
         if (r != 0) {

@@ -50,6 +50,7 @@ void RunDelete(CommandContext &ctx) {
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
+    ctx.report.ChangingModule();
     int r = PSDelChar(module->handle(), module->address(), static_cast<int>(page),
                       static_cast<int>(count));
     if (r != 0) {
@@ -72,6 +73,7 @@ void RunEmpty(CommandContext &ctx) {
     ModuleSession *module = ctx.OpenModule();
     if (module == nullptr)
         return;
+    ctx.report.ChangingModule();
     int r = PSEmpty(module->handle(), module->address());
     if (r != 0) {
         FailWithResult(ctx.report, r, "emptying the library failed");
