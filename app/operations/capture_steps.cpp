@@ -31,6 +31,10 @@ bool IsLinkFailure(int code) {
     return code == -1 || code == -2 || code == 1;
 }
 
+bool OutcomeUnknown(int code) {
+    return code == -1 || code == -2 || code == -3;
+}
+
 QString ResultText(int code) {
     const char *text = PSErr2Str(code);
     return text != nullptr ? QString::fromUtf8(text) : QString::number(code);

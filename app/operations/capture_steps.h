@@ -14,6 +14,10 @@ class WorkerRun;
 // -1 (send), -2 (receive) and 1 (packet receive error): the link itself failed.
 bool IsLinkFailure(int code);
 
+// -1 (send), -2 (receive) and -3 (a damaged answer): after such a result of a command that
+// changes the module, nobody knows whether the module carried it out.
+bool OutcomeUnknown(int code);
+
 // The library's text of a result code, copied at once.
 QString ResultText(int code);
 

@@ -20,7 +20,8 @@ QString Utf8(const char *text) {
     return QString::fromUtf8(text);
 }
 
-enum class PressesResult { Stored, Failed, Ended };
+// Unknown: the answer to the store was lost or damaged; the module may hold the template.
+enum class PressesResult { Stored, Failed, Unknown, Ended };
 
 struct EnrollSettings {
     bool showImage = false;
@@ -95,7 +96,10 @@ PressesResult EnrollPresses(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun 
         ++n;
         if (PSRegModule(link.handle(), link.address()) != 0)
             continue;
-        if (PSStoreChar(link.handle(), link.address(), 1, NextPageId.load()) != 0)
+        code = PSStoreChar(link.handle(), link.address(), 1, NextPageId.load());
+        if (OutcomeUnknown(code))
+            return PressesResult::Unknown;
+        if (code != 0)
             continue;
         return PressesResult::Stored;
     }
@@ -108,6 +112,15 @@ void RecordResult(CPrintBenchDlg &dialog, WorkerRun &run, PressesResult result,
         return;
     }
     const int pageId = NextPageId.load();
+    if (result == PressesResult::Unknown) {
+        // Neither a success nor a failure: the list is left alone, the next page stays.
+        dialog.ShowMessage(Utf8("录入结果未知: 模块可能已存于 FingerID = %1.").arg(pageId),
+                           QString("Enroll result unknown: the module may have stored "
+                                   "FingerID = %1.")
+                               .arg(pageId),
+                           0);
+        return;
+    }
     // The module holds the template even when the list file cannot remember it: both are said.
     WriteFailureReport fileFailure(dialog);
     if (EnrollOverwrite.load() == 0) {

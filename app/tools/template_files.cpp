@@ -86,10 +86,27 @@ std::optional<OperationResult> DownloadLibrary(CPrintBenchDlg &dialog, ModuleLin
             continue; // a short last piece is skipped; the end of the file ends the loop
         int code = PSDownChar(link.handle(), link.address(), 1,
                               reinterpret_cast<const unsigned char *>(record.constData()), length);
-        if (code == 0)
+        bool storing = false;
+        if (code == 0) {
+            storing = true;
             code = PSStoreChar(link.handle(), link.address(), 1, pageId);
+        }
         if (code != 0) {
-            dialog.ShowInfo(ResultText(code), 0);
+            // What was loaded stays loaded: the text says how far the load came, and whether
+            // the page it failed at may hold its template after all.
+            QString chinese = Utf8("加载中断: 起始PageID=%1, 已加载%2\r\n%3")
+                                  .arg(start)
+                                  .arg(count)
+                                  .arg(ResultText(code));
+            QString english = QString("Load Template stopped: Start PageID=%1, loaded %2\r\n%3")
+                                  .arg(start)
+                                  .arg(count)
+                                  .arg(ResultText(code));
+            if (storing && OutcomeUnknown(code)) {
+                chinese += Utf8("\r\n模块可能已存入 PageID=%1").arg(pageId);
+                english += QString("\r\nThe module may have stored PageID=%1 too").arg(pageId);
+            }
+            dialog.ShowMessage(chinese, english, 0);
             return std::nullopt;
         }
         if (IsTemplateListed(dialog, pageId) == 0) {
