@@ -40,7 +40,9 @@ KEPT = ("pages", "occupied", "library", "notepad", "registers", "address", "pass
 CHANGING = {0x06, 0x0C, 0x0D, 0x0E, 0x10, 0x12, 0x15, 0x18, 0x1A}
 
 HOLD_WAIT = 20.0  # seconds a run may take to reach its held command
-RUN_LIMIT = 120.0  # seconds one run of the host may take
+# Seconds one run of the host may take: beyond the library's longest answer time (a capture
+# waits 160 s for its answer), so that a run ends on its own and is judged on its report.
+RUN_LIMIT = 200.0
 
 
 class Module:
