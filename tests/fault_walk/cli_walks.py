@@ -89,28 +89,31 @@ class DownloadAndStore(CliOperation):
         return ["download-template", "--buffer", "1", "--in", self.folder.template, "--page", "6"]
 
 
-class UploadToFile(CliOperation):
+class FileOperation(CliOperation):
+    """An operation that writes the file `out_name` in the shared folder (--out)."""
+
+    out_name = ""
+    before_out = ()
+
+    def __init__(self, *a):
+        super().__init__(*a)
+        self.out = os.path.join(self.folder.path, self.out_name)
+        self.files = (self.out,)
+
+    def command(self):
+        return list(self.before_out) + ["--out", self.out]
+
+
+class UploadToFile(FileOperation):
     name = "upload-template --page"
-
-    def __init__(self, *a):
-        super().__init__(*a)
-        self.out = os.path.join(self.folder.path, "upload.dat")
-        self.files = (self.out,)
-
-    def command(self):
-        return ["upload-template", "--buffer", "2", "--page", "1", "--out", self.out]
+    out_name = "upload.dat"
+    before_out = ("upload-template", "--buffer", "2", "--page", "1")
 
 
-class SaveLibrary(CliOperation):
+class SaveLibrary(FileOperation):
     name = "save-library"
-
-    def __init__(self, *a):
-        super().__init__(*a)
-        self.out = os.path.join(self.folder.path, "saved.mb")
-        self.files = (self.out,)
-
-    def command(self):
-        return ["save-library", "--out", self.out]
+    out_name = "saved.mb"
+    before_out = ("save-library",)
 
 
 class LoadLibrary(CliOperation):

@@ -15,13 +15,15 @@ only): an operation is an object with `start(module)` that returns the host proc
 """
 
 import os
-import select
 import shutil
 import signal
-import socket
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
+import cli_driver  # noqa: E402
 
 DONE, FAILED, UNKNOWN, STOPPED, KILLED = "done", "failed", "unknown", "stopped", "killed"
 
@@ -45,60 +47,22 @@ HOLD_WAIT = 20.0  # seconds a run may take to reach its held command
 RUN_LIMIT = 200.0
 
 
-class Module:
-    """One vmodule process with a state file copied from a baseline, in a private folder."""
+class Module(cli_driver.Module):
+    """A vmodule process (serial and USB links) with a state file in `folder`, copied from a
+    baseline when one is given."""
 
     def __init__(self, binary, folder, baseline=None, options=()):
-        self.folder = folder
-        self.tty = os.path.join(folder, "tty")
-        self.usb = os.path.join(folder, "usb.sock")
-        self.control = os.path.join(folder, "control.sock")
         self.state_file = os.path.join(folder, "module.state")
         if baseline:
             shutil.copyfile(baseline, self.state_file)
-        args = [binary, "--control", self.control, "--serial", self.tty, "--usb", self.usb,
-                "--state", self.state_file] + list(options)
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        ready, _, _ = select.select([self.proc.stdout], [], [], 15.0)
-        line = self.proc.stdout.readline() if ready else b""
-        if line.strip() != b"ready":
-            self.proc.kill()
-            raise RuntimeError("vmodule did not start: %r %r" % (line, self.proc.stderr.read()))
-
-    def ctl(self, line):
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-            s.settimeout(10.0)
-            s.connect(self.control)
-            s.sendall(line.encode() + b"\n")
-            reply = b""
-            while not reply.endswith(b"\n"):
-                chunk = s.recv(4096)
-                if not chunk:
-                    break
-                reply += chunk
-        reply = reply.decode().strip()
-        if not reply.startswith("ok"):
-            raise AssertionError("control %r: %r" % (line, reply))
-        return reply
-
-    def fields(self, line):
-        return dict(word.partition("=")[::2] for word in self.ctl(line).split()[1:])
+        super().__init__(binary, "--state", self.state_file, *options)
 
     def state(self):
-        return self.fields("state")
-
-    def status(self):
-        return self.fields("status")
+        return dict(word.partition("=")[::2] for word in self.ctl("state").split()[1:])
 
     def stop(self):
         """Stops the module; its state file then holds what it kept."""
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.communicate(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.communicate()
+        self.close()
 
 
 class Operation:
