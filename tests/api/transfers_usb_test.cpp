@@ -121,11 +121,11 @@ TEST_F(UsbTransfers, InformationPageAndNotepad) {
 
 TEST_F(UsbTransfers, FailedBlocksGiveTheirCodes) {
     answerAll({}); // nothing to read: every attempt fails
-    // A failed read is a failed receive (-2), never the bulk status (16 would read as the
-    // module's "delete failed").
+    // A failed first image half is -1; a failed template read a failed receive (-2), never
+    // the bulk status (16 would read as the module's "delete failed").
     std::vector<unsigned char> image(73728);
     int length = 0;
-    EXPECT_EQ(PSUpImage(handle, kAnyAddress, image.data(), &length), -2);
+    EXPECT_EQ(PSUpImage(handle, kAnyAddress, image.data(), &length), -1);
     unsigned char buffer[2048];
     EXPECT_EQ(PSUpChar(handle, kAnyAddress, 1, buffer, &length), -2);
     peer->dropAt('C');

@@ -30,6 +30,7 @@ struct Case {
 
 constexpr int kShortUpload = PS_ERR_RECEIVE;
 constexpr int kRefusedDownload = PS_CANNOT_RECEIVE_DATA;
+constexpr int kFirstImageHalfFailed = PS_ERR_SEND; // as it always was for a USB image upload
 
 int UpChar(DeviceHandle h, const std::string &) {
     std::vector<unsigned char> buffer(2048);
@@ -77,7 +78,7 @@ const Case kCases[] = {
     // Refused transfer commands: the upload's read finds nothing, the download's block has
     // no taker.
     {"UpCharRefused", "fail 08 13", UpChar, kShortUpload},
-    {"UpImageRefused", "fail 0A 15", UpImage, kShortUpload},
+    {"UpImageRefused", "fail 0A 15", UpImage, kFirstImageHalfFailed},
     {"ReadInfPageRefused", "fail 16 1", ReadInfPage, kShortUpload},
     {"DownCharRefused", "fail 09 1", DownChar, kRefusedDownload},
     {"DownImageRefused", "fail 0B 1", DownImage, kRefusedDownload},

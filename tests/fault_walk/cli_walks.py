@@ -164,8 +164,10 @@ class Burn(CliOperation):
 class Evaluate(CliOperation):
     """Scores a sample folder of two fingers with two samples each into a report folder. The
     report of a run that failed or stopped is still written, and says so ("end" in
-    summary.json): what is promised is a report that tells how the run ended, never one that
-    claims a finished run it was not, and a finished one with the clean run's scores."""
+    summary.json). A finished run counts a sample or a comparison whose command kept failing
+    as failed (failed_samples, failed_comparisons), as the evaluation's counting rules do; what
+    is promised is a report that tells how the run ended, and a finished one whose scores are
+    the clean run's unless it counts failures."""
 
     name = "evaluate"
     ENDS = {DONE: "finished", FAILED: "failed", STOPPED: "stopped"}
@@ -182,29 +184,38 @@ class Evaluate(CliOperation):
         self.clean = self.report()
 
     def report(self):
-        """(end, scores) of the report folder, or None when it holds no summary."""
+        """(end, scores, failures counted) of the report folder, or None without a summary."""
         try:
             with open(os.path.join(self.out, "summary.json")) as f:
-                end = json.load(f).get("end")
+                summary = json.load(f)
             with open(os.path.join(self.out, "scores.csv"), "rb") as f:
-                return end, f.read()
+                scores = f.read()
         except (OSError, ValueError):
             return None
+        failures = sum(len(summary.get(key) or []) for key in
+                       ("failed_samples", "failed_to_acquire", "failed_to_enrol",
+                        "failed_comparisons"))
+        return summary.get("end"), scores, failures
+
+    def finished_as_clean(self, report):
+        """A finished report with the clean run's scores, or one that counts its failures."""
+        return report[0] == "finished" and (report[1] == self.clean[1] or report[2] > 0)
 
     def judge(self, reported, before, after):
         if any(after.get(k) != before.get(k) for k in self.keys):
             return "an evaluation changed what the module keeps"
         report = self.report()
         if reported == DONE:
-            if report is None or report[0] != "finished" or report != self.clean:
-                return "reported done, report %s" % (report and report[0])
+            if report is None or not self.finished_as_clean(report):
+                return "reported done, report %s with other scores and no failure counted" % (
+                    report and report[0])
             return None
         if reported in self.ENDS:
             if report is not None and report[0] != self.ENDS[reported]:
                 return "reported %s, the report says %s" % (reported, report[0])
             return None
         # Unknown or killed: no report, or one that says how it ended.
-        if report is not None and report[0] == "finished" and report != self.clean:
+        if report is not None and report[0] == "finished" and not self.finished_as_clean(report):
             return "a report claims a finished run with other scores"
         return None
 

@@ -25,10 +25,11 @@ int PSUpImage(DeviceHandle h, unsigned int addr, unsigned char *image, int *leng
             *length = kImageBytes;
         if (UsbControlStep(*link, 1, kImageBytes, 2000) != 0)
             return -4;
-        // A half that fails or comes short is a stopped transfer (-2), as on a serial link.
-        r = ReceiveDataBlock(*link, image, kImageHalfBytes);
-        if (r != 0)
-            return r;
+        // A first half that fails is -1; one that comes short, like a failed or short second
+        // half, is a stopped transfer (-2), as on a serial link.
+        r = UsbBulkReadWhole(*link, image, kImageHalfBytes);
+        if (r != kBulkOk)
+            return r == kShortTransfer ? r : -1;
         return ReceiveDataBlock(*link, image + kImageHalfBytes, kImageHalfBytes);
     }
     int total = -1; // stays -1 unless the stream ran to its last packet
