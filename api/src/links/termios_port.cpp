@@ -50,9 +50,10 @@ class TermiosPort final : public SerialPort {
         // the port closes: the next program's open flushes whatever is still queued. The
         // port's model counts here even on a line not yet seen at its rate, since a
         // pseudo-terminal or an adapter reports an empty queue while the bytes are still
-        // going out. The adapter's own buffer, which no count shows, gets the time of its
-        // bytes after that.
-        if (waitForDrain(true))
+        // going out; there it counts no more than a driver's queue holds (writes to a full
+        // queue wait), as a line that takes bytes faster than its rate never fills one. The
+        // adapter's own buffer, which no count shows, gets the time of its bytes after that.
+        if (waitForDrain(pacedLine_ ? kWholeModel : kAssumedOutputQueue))
             ::usleep(static_cast<useconds_t>(int64_t{kAdapterBufferBytes} * kBitsPerByte * 1000000 /
                                              baud_));
         ::ioctl(fd_, TIOCNXCL); // the flag outlives close() on a pseudo-terminal
@@ -102,7 +103,7 @@ class TermiosPort final : public SerialPort {
     // Waits while the port reports bytes still queued or, on a line that has shown it drains
     // at its rate, while the model says bytes are still on their way; at most the drain time
     // of what is pending at the start plus the margin.
-    void drain() override { waitForDrain(pacedLine_); }
+    void drain() override { waitForDrain(pacedLine_ ? kWholeModel : 0); }
 
     void purgeInput() override {
         next_ = end_ = 0;
@@ -114,11 +115,13 @@ class TermiosPort final : public SerialPort {
   private:
     using Clock = std::chrono::steady_clock;
 
-    // drain(), with the model of the line counted or not; false when nothing was pending.
-    bool waitForDrain(bool useModel) {
-        const auto pending = [this, useModel] {
+    // drain(), with the model of the line counted up to modelCap bytes (0: not at all); false
+    // when nothing was pending.
+    static constexpr double kWholeModel = 1e9;
+    bool waitForDrain(double modelCap) {
+        const auto pending = [this, modelCap] {
             decayModel();
-            const int model = useModel ? static_cast<int>(std::min(modelled_, 1e9)) : 0;
+            const int model = static_cast<int>(std::min(modelled_, modelCap));
             return std::max(reported(), model);
         };
         int left = pending();
