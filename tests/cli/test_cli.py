@@ -346,7 +346,7 @@ class UsbTests(ModuleCase):
         with open(dat, "wb") as f:
             f.write(bytes(range(256)) * 2)
         cases = [
-            ("fail 09 1", ["download-template", "--buffer", "1", "--in", dat], 114,
+            ("fail 09 1", ["download-template", "--buffer", "1", "--in", dat], 46,
              "Module can't receive succedent package", "模块不能接收后续数据包"),
             ("fail 08 13", ["upload-template", "--buffer", "1", "--out", self.path("u.dat")],
              12, "Receive package error", "接收数据包失败"),
