@@ -1,6 +1,6 @@
 // evaluate: the module's own extraction and matching over a collected sample folder. Progress
 // goes to standard error; the figures to standard output (or --json); with --out a report folder
-// gets scores.csv, summary.json, the plots and report.html.
+// gets scores.csv, summary.json, the plots (where printbench-plots is installed) and report.html.
 #include "commands.h"
 
 #include "evaluation_report.h"
@@ -278,9 +278,14 @@ void RunEvaluate(CommandContext &ctx) {
 
     AddFigures(ctx.report, folder, result, figures);
     if (!out.empty()) {
-        if (!WriteEvaluationReport(out, folder, result, figures, context, error)) {
+        std::string plotsSkipped;
+        if (!WriteEvaluationReport(out, folder, result, figures, context, plotsSkipped, error)) {
             ctx.report.Fail(kExitFile, error);
             return;
+        }
+        if (!plotsSkipped.empty()) {
+            Warn("plots skipped: " + plotsSkipped);
+            ctx.report.Field("plots_skipped", plotsSkipped);
         }
         ctx.report.Line("report written to " + out);
         ctx.report.Field("report", out);

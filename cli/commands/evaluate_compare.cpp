@@ -9,9 +9,7 @@
 #include "evaluation/report_folder.h"
 #include "evaluation/run_comparison.h"
 
-#ifdef PRINTBENCH_EVALUATION_PLOTS
-#include "chart_files.h"
-#endif
+#include "plots_program.h"
 
 #include <algorithm>
 #include <cctype>
@@ -72,20 +70,18 @@ std::string ComparisonJson(const std::vector<ev::ComparedRun> &runs,
     return json.Finish();
 }
 
+// comparison.json and, where printbench-plots is installed, det.png (else plotSkipped says why).
 bool WriteComparison(const std::string &out, const std::vector<ev::ComparedRun> &runs,
-                     const std::vector<ev::FigureDifference> &differences, std::string &error) {
+                     const std::vector<ev::FigureDifference> &differences, std::string &plotSkipped,
+                     std::string &error) {
     ev::ReportFolder folder;
     if (!folder.Begin(out, error) ||
         !folder.Add("comparison.json", ComparisonJson(runs, differences), error))
         return false;
-#ifdef PRINTBENCH_EVALUATION_PLOTS
-    std::vector<plots::NamedChartData> named;
+    std::vector<std::string> reports;
     for (const ev::ComparedRun &run : runs)
-        named.push_back({QString::fromStdString(run.folder),
-                         plots::MakeChartData(run.result, run.figures, ev::kModulePassScore)});
-    if (!plots::SaveCompareDetPlot(named, folder.Staging() + "/det.png", error))
-        return false;
-#endif
+        reports.push_back(run.folder);
+    DrawCompareDetPlot(folder.Staging() + "/det.png", reports, plotSkipped);
     return folder.Commit(error);
 }
 
@@ -160,9 +156,14 @@ void RunEvaluateCompare(CommandContext &ctx, const std::vector<std::string> &fol
             ctx.report.Field("run" + std::to_string(i + 1) + "_" + key + "_percent", 100 * f.value);
         }
     if (!out.empty()) {
-        if (!WriteComparison(out, runs, differences, error)) {
+        std::string plotSkipped;
+        if (!WriteComparison(out, runs, differences, plotSkipped, error)) {
             ctx.report.Fail(kExitFile, error);
             return;
+        }
+        if (!plotSkipped.empty()) {
+            Warn("plot skipped: " + plotSkipped);
+            ctx.report.Field("plot_skipped", plotSkipped);
         }
         ctx.report.Line("comparison written to " + out);
     }

@@ -1,12 +1,19 @@
 """printbench-cli evaluate as a user runs it: a real process against a real vmodule process over
 its virtual USB socket, on a folder of the module's own presses.
 
+The plots come from the printbench-plots program beside the command line; the report without
+it (absent, failing, writing nothing usable) is tested with a copy of the command line in a folder
+of its own.
+
 usage: test_evaluate_cli.py <printbench-cli> <vmodule> <make_sample_folder> <tests/cli folder>
 """
 
 import csv
+import glob
 import json
 import os
+import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -14,7 +21,7 @@ import tempfile
 import time
 import unittest
 
-CLI = VMODULE = MAKER = None
+CLI = VMODULE = MAKER = PLOTS = None
 
 
 class EvaluateTests(unittest.TestCase):
@@ -286,6 +293,108 @@ class EvaluateTests(unittest.TestCase):
             self.assertNotEqual(result.code, 0, args)
             self.assertIn(text, result.err, args)
 
+    def test_report_without_working_plots(self):
+        # A copy of the command line alone in a folder, so that the plots program beside it is
+        # the one each case puts there (or none); PATH holds no other.
+        alone = os.path.join(self.dir, "alone")
+        os.mkdir(alone)
+        shutil.copy2(CLI, alone)
+        env = dict(self.env, PATH="/usr/bin:/bin",
+                   LD_LIBRARY_PATH=os.path.dirname(library_of(CLI)))
+        plots = os.path.join(alone, "printbench-plots")
+        cases = [
+            ("absent", None, "printbench-plots is not installed"),
+            ("failing", "echo 'printbench-plots: cannot draw' >&2; exit 1",
+             r"printbench-plots failed \(exit status 1\): printbench-plots: cannot draw"),
+            ("killed", "kill -9 $$", r"printbench-plots failed \(signal 9\)"),
+            ("not executable", "", "printbench-plots is not installed"),
+            ("names outside the folder", "printf '../det.png\\tDET\\n/etc/passwd\\tx\\n'",
+             "printbench-plots wrote no plots"),
+            ("lists files it did not write", "printf 'det.png\\tDET\\n'",
+             "printbench-plots wrote no plots"),
+        ]
+        for name, script, reason in cases:
+            with self.subTest(name):
+                if os.path.exists(plots):
+                    os.remove(plots)
+                if script is not None:
+                    with open(plots, "w") as f:
+                        f.write("#!/bin/sh\n" + script + "\n")
+                    os.chmod(plots, 0o644 if name == "not executable" else 0o755)
+                out = os.path.join(self.dir, "report-" + name.replace(" ", "-"))
+                result = cli_driver.run(os.path.join(alone, "printbench-cli"),
+                                        ["--json", "evaluate", "--usb", "0", "--folder",
+                                         self.samples, "--out", out], env=env)
+                self.assertEqual(result.code, 0, result)
+                skipped = [line for line in result.err.splitlines() if "plots skipped" in line]
+                self.assertEqual(len(skipped), 1, result.err)
+                # The reason names the program by the path it was found at.
+                self.assertRegex(skipped[0], r"^printbench-cli: warning: plots skipped: (\S*/)?" +
+                                 reason)
+                self.assertRegex(result.json()["plots_skipped"], reason)
+                self.assertEqual(sorted(os.listdir(out)),
+                                 ["report.html", "scores.csv", "summary.json"])
+                with open(os.path.join(out, "report.html"), encoding="utf-8") as f:
+                    self.assertNotIn("<img", f.read())
+        # evaluate compare without the plots program: comparison.json alone, and one line.
+        os.remove(plots)
+        compared = os.path.join(self.dir, "compared")
+        result = cli_driver.run(os.path.join(alone, "printbench-cli"),
+                                ["evaluate", "compare", os.path.join(self.dir, "report-absent"),
+                                 os.path.join(self.dir, "report-failing"), "--out", compared],
+                                env=env)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(result.err.count("plot skipped: printbench-plots is not installed"), 1,
+                         result.err)
+        self.assertEqual(os.listdir(compared), ["comparison.json"])
+
+    def test_plots_program_on_a_report_folder(self):
+        out = os.path.join(self.dir, "report")
+        self.assertEqual(self.cli("evaluate", "--usb", "0", "--folder", self.samples,
+                                  "--out", out).code, 0)
+        for name in self.plot_files():
+            os.remove(os.path.join(out, name))
+        env = {k: v for k, v in self.env.items() if k not in ("XDG_RUNTIME_DIR", "DISPLAY")}
+        drawn = subprocess.run([PLOTS, out], capture_output=True, text=True, env=env, timeout=60)
+        self.assertEqual((drawn.returncode, drawn.stderr), (0, ""))
+        listed = [line.split("\t")[0] for line in drawn.stdout.splitlines()]
+        self.assertEqual(listed, self.plot_files())
+        for name in listed:
+            self.check_image(os.path.join(out, name))
+
+        broken = os.path.join(self.dir, "broken")
+        os.mkdir(broken)
+        cases = [
+            ("no scores.csv", None, "cannot open"),
+            ("not a scores file", "score\n1\n", "is not a scores file"),
+            ("a bad line", "kind,first,second,score\ngenuine,000010,000011,12\nimpostor,a,b,x\n",
+             "scores.csv:3: not a comparison: impostor,a,b,x"),
+            ("an unknown kind", "kind,first,second,score\nother,a,b,1\n", "not a comparison"),
+        ]
+        for name, text, message in cases:
+            with self.subTest(name):
+                scores = os.path.join(broken, "scores.csv")
+                if text is None:
+                    if os.path.exists(scores):
+                        os.remove(scores)
+                else:
+                    with open(scores, "w") as f:
+                        f.write(text)
+                drawn = subprocess.run([PLOTS, broken], capture_output=True, text=True,
+                                       timeout=60)
+                self.assertEqual(drawn.returncode, 1, drawn)
+                self.assertIn(message, drawn.stderr)
+                self.assertEqual(glob.glob(os.path.join(broken, "*.png")), [])
+        usage = subprocess.run([PLOTS], capture_output=True, text=True, timeout=60)
+        self.assertEqual(usage.returncode, 2)
+        self.assertIn("usage: printbench-plots", usage.stderr)
+
+    def test_command_line_links_no_qt(self):
+        libraries = subprocess.run(["ldd", CLI], capture_output=True, text=True,
+                                   check=True).stdout
+        self.assertNotRegex(libraries, r"libQt\d")
+        self.assertIn("libVantorAPIEx", libraries)
+
     def test_stop_keeps_the_library(self):
         self.module.ctl("place 7")
         try:
@@ -444,9 +553,16 @@ class SampleCollectionTests(unittest.TestCase):
         self.assertEqual(result.code, 1, result)
         self.assertEqual((result.json()["found_count"], result.json()["not_found_count"]), (0, 2))
 
+def library_of(program):
+    """The path of the access library that program loads."""
+    libraries = subprocess.run(["ldd", program], capture_output=True, text=True,
+                               check=True).stdout
+    return re.search(r"libVantorAPIEx\S* => (\S+)", libraries).group(1)
+
 
 if __name__ == "__main__":
     CLI, VMODULE, MAKER, cli_folder = sys.argv[1:5]
+    PLOTS = os.path.join(os.path.dirname(CLI), "printbench-plots")
     sys.path.insert(0, cli_folder)
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import cli_driver
