@@ -1,9 +1,10 @@
 // vmodule: a virtual fingerprint module on a pseudo-terminal and virtual USB/UDisk sockets.
 // Exit codes: 0 stopped by SIGTERM/SIGINT, 2 bad command line, 3 state file cannot be loaded
-// or written, 4 a link or the image folder cannot be set up.
+// or written, 4 a link or the image folder cannot be set up (or the sample folder written).
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sys/signalfd.h>
@@ -12,6 +13,7 @@
 
 #include "control.h"
 #include "options.h"
+#include "sample_folder.h"
 #include "serial_link.h"
 #include "socket_link.h"
 #include "state_store.h"
@@ -68,6 +70,20 @@ bool PrepareState(const Options &o, PersistentState &state, StateStore *store) {
     return true;
 }
 
+// --write-samples: the folder (made with its parents) gets the presses; one line says what.
+int WriteSamples(const Options &o) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.sampleFolder, ec);
+    if (ec || !fingers::WriteSampleFolder(o.sampleFolder, o.sampleFingers, o.samplesPerFinger)) {
+        std::fprintf(stderr, "vmodule: cannot write the sample images into %s%s%s\n",
+                     o.sampleFolder.c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
+        return kExitSetup;
+    }
+    std::printf("%d fingers x %d samples written to %s\n", o.sampleFingers, o.samplesPerFinger,
+                o.sampleFolder.c_str());
+    return 0;
+}
+
 int SignalDescriptor() {
     sigset_t set;
     sigemptyset(&set);
@@ -89,6 +105,8 @@ int main(int argc, char **argv) {
         return exit_code;
     }
     const Options &o = *options;
+    if (!o.sampleFolder.empty())
+        return WriteSamples(o);
 
     PersistentState state;
     std::unique_ptr<StateStore> store;

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "sample_folder.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -25,9 +27,13 @@ constexpr char kUsage[] =
     "                       extracting its features (default 0)\n"
     "  --images DIR         sensor images from DIR (*.bmp, 256 x 288, 8 bits, grey)\n"
     "  --realtime           pace serial output at the line speed (11 bits a byte)\n"
+    "  --write-samples DIR  write a sample folder of presses into DIR and exit:\n"
+    "  --fingers N          N fingers, 1 to 99999 (default 10),\n"
+    "  --samples N          N samples of each, 1 to 10 (default 8)\n"
     "  --help               this text\n"
     "  --version            the version of vmodule\n"
-    "At least one of --serial, --usb and --udisk is needed. Prints \"ready\" when listening.\n";
+    "Without --write-samples, at least one of --serial, --usb and --udisk is needed.\n"
+    "Prints \"ready\" when listening.\n";
 
 bool ParseHex8(const char *text, uint32_t &out) {
     if (std::strlen(text) != 8)
@@ -84,7 +90,17 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &message,
             o.state = value;
         else if (name == "--images")
             o.images = value;
-        else if (name == "--password") {
+        else if (name == "--write-samples")
+            o.sampleFolder = value;
+        else if (name == "--fingers") {
+            if (!ParseInt(value, 1, fingers::kMaxSampleFingers, number))
+                return fail("--fingers wants 1 to 99999, got: " + std::string(value));
+            o.sampleFingers = static_cast<int>(number);
+        } else if (name == "--samples") {
+            if (!ParseInt(value, 1, fingers::kMaxSamplesPerFinger, number))
+                return fail("--samples wants 1 to 10, got: " + std::string(value));
+            o.samplesPerFinger = static_cast<int>(number);
+        } else if (name == "--password") {
             if (!ParseHex8(value, hex))
                 return fail("--password wants 8 hexadecimal digits, got: " + std::string(value));
             // The host sends its 32-bit setting least significant byte first.
@@ -118,7 +134,7 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &message,
             return fail("unknown option: " + name);
         }
     }
-    if (o.serial.empty() && o.usb.empty() && o.udisk.empty())
+    if (o.sampleFolder.empty() && o.serial.empty() && o.usb.empty() && o.udisk.empty())
         return fail("nothing to serve: give --serial, --usb or --udisk");
     return o;
 }

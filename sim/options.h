@@ -14,6 +14,9 @@ struct Options {
     size_t template_length = kShortTemplate; // bytes of the templates the module makes
     bool realtime = false;
     int image_noise_percent = 0; // of the pixels replaced by noise before an extraction
+    // --write-samples: write a sample folder of fingers x samples presses and exit.
+    std::string sampleFolder;
+    int sampleFingers = 10, samplesPerFinger = 8;
     // Factory settings: used for a new module; a state file that exists keeps its own.
     PersistentState factory;
 };

@@ -389,6 +389,38 @@ class EvaluateTests(unittest.TestCase):
         self.assertEqual(usage.returncode, 2)
         self.assertIn("usage: printbench-plots", usage.stderr)
 
+    def test_sample_folder_of_the_installed_module(self):
+        # vmodule --write-samples makes, with installed programs only, the folder this suite's
+        # maker makes: the same presses under the same names.
+        made = os.path.join(self.dir, "made", "deeper")
+        written = subprocess.run([VMODULE, "--write-samples", made, "--fingers", "4",
+                                  "--samples", "3"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(written.returncode, 0, written)
+        self.assertEqual(written.stdout, "4 fingers x 3 samples written to %s\n" % made)
+        reference = os.path.join(self.dir, "reference")
+        subprocess.run([MAKER, reference, "4", "3"], check=True)
+        self.assertEqual(sorted(os.listdir(made)), sorted(os.listdir(reference)))
+        for name in os.listdir(reference):
+            with open(os.path.join(made, name), "rb") as a, \
+                    open(os.path.join(reference, name), "rb") as b:
+                self.assertEqual(a.read(), b.read(), name)
+        result = self.cli("--json", "evaluate", "--usb", "0", "--folder", made)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual((result.json()["fingers"], result.json()["images"]), (4, 12))
+
+        cases = [
+            (["--write-samples", made, "--fingers", "0"], 2, "--fingers wants 1 to 99999"),
+            (["--write-samples", made, "--samples", "11"], 2, "--samples wants 1 to 10"),
+            (["--write-samples", "/dev/null/samples"], 4, "cannot write the sample images"),
+            (["--write-samples", "/proc/samples"], 4, "cannot write the sample images"),
+        ]
+        for args, code, message in cases:
+            with self.subTest(args):
+                refused = subprocess.run([VMODULE] + args, capture_output=True, text=True,
+                                         timeout=60)
+                self.assertEqual(refused.returncode, code, refused)
+                self.assertIn(message, refused.stderr)
+
     def test_command_line_links_no_qt(self):
         libraries = subprocess.run(["ldd", CLI], capture_output=True, text=True,
                                    check=True).stdout
