@@ -7,7 +7,12 @@ set(CPACK_PACKAGE_VENDOR "PrintBench")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${VANTOR_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "")
-set(CPACK_STRIP_FILES ON)
+# The programs and the library go stripped into their packages and their debugging symbols into
+# -dbgsym packages beside them (CPack splits them by build ID; the build has -g).
+set(CPACK_STRIP_FILES OFF)
+foreach(component LIBRARY CLI VMODULE PRINTBENCH PLOTS)
+  set(CPACK_DEBIAN_${component}_DEBUGINFO_PACKAGE ON)
+endforeach()
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE printbench)
@@ -22,15 +27,20 @@ set(CPACK_COMPONENTS_ALL library dev cli vmodule)
 if(TARGET PrintBench)
   list(APPEND CPACK_COMPONENTS_ALL printbench)
 endif()
+if(TARGET printbench-plots)
+  list(APPEND CPACK_COMPONENTS_ALL plots)
+endif()
 
 # Package names, sections, dependencies among the components, descriptions.
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${vantor_package_library})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
-# The shlibs file lets other packages depend on the library; the trigger updates the loader's
-# cache when it is installed or removed.
+# The symbols file (and the shlibs file with the version) lets other packages depend on the
+# library; the trigger updates the loader's cache when it is installed or removed, so the package
+# needs no maintainer scripts (scripts/package drops the ldconfig calls CPack writes).
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/debian/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/debian/triggers
+                                               ${CMAKE_CURRENT_SOURCE_DIR}/debian/symbols)
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "access library for fingerprint modules
 libVantorAPIEx opens fingerprint modules on serial ports, USB (libusb) and USB
 mass storage (SCSI generic), and speaks their packet protocol: capture, feature
@@ -54,9 +64,9 @@ CMake package VantorAPIEx (imported target VantorAPIEx::VantorAPIEx).")
 set(CPACK_DEBIAN_PRINTBENCH_PACKAGE_NAME ${vantor_package_printbench})
 set(CPACK_DEBIAN_PRINTBENCH_PACKAGE_SECTION electronics)
 set(CPACK_COMPONENT_PRINTBENCH_DEPENDS library)
-# Qt finds its X11 platform plugin in qt6-qpa-plugins; without it the program cannot start.
-set(CPACK_DEBIAN_PRINTBENCH_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PRINTBENCH_PACKAGE_RECOMMENDS "fonts-wqy-microhei")
+# Qt's X11 platform plugin comes with libqt6gui6. The dialog's captions were fitted to Arial's
+# metrics (Liberation Sans has them) and the Chinese texts need a Chinese face.
+set(CPACK_DEBIAN_PRINTBENCH_PACKAGE_RECOMMENDS "fonts-liberation2, fonts-wqy-microhei")
 set(CPACK_COMPONENT_PRINTBENCH_DESCRIPTION "test bench for fingerprint modules
 PrintBench is a desktop program in Chinese or English that opens fingerprint
 modules over USB, USB mass storage or a serial port and exercises every
@@ -73,6 +83,20 @@ command line: it finds and opens a fingerprint module, checks its password
 and captures, enrolls, matches, searches, lists and moves templates, reads and
 writes the notepad, changes settings and burns firmware, with JSON output and
 exit statuses that carry the module's result code.")
+
+# The plots of `evaluate --out` are optional: a station without a desktop leaves them out.
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS ${vantor_package_plots})
+
+set(CPACK_DEBIAN_PLOTS_PACKAGE_NAME ${vantor_package_plots})
+set(CPACK_DEBIAN_PLOTS_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PLOTS_PACKAGE_ENHANCES ${vantor_package_cli})
+set(CPACK_COMPONENT_PLOTS_DESCRIPTION "plots of printbench-cli's matching evaluation
+printbench-plots draws the plots of a report folder that printbench-cli
+evaluate --out wrote: the DET curve, the genuine and impostor score histograms
+and the error rates against the threshold, as PNG images shown by the report's
+page. printbench-cli runs it when it is installed; without it the report has
+the figures and scores only. It draws offscreen (Qt Charts), without a
+display.")
 
 set(CPACK_DEBIAN_VMODULE_PACKAGE_NAME ${vantor_package_vmodule})
 set(CPACK_DEBIAN_VMODULE_PACKAGE_SECTION electronics)
