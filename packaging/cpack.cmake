@@ -84,8 +84,12 @@ and captures, enrolls, matches, searches, lists and moves templates, reads and
 writes the notepad, changes settings and burns firmware, with JSON output and
 exit statuses that carry the module's result code.")
 
-# The plots of `evaluate --out` are optional: a station without a desktop leaves them out.
-set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS ${vantor_package_plots})
+# Every run of test, evaluate and burn is recorded in a SQLite file; the program loads SQLite
+# when it first opens one (sqlite3_changes64 is from 3.37), so the dependency is named here.
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "libsqlite3-0 (>= 3.37)")
+# The plots of `evaluate --out` are optional: a station without a desktop leaves them out. So is
+# libpq, loaded only when a line's results server is used.
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "${vantor_package_plots}, libpq5")
 
 set(CPACK_DEBIAN_PLOTS_PACKAGE_NAME ${vantor_package_plots})
 set(CPACK_DEBIAN_PLOTS_PACKAGE_SECTION electronics)

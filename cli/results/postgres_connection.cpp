@@ -1,8 +1,7 @@
 #include "postgres_connection.h"
 
 #include "connection_string.h"
-
-#include <libpq-fe.h>
+#include "libpq_library.h"
 
 #include <cstdlib>
 
@@ -27,10 +26,16 @@ std::string OneLine(const char *message) {
     return text;
 }
 
+// libpq's functions; loaded by Open before any connection exists.
+const LibPq &Pq() {
+    std::string unused;
+    return *LoadLibPq(unused);
+}
+
 } // namespace
 
 PostgresConnection::~PostgresConnection() {
-    PQfinish(connection_);
+    Pq().PQfinish(connection_);
 }
 
 std::unique_ptr<PostgresConnection> PostgresConnection::Open(const std::string &uri,
@@ -42,17 +47,22 @@ std::unique_ptr<PostgresConnection> PostgresConnection::Open(const std::string &
                               nullptr};
     const char *values[] = {kConnectTimeoutSeconds, kUnacknowledgedLimitMs, "printbench-cli",
                             uri.c_str(), nullptr};
-    pg_conn *connection = PQconnectdbParams(keywords, values, 1);
     const std::string shown = MaskPassword(uri);
-    if (connection == nullptr || PQstatus(connection) != CONNECTION_OK) {
+    std::string reason;
+    if (LoadLibPq(reason) == nullptr) {
+        error = "results server " + shown + ": " + reason;
+        return nullptr;
+    }
+    pg_conn *connection = Pq().PQconnectdbParams(keywords, values, 1);
+    if (connection == nullptr || Pq().PQstatus(connection) != CONNECTION_OK) {
         error = "results server " + shown + ": " +
-                (connection ? OneLine(PQerrorMessage(connection)) : "out of memory");
-        PQfinish(connection);
+                (connection ? OneLine(Pq().PQerrorMessage(connection)) : "out of memory");
+        Pq().PQfinish(connection);
         return nullptr;
     }
     std::unique_ptr<PostgresConnection> result(new PostgresConnection(connection, shown));
     // Messages of the server are not wanted on the station's standard error.
-    PQsetNoticeProcessor(
+    Pq().PQsetNoticeProcessor(
         connection, [](void *, const char *) {}, nullptr);
     if (!result->Run("SET client_min_messages TO warning", {}, error))
         return nullptr;
@@ -65,32 +75,33 @@ bool PostgresConnection::Run(const std::string &sql, const std::vector<SqlValue>
     values.reserve(parameters.size());
     for (const SqlValue &value : parameters)
         values.push_back(value ? value->c_str() : nullptr);
-    PGresult *result = PQexecParams(connection_, sql.c_str(), static_cast<int>(values.size()),
-                                    nullptr, values.data(), nullptr, nullptr, 0);
-    const ExecStatusType status = PQresultStatus(result);
+    PGresult *result = Pq().PQexecParams(connection_, sql.c_str(), static_cast<int>(values.size()),
+                                         nullptr, values.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = Pq().PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        error = "results server " + shown_ + ": " +
-                OneLine(result ? PQresultErrorMessage(result) : PQerrorMessage(connection_));
-        PQclear(result);
+        error =
+            "results server " + shown_ + ": " +
+            OneLine(result ? Pq().PQresultErrorMessage(result) : Pq().PQerrorMessage(connection_));
+        Pq().PQclear(result);
         return false;
     }
     if (onRow) {
-        const int rows = PQntuples(result), columns = PQnfields(result);
+        const int rows = Pq().PQntuples(result), columns = Pq().PQnfields(result);
         SqlRow row;
         for (int r = 0; r < rows; ++r) {
             row.assign(columns, std::nullopt);
             for (int c = 0; c < columns; ++c)
-                if (!PQgetisnull(result, r, c))
-                    row[c] = std::string(PQgetvalue(result, r, c),
-                                         static_cast<size_t>(PQgetlength(result, r, c)));
+                if (!Pq().PQgetisnull(result, r, c))
+                    row[c] = std::string(Pq().PQgetvalue(result, r, c),
+                                         static_cast<size_t>(Pq().PQgetlength(result, r, c)));
             onRow(row);
         }
     }
     if (changes) {
-        const char *touched = PQcmdTuples(result);
+        const char *touched = Pq().PQcmdTuples(result);
         *changes = touched && *touched ? std::atoll(touched) : 0;
     }
-    PQclear(result);
+    Pq().PQclear(result);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "sqlite_connection.h"
 
-#include <sqlite3.h>
+#include "sqlite_library.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,8 +15,14 @@ namespace {
 // How long a writer waits for another writer of the same file (two fixtures of one station).
 constexpr int kBusyTimeoutMs = 10000;
 
+// SQLite's functions; loaded by Open before any connection exists.
+const Sqlite &Lite() {
+    std::string unused;
+    return *LoadSqlite(unused);
+}
+
 std::string Describe(sqlite3 *db, const std::string &path) {
-    return "results file '" + path + "': " + sqlite3_errmsg(db);
+    return "results file '" + path + "': " + Lite().sqlite3_errmsg(db);
 }
 
 bool PathUsable(const std::string &path, std::string &error) {
@@ -53,22 +60,27 @@ std::string SqlitePlaceholders(const std::string &sql) {
 }
 
 SqliteConnection::~SqliteConnection() {
-    sqlite3_close_v2(db_);
+    Lite().sqlite3_close_v2(db_);
 }
 
 std::unique_ptr<SqliteConnection> SqliteConnection::Open(const std::string &path,
                                                          std::string &error) {
     if (!PathUsable(path, error))
         return nullptr;
+    std::string reason;
+    if (LoadSqlite(reason) == nullptr) {
+        error = "results file '" + path + "': " + reason;
+        return nullptr;
+    }
     sqlite3 *db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    if (Lite().sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         error = db ? Describe(db, path) : "results file '" + path + "': out of memory";
-        sqlite3_close_v2(db);
+        Lite().sqlite3_close_v2(db);
         return nullptr;
     }
     std::unique_ptr<SqliteConnection> connection(new SqliteConnection(db, path));
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    Lite().sqlite3_busy_timeout(db, kBusyTimeoutMs);
     std::string mode;
     if (!connection->Run(
             "PRAGMA journal_mode=WAL", {},
@@ -89,34 +101,37 @@ bool SqliteConnection::Run(const std::string &sql, const std::vector<SqlValue> &
                            const SqlRowFunction &onRow, long long *changes, std::string &error) {
     sqlite3_stmt *statement = nullptr;
     const std::string text = SqlitePlaceholders(sql);
-    if (sqlite3_prepare_v2(db_, text.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    if (Lite().sqlite3_prepare_v2(db_, text.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
         error = Describe(db_, path_);
         return false;
     }
     for (size_t i = 0; i < parameters.size(); ++i) {
         const int index = static_cast<int>(i + 1);
-        const int r = parameters[i] ? sqlite3_bind_text(statement, index, parameters[i]->data(),
-                                                        static_cast<int>(parameters[i]->size()),
-                                                        SQLITE_TRANSIENT)
-                                    : sqlite3_bind_null(statement, index);
+        const int r = parameters[i]
+                          ? Lite().sqlite3_bind_text(statement, index, parameters[i]->data(),
+                                                     static_cast<int>(parameters[i]->size()),
+                                                     SQLITE_TRANSIENT)
+                          : Lite().sqlite3_bind_null(statement, index);
         if (r != SQLITE_OK) {
             error = Describe(db_, path_);
-            sqlite3_finalize(statement);
+            Lite().sqlite3_finalize(statement);
             return false;
         }
     }
     int r;
     SqlRow row;
-    while ((r = sqlite3_step(statement)) == SQLITE_ROW) {
+    while ((r = Lite().sqlite3_step(statement)) == SQLITE_ROW) {
         if (!onRow)
             continue;
-        const int columns = sqlite3_column_count(statement);
+        const int columns = Lite().sqlite3_column_count(statement);
         row.assign(columns, std::nullopt);
         for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_type(statement, c) == SQLITE_NULL)
+            if (Lite().sqlite3_column_type(statement, c) == SQLITE_NULL)
                 continue;
-            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
-            row[c] = std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, c)));
+            const auto *bytes =
+                reinterpret_cast<const char *>(Lite().sqlite3_column_text(statement, c));
+            row[c] =
+                std::string(bytes, static_cast<size_t>(Lite().sqlite3_column_bytes(statement, c)));
         }
         onRow(row);
     }
@@ -124,8 +139,8 @@ bool SqliteConnection::Run(const std::string &sql, const std::vector<SqlValue> &
     if (!ok)
         error = Describe(db_, path_);
     else if (changes)
-        *changes = sqlite3_changes64(db_);
-    sqlite3_finalize(statement);
+        *changes = Lite().sqlite3_changes64(db_);
+    Lite().sqlite3_finalize(statement);
     return ok;
 }
 

@@ -63,9 +63,9 @@ def expected(version):
                       "usr/share/doc/printbench-cli/copyright",
                       "usr/share/doc/printbench-cli/cli.md",
                       "usr/share/doc/printbench-cli/evaluate.md"],
-            "depends": ["libvantorapiex2 (= %s)" % version, "libc6"],
-            "not_depends": ["qt", "printbench-plots"],
-            "control": {"Suggests": "printbench-plots"},
+            "depends": ["libvantorapiex2 (= %s)" % version, "libc6", "libsqlite3-0 (>= 3.37)"],
+            "not_depends": ["qt", "printbench-plots", "libpq"],
+            "control": {"Suggests": "printbench-plots, libpq5"},
             "absent": ["usr/bin/printbench-plots"],
         },
         "printbench-plots": {
