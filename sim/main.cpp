@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "control.h"
+#include "control_client.h"
 #include "options.h"
 #include "sample_folder.h"
 #include "serial_link.h"
@@ -107,6 +108,8 @@ int main(int argc, char **argv) {
     const Options &o = *options;
     if (!o.sampleFolder.empty())
         return WriteSamples(o);
+    if (!o.tellSocket.empty())
+        return TellControl(o.tellSocket, o.tellLine);
 
     PersistentState state;
     std::unique_ptr<StateStore> store;

@@ -30,6 +30,8 @@ constexpr char kUsage[] =
     "  --write-samples DIR  write a sample folder of presses into DIR and exit:\n"
     "  --fingers N          N fingers, 1 to 99999 (default 10),\n"
     "  --samples N          N samples of each, 1 to 10 (default 8)\n"
+    "  --tell SOCKET LINE   send LINE (the words after SOCKET) to a running module's control\n"
+    "                       socket, print its reply, exit 0 for ok, 1 for error\n"
     "  --help               this text\n"
     "  --version            the version of vmodule\n"
     "Without --write-samples, at least one of --serial, --usb and --udisk is needed.\n"
@@ -68,6 +70,14 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &message,
             message = "vmodule " VMODULE_VERSION "\n";
             exit_code = 0;
             return std::nullopt;
+        }
+        if (name == "--tell") {
+            if (i + 2 >= argc)
+                return fail("--tell wants a control socket and a line");
+            o.tellSocket = argv[i + 1];
+            for (int k = i + 2; k < argc; ++k)
+                o.tellLine += (k > i + 2 ? " " : "") + std::string(argv[k]);
+            return o;
         }
         if (name == "--realtime") {
             o.realtime = true;

@@ -17,6 +17,8 @@ struct Options {
     // --write-samples: write a sample folder of fingers x samples presses and exit.
     std::string sampleFolder;
     int sampleFingers = 10, samplesPerFinger = 8;
+    // --tell: send one line to a running module's control socket and exit.
+    std::string tellSocket, tellLine;
     // Factory settings: used for a new module; a state file that exists keeps its own.
     PersistentState factory;
 };

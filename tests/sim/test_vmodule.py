@@ -805,6 +805,34 @@ class CommandLineTests(unittest.TestCase):
         self.assertEqual(proc.returncode, 0)
         self.assertIn(b"--serial PATH", proc.stdout)
 
+    def test_tell_is_a_control_client(self):
+        import subprocess
+        with tempfile.TemporaryDirectory(prefix="vm-", dir="/tmp") as folder:
+            with ModuleProcess(VMODULE, folder, serial=False, usb=True) as module:
+                stalled = os.path.join(folder, "stalled.sock")
+                # A listener that never answers, like a module that is stuck.
+                listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                listener.bind(stalled)
+                listener.listen(1)
+                cases = [
+                    (["place", "3"], module.ctl_path, 0, "ok placed 3\n", ""),
+                    (["status"], module.ctl_path, 0, "ok finger=3", ""),
+                    (["jump"], module.ctl_path, 1, "error unknown command: jump\n", ""),
+                    (["status"], os.path.join(folder, "none.sock"), 4, "",
+                     "No such file or directory"),
+                    (["status"], stalled, 4, "", "no answer"),
+                ]
+                for words, path, code, out, err in cases:
+                    with self.subTest(words=words, path=os.path.basename(path)):
+                        told = subprocess.run([VMODULE, "--tell", path] + words,
+                                              capture_output=True, text=True, timeout=30)
+                        self.assertEqual(told.returncode, code, told)
+                        self.assertTrue(told.stdout.startswith(out), told.stdout)
+                        self.assertIn(err, told.stderr)
+                listener.close()
+        told = subprocess.run([VMODULE, "--tell", "/tmp/x"], capture_output=True, timeout=10)
+        self.assertEqual(told.returncode, 2)
+
     def test_sigint_stops_and_cleans_up(self):
         with tempfile.TemporaryDirectory(prefix="vm-", dir="/tmp") as folder:
             module = ModuleProcess(VMODULE, folder, serial=True, usb=True, udisk=True).start()
