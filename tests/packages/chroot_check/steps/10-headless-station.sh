@@ -29,7 +29,10 @@ printbench-cli count --usb 0
 printbench-cli evaluate --usb 0 --folder samples --out report 2>evaluate.err
 sed "/about 0 s left/d" evaluate.err
 ls report
+printbench-cli evaluate --usb 0 --folder samples --results postgresql://127.0.0.1:9/none \
+  2>&1 >/dev/null | sed "/about 0 s left/d" | tee evaluate-server.err
 kill %1 && wait
+printbench-cli results list
 '
 report="$system/home/bench/report"
 err="$system/home/bench/evaluate.err"
@@ -40,3 +43,7 @@ err="$system/home/bench/evaluate.err"
 [[ $(grep -c "plots skipped: printbench-plots is not installed" "$err") -eq 1 ]] ||
   fail "no single line saying that the plots were skipped"
 ! grep -q XDG_RUNTIME_DIR "$err" || fail "Qt's session messages in evaluate's output"
+grep -q "evaluate" <(as_user "printbench-cli results list" 2>/dev/null) ||
+  fail "the evaluation was not recorded in the station's results file"
+grep -q "install libpq5" "$system/home/bench/evaluate-server.err" ||
+  fail "a results server without libpq5 does not say what to install"
