@@ -3,6 +3,7 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <mutex>
 #include <string>
 
 namespace results {
@@ -16,6 +17,26 @@ template <typename Function>
 bool FindFunction(void *library, const char *name, Function &function) {
     function = reinterpret_cast<Function>(::dlsym(library, name));
     return function != nullptr;
+}
+
+// Loads soname once (on the first call; later calls give the same outcome) and fills a Table
+// with take(library, table, failure), which sets failure when a function is missing. The table,
+// or nullptr with the reason.
+template <typename Table, typename Take>
+const Table *LoadFunctionsOnce(const char *soname, const char *package, Take take,
+                               std::string &error) {
+    static Table table;
+    static std::string failure;
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        if (void *library = OpenRuntimeLibrary(soname, package, failure))
+            take(library, table, failure);
+    });
+    if (!failure.empty()) {
+        error = failure;
+        return nullptr;
+    }
+    return &table;
 }
 
 } // namespace results

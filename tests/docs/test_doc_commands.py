@@ -24,7 +24,7 @@ PATH_PREFIXES = ("scripts/", "tests/", "bench/", "build/", "docs/")
 PLACEHOLDER = re.compile(r"[<>\[\]*]|\.\.\.|\bDIR\b|\bN\b")
 # Commands run as written, and what their run must leave in DIR.
 RUNS = {
-    "build/test/tests/evaluation/make_sample_folder DIR 100 8": lambda folder: len(
+    "build/test/sim/vmodule --write-samples DIR --fingers 100 --samples 8": lambda folder: len(
         glob.glob(os.path.join(folder, "*.bmp"))) == 800,
 }
 
