@@ -248,8 +248,10 @@ def check_plots_program(tree):
         drawn = subprocess.run([os.path.join(tree, "usr/bin/printbench-plots"), report],
                                capture_output=True, text=True, env=env, timeout=120)
         pngs = sorted(glob.glob(os.path.join(report, "*.png")))
-        expect(drawn.returncode == 0 and not drawn.stderr and len(pngs) == 3 and
-               drawn.stdout.count("\n") == 3,
+        names = {os.path.basename(p) for p in pngs}
+        expect(drawn.returncode == 0 and not drawn.stderr and
+               {"det.png", "histogram.png", "rates.png"} <= names and
+               drawn.stdout.count("\n") == len(pngs),
                "printbench-plots draws a report folder quietly: exit %d, %s, %s" %
                (drawn.returncode, [os.path.basename(p) for p in pngs], drawn.stderr.strip()))
 
