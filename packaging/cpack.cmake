@@ -93,6 +93,8 @@ set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "${vantor_package_plots}, libpq5")
 
 set(CPACK_DEBIAN_PLOTS_PACKAGE_NAME ${vantor_package_plots})
 set(CPACK_DEBIAN_PLOTS_PACKAGE_SECTION electronics)
+# It reads reports back with the evaluation code, which is linked to the access library.
+set(CPACK_COMPONENT_PLOTS_DEPENDS library)
 set(CPACK_DEBIAN_PLOTS_PACKAGE_ENHANCES ${vantor_package_cli})
 set(CPACK_COMPONENT_PLOTS_DESCRIPTION "plots of printbench-cli's matching evaluation
 printbench-plots draws the plots of a report folder that printbench-cli

@@ -71,8 +71,7 @@ def expected(version):
         "printbench-plots": {
             "files": ["usr/bin/printbench-plots", "usr/share/man/man1/printbench-plots.1.gz",
                       "usr/share/doc/printbench-plots/copyright"],
-            "depends": ["libqt6charts6", "libc6"],
-            "not_depends": ["libvantorapiex2"],
+            "depends": ["libvantorapiex2 (= %s)" % version, "libqt6charts6", "libc6"],
             "absent": [],
         },
         "vmodule": {
@@ -245,6 +244,8 @@ def check_plots_program(tree):
         with open(os.path.join(report, "summary.json"), "w") as f:
             f.write('{\n  "pass_threshold": 50\n}\n')
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XDG_RUNTIME_DIR")}
+        # The access library of the package beside it, as the package depends on it.
+        env["LD_LIBRARY_PATH"] = os.path.join(tree, LIBDIR)
         drawn = subprocess.run([os.path.join(tree, "usr/bin/printbench-plots"), report],
                                capture_output=True, text=True, env=env, timeout=120)
         pngs = sorted(glob.glob(os.path.join(report, "*.png")))
