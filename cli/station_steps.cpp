@@ -21,6 +21,8 @@ std::string Title(const std::string &step) {
         {"image quality", "图像质量"},
         {"template count", "模板数"},
         {"notepad", "记事本"},
+        {"burn", "烧写固件"},
+        {"reference match", "参考手指比对"},
         {"write module id", "写入模块编号"},
         {"set packet size", "设置包大小"},
         {"set password", "设置密码"},
@@ -111,7 +113,12 @@ void StationSteps::Add(const char *result, std::string step, std::string detail,
     const auto now = std::chrono::steady_clock::now();
     const double ms = std::chrono::duration<double, std::milli>(now - lastEnd_).count();
     lastEnd_ = now;
-    steps_.push_back({result, std::move(step), std::move(detail), std::move(state), {}, ms,
+    steps_.push_back({result,
+                      std::move(step),
+                      std::move(detail),
+                      std::move(state),
+                      {},
+                      ms,
                       std::move(pendingFigures_)});
     pendingFigures_.clear();
 }

@@ -6,17 +6,11 @@
 #include "language.h"
 
 #include "exit_codes.h"
+#include "firmware_image.h"
 #include "progress.h"
 #include "standard_streams.h"
 
 namespace cli {
-
-namespace {
-
-constexpr size_t kSerialImageBytes = 64 * 1024 + 256;
-constexpr size_t kUsbImageBytes = 73728;
-
-} // namespace
 
 void RunBurn(CommandContext &ctx) {
     std::string in;
@@ -29,7 +23,7 @@ void RunBurn(CommandContext &ctx) {
     }
     std::vector<uint8_t> image;
     std::string error;
-    if (!ReadInput(in, kUsbImageBytes, image, error)) {
+    if (!ReadInput(in, kMaxFirmwareBytes, image, error)) {
         ctx.report.Fail(kExitFile, error);
         return;
     }
@@ -42,13 +36,13 @@ void RunBurn(CommandContext &ctx) {
         return;
     const size_t imageBytes = image.size();
     if (module->serial()) {
-        if (image.size() > kSerialImageBytes) {
+        if (image.size() > kSerialFirmwareBytes) {
             ctx.report.Fail(kExitFile, "'" + in + "' has " + std::to_string(image.size()) +
                                            " bytes; a serial burn takes at most " +
-                                           std::to_string(kSerialImageBytes));
+                                           std::to_string(kSerialFirmwareBytes));
             return;
         }
-        image.resize(kSerialImageBytes, 0);
+        image.resize(kSerialFirmwareBytes, 0);
     }
     int r = 0;
     ctx.report.ChangingModule();

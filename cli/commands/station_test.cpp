@@ -3,8 +3,8 @@
 // count and a write/read of a scratch notepad page that is put back afterwards. With
 // --provision, the module's packet size, password, address and baud rate are set as the last
 // steps, each only when its own option asks for it, and only on a module that passed every
-// check. A stop request ends the test between two module commands; a step that failed on its
-// link runs once more.
+// check. A test plan may add a firmware burn (first) and a reference-finger match. A stop request
+// ends the test between two module commands; a step that failed on its link runs once more.
 #include "commands.h"
 
 #include "baud_cache.h"
@@ -16,6 +16,7 @@
 #include "numbers.h"
 #include "progress.h"
 #include "station_link.h"
+#include "station_optional.h"
 #include "station_provision.h"
 #include "station_scratch.h"
 #include "station_steps.h"
@@ -250,7 +251,14 @@ void RunStationTest(CommandContext &ctx) {
     std::vector<std::string> names = {kPasswordStep};
     if (identify)
         names.push_back(kModuleIdStep);
-    for (const char *step : {kInfoStep, kCaptureStep, kQualityStep, kCountStep, kNotepadStep})
+    // A burn comes first, so that every later step checks the firmware it burned.
+    if (plan.burn.asked)
+        names.push_back(kBurnStep);
+    for (const char *step : {kInfoStep, kCaptureStep, kQualityStep})
+        names.push_back(step);
+    if (plan.referenceMatch.asked)
+        names.push_back(kReferenceStep);
+    for (const char *step : {kCountStep, kNotepadStep})
         names.push_back(step);
     std::vector<std::string> provisioningSteps = provisioning.Steps();
     if (writeId)
@@ -289,8 +297,14 @@ void RunStationTest(CommandContext &ctx) {
     if (!moduleId.empty())
         ctx.report.Field("module_id", moduleId);
     ctx.recording.record().moduleId = moduleId;
+    if (plan.burn.asked)
+        run([&] { BurnFirmware(link, plan.burn, steps); });
     run([&] { ReadInformationPage(link, plan, steps, ctx.recording.record()); });
     run([&] { CaptureAndMeasure(link, plan, static_cast<double>(timeout), steps, ctx.report); });
+    if (plan.referenceMatch.asked)
+        run([&] {
+            MatchReference(link, plan.referenceMatch, static_cast<double>(timeout), steps);
+        });
     run([&] { CountTemplates(link, plan, steps, ctx.report); });
     run([&] { TestScratchPage(link, static_cast<int>(scratch), steps); });
     if (!provisioningSteps.empty() && !link.Stopped()) {

@@ -6,6 +6,7 @@ virtual USB socket.
 usage: test_production.py <printbench-cli> <vmodule> <TestClass>
 """
 
+import hashlib
 import json
 import os
 import pty
@@ -577,6 +578,113 @@ class PlanTests(Case):
             result = self.station(plan)
             self.assertEqual(result.code, 3, (plan, result))
             self.assertIn(reason, result.json()["error"], str(plan)[:80])
+
+
+class OptionalStepTests(Case):
+    """A plan's burn (of an image with its SHA-256) and reference-finger match."""
+
+    serial = False
+
+    def setUp(self):
+        super().setUp()
+        self.image = os.urandom(4000)
+        with open(self.path("fw.bin"), "wb") as f:
+            f.write(self.image)
+        self.sha = hashlib.sha256(self.image).hexdigest()
+
+    def station(self, plan, finger=3):
+        with open(self.path("plan.json"), "w") as f:
+            json.dump(plan, f)
+        self.module.ctl("place %d" % finger)
+        try:
+            return self.cli("--json", "test", "--timeout", "2", "--plan", self.path("plan.json"))
+        finally:
+            self.module.ctl("lift")
+
+    def status(self):
+        return dict(word.split("=", 1) for word in self.module.ctl("status").split()[1:]
+                    if "=" in word)
+
+    def steps(self, result):
+        return {s["step"]: s for s in result.json()["steps"]}
+
+    def test_a_burn_checks_the_image_and_comes_first(self):
+        before = self.status()
+        burns = int(before["burns"])
+        done = self.station({"burn": {"file": "fw.bin", "sha256": self.sha.upper()}})
+        self.assertEqual(done.code, 0, done)
+        names = [s["step"] for s in done.json()["steps"]]
+        self.assertEqual(names[:3], ["password", "burn", "information page"])
+        self.assertEqual(self.steps(done)["burn"]["state"], "done")
+        burned = self.status()
+        self.assertEqual(int(burned["burns"]), burns + 1)
+        self.assertNotEqual(burned["firmware"], before["firmware"])
+        # The module holds what the burn command sends of the same file.
+        self.ok("burn", "--in", self.path("fw.bin"), "--yes")
+        self.assertEqual(self.status()["firmware"], burned["firmware"])
+        burns += 1
+        # The module got a garbled burn command once: burned once more on a link opened again.
+        self.module.ctl("fail 1A 1")
+        retried = self.station({"burn": {"file": "fw.bin", "sha256": self.sha}})
+        self.assertEqual(retried.code, 0, retried)
+        self.assertIn("retry", self.steps(retried)["burn"], retried.json())
+        self.assertEqual(int(self.status()["burns"]), burns + 2)
+        # Twice in a row (over USB a refused burn moves no data and reads as a failed send):
+        # the module cannot say what it holds, so the burn is unknown, and a re-run burns it.
+        self.module.ctl("fail 1A 245 2")
+        unknown = self.station({"burn": {"file": "fw.bin", "sha256": self.sha}})
+        self.assertEqual(unknown.code, 7, unknown)
+        burn = self.steps(unknown)["burn"]
+        self.assertEqual((burn["result"], burn["state"]), ("UNKNOWN", "unknown"), burn)
+        self.assertIn("run the same command again", burn["detail"])
+        self.assertEqual((unknown.json()["verdict"], unknown.json()["unknown"]),
+                         ("UNKNOWN", ["burn"]))
+        self.assertEqual(int(self.status()["burns"]), burns + 2)
+        again = self.station({"burn": {"file": "fw.bin", "sha256": self.sha}})
+        self.assertEqual(again.code, 0, again)
+        self.assertEqual(int(self.status()["burns"]), burns + 3)
+
+    def test_images_and_references_that_are_refused_before_the_module_is_opened(self):
+        with open(self.path("short.dat"), "wb") as f:
+            f.write(b"\0" * 100)
+        commands = int(self.status()["commands"])
+        for plan, reason in [
+                ({"burn": {"file": "fw.bin", "sha256": "0" * 64}}, "has the SHA-256 " + self.sha),
+                ({"burn": {"file": "fw.bin", "sha256": "xyz"}}, "64 hexadecimal digits"),
+                ({"burn": {"sha256": self.sha}}, "burn needs file"),
+                ({"burn": {"file": "missing.bin", "sha256": self.sha}}, "missing.bin"),
+                ({"burn": {"file": "fw.bin", "sha256": self.sha, "mode": 256}}, "mode needs"),
+                ({"reference_match": {}}, "either page or template_file"),
+                ({"reference_match": {"page": 1, "template_file": "a.dat"}}, "either page"),
+                ({"reference_match": {"template_file": "short.dat"}}, "holds 100 bytes"),
+                ({"reference_match": {"page": 1, "min_scor": 5}}, 'unknown key "min_scor"')]:
+            result = self.station(plan)
+            self.assertEqual(result.code, 3, (plan, result))
+            self.assertIn(reason, result.json()["error"], plan)
+        self.assertEqual(int(self.status()["commands"]), commands, "no module was opened")
+
+    def test_a_reference_finger_on_a_page_or_from_a_file(self):
+        self.enroll(3, 9)
+        self.ok("upload-template", "--buffer", "1", "--page", "9", "--out", self.path("ref.dat"))
+        for reference in [{"page": 9}, {"template_file": "ref.dat"}]:
+            good = self.station({"reference_match": dict(reference, min_score=60)})
+            self.assertEqual(good.code, 0, (reference, good))
+            names = [s["step"] for s in good.json()["steps"]]
+            self.assertEqual(names[names.index("image quality") + 1], "reference match")
+            self.assertIn("score", self.steps(good)["reference match"]["detail"])
+            other = self.station({"reference_match": reference}, finger=5)
+            self.assertEqual(other.code, 6, (reference, other))
+            self.assertEqual(self.steps(other)["reference match"]["result"], "FAIL")
+            self.assertIn("the plan wants at least 50",
+                          self.steps(other)["reference match"]["detail"])
+        high = self.station({"reference_match": {"page": 9, "min_score": 65535}})
+        self.assertEqual(self.steps(high)["reference match"]["result"], "FAIL", high)
+        # A link that fails once during the match: the whole match runs once more.
+        self.module.ctl("fail 03 1")
+        retried = self.station({"reference_match": {"page": 9}})
+        self.assertEqual(retried.code, 0, retried)
+        self.assertIn("retry", self.steps(retried)["reference match"], retried.json())
+        self.ok("delete", "--page", "9")
 
 
 class FixtureTests(unittest.TestCase):

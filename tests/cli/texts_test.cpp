@@ -1,6 +1,7 @@
 // Texts the command line writes: its messages for refused notepad texts, JSON.
 #include "notepad_messages.h"
 #include "report.h"
+#include "sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,23 @@ TEST(NotepadText, MessagesFollowTheLocale) {
     unsetenv("LC_ALL");
     EXPECT_EQ(chinese, "值之间用一个空格隔开，例如 \"00 1A FF\"");
     EXPECT_EQ(english, "separate the values by one blank, for example \"00 1A FF\"");
+}
+
+// The standard's own examples, and lengths at the padding's edges (55, 56 and 64 bytes).
+TEST(Sha256, KnownDigests) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto &[text, digest] : cases)
+        EXPECT_EQ(Sha256Hex(std::vector<uint8_t>(text.begin(), text.end())), digest)
+            << text.size() << " bytes";
 }
 
 TEST(Json, StringsAreEscapedAndValid) {
