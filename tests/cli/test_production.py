@@ -11,6 +11,7 @@ import json
 import os
 import pty
 import shutil
+import shlex
 import signal
 import socket
 import struct
@@ -18,9 +19,10 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 import unittest
 
-from cli_driver import COM, Module, run
+from cli_driver import COM, Module, Result, run, start
 
 CLI = VMODULE = None
 BMP_SIZE = 1078 + 256 * 288
@@ -685,6 +687,99 @@ class OptionalStepTests(Case):
         self.assertEqual(retried.code, 0, retried)
         self.assertIn("retry", self.steps(retried)["reference match"], retried.json())
         self.ok("delete", "--page", "9")
+
+
+class ModuleGoneTests(unittest.TestCase):
+    """The module process killed while the station test waits for its answer, and started again
+    from its state file only afterwards: the change cannot be checked in between, so the run
+    must end UNKNOWN (exit status 7) and say how to finish, and doing that must finish it."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="cli-gone-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.state = os.path.join(self.dir, "module.state")
+        self.modules = []
+        self.addCleanup(lambda: [m.close() for m in self.modules])
+        self.start_module()
+
+    def start_module(self):
+        self.module = Module(VMODULE, "--state", self.state, serial=False)
+        self.modules.append(self.module)
+        self.env = dict(self.module.env(), XDG_CACHE_HOME=self.dir)
+
+    def cli(self, *args):
+        return run(CLI, list(args), env=self.env)
+
+    def hex_of(self, page, *link):
+        result = self.cli("--json", "notepad-read", "--page", str(page), *link)
+        self.assertEqual(result.code, 0, result)
+        return result.json()["hex"]
+
+    def kill_at(self, args, instruction, after):
+        """Runs the station test with a finger; the module is killed while the command frame
+        `after` frames past the first one with `instruction` is held. The run's result."""
+        trace = os.path.join(self.dir, "trace")
+        self.module.ctl("place 7")
+        dry = self.cli("test", "--timeout", "2", "--trace", trace, *args)
+        self.assertEqual(dry.code, 0, dry)
+        sent = commands(trace)
+        os.remove(trace)
+        self.assertIn(instruction, sent)
+        self.reset(args)
+        self.module.ctl("arm %d hold" % (sent.index(instruction) + 1 + after))
+        proc = start(CLI, ["--json", "test", "--timeout", "2"] + list(args), self.env)
+        deadline = time.monotonic() + 30
+        while self.module.status()["held"] == "none" and proc.poll() is None:
+            self.assertLess(time.monotonic(), deadline, "the command was never held")
+            time.sleep(0.02)
+        self.module.proc.kill()  # the module and its link are gone, for good
+        self.module.proc.wait()
+        out, err = proc.communicate(timeout=60)
+        return Result(types.SimpleNamespace(returncode=proc.returncode, stdout=out, stderr=err))
+
+    def reset(self, args):
+        """Undoes the dry run's provisioning, so that the walk starts from the old settings."""
+        if "--set-address" in args:
+            new = args[args.index("--set-address") + 1]
+            back = self.cli("test", "--timeout", "2", "--address", new, "--provision",
+                            "--set-address", "FFFFFFFF")
+            self.assertEqual(back.code, 0, back)
+
+    def test_a_scratch_page_that_cannot_be_put_back(self):
+        kept = " ".join("%02X" % (i * 5 + 1) for i in range(32))
+        self.assertEqual(self.cli("notepad-write", "--page", "15", "--hex", kept).code, 0)
+        # Held: the read-back of the pattern, which the module has written by then.
+        result = self.kill_at([], 0x18, 1)
+        self.assertEqual(result.code, 7, result)
+        reply = result.json()
+        self.assertEqual((reply["verdict"], reply["unknown"]), ("UNKNOWN", ["notepad"]), reply)
+        notepad = [s for s in reply["steps"] if s["step"] == "notepad"][0]
+        self.assertEqual((notepad["result"], notepad["state"]), ("UNKNOWN", "unknown"))
+        command = 'printbench-cli notepad-write --page 15 --hex "%s"' % kept
+        self.assertIn(command, notepad["detail"])
+        self.start_module()
+        self.assertNotEqual(self.hex_of(15), kept, "the pattern is on the page, as feared")
+        restore = run(CLI, shlex.split(command)[1:], env=self.env)
+        self.assertEqual(restore.code, 0, restore)
+        self.assertEqual(self.hex_of(15), kept)
+        self.module.ctl("place 7")
+        again = self.cli("--json", "test", "--timeout", "2")
+        self.assertEqual(again.code, 0, again)
+        self.assertEqual(self.hex_of(15), kept)
+
+    def test_a_provisioning_write_that_cannot_be_checked(self):
+        args = ["--provision", "--set-address", "0000BEEF"]
+        result = self.kill_at(args, 0x15, 0)  # held: the address write itself
+        self.assertEqual(result.code, 7, result)
+        reply = result.json()
+        self.assertEqual((reply["verdict"], reply["unknown"]), ("UNKNOWN", ["set address"]), reply)
+        self.assertIn("run the same command again", reply["error"])
+        self.start_module()
+        self.module.ctl("place 7")
+        again = self.cli("--json", "test", "--timeout", "2", *args)
+        self.assertEqual(again.code, 0, again)
+        info = self.cli("--json", "info", "--address", "0000BEEF")
+        self.assertEqual((info.code, info.json()["address"]), (0, "0000BEEF"), info)
 
 
 class FixtureTests(unittest.TestCase):
