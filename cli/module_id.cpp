@@ -1,5 +1,7 @@
 #include "module_id.h"
 
+#include "language.h"
+
 #include "exit_codes.h"
 #include "option_values.h"
 #include "texts/notepad_text.h"
@@ -88,45 +90,55 @@ void IdentifyModule(StationLink &link, const ModuleIdOptions &options, StationSt
     id = options.given;
     writeLater = false;
     if (options.page < 0) {
-        steps.Pass(kModuleIdStep, id + " (given)");
+        steps.Pass(kModuleIdStep, id + Pick("（命令行给出）", " (given)"));
         return;
     }
-    const std::string where = "page " + std::to_string(options.page);
+    const std::string where = Pick("第 ", "page ") + std::to_string(options.page) + Pick(" 页", "");
     Page page{};
     std::string retry;
     const int r = ReadIdPage(link, options.page, page, retry);
     if (r == kNotSentStopped)
         return;
     if (r != 0) {
-        steps.Fail(kModuleIdStep, "reading " + where + ": " + ResultText(r));
+        steps.Fail(kModuleIdStep,
+                   Pick("读取", "reading ") + where + Pick("：", ": ") + ResultText(r));
     } else if (Empty(page)) {
         if (options.given.empty()) {
-            steps.Fail(kModuleIdStep, where + " holds no module id (give --module-id with "
-                                              "--provision to write one)");
+            steps.Fail(kModuleIdStep,
+                       where + Pick("没有模块编号（用 --module-id 和 --provision 写入）",
+                                    " holds no module id (give --module-id with "
+                                    "--provision to write one)"));
         } else {
             writeLater = true;
-            steps.Pass(kModuleIdStep, id + " (given; " + where + " holds none yet)");
+            steps.Pass(kModuleIdStep, id + Pick("（命令行给出；", " (given; ") + where +
+                                          Pick("尚无编号）", " holds none yet)"));
         }
     } else if (const std::string kept = IdOnPage(page); !ValidModuleId(kept)) {
-        steps.Fail(kModuleIdStep,
-                   where + " holds no valid module id: " + benchcore::FormatNotepadText(page));
+        steps.Fail(kModuleIdStep, where +
+                                      Pick("没有有效的模块编号：", " holds no valid module id: ") +
+                                      benchcore::FormatNotepadText(page));
     } else if (!options.given.empty() && kept != options.given) {
         // A label on the wrong module, or the wrong module in the fixture: the run belongs to
         // the module the fixture holds.
         id = kept;
-        steps.Fail(kModuleIdStep,
-                   "the module keeps the id " + kept + " on " + where + ", not " + options.given);
+        steps.Fail(kModuleIdStep, ChineseLocale() ? "模块的" + where + "保存的编号是 " + kept +
+                                                        "，不是 " + options.given
+                                                  : "the module keeps the id " + kept + " on " +
+                                                        where + ", not " + options.given);
     } else {
         id = kept;
         steps.Pass(kModuleIdStep,
-                   id + " (" + (options.given.empty() ? "from " : "given, on ") + where + ")");
+                   id + Pick("（", " (") +
+                       (options.given.empty() ? Pick("读自", "from ")
+                                              : Pick("命令行给出，位于", "given, on ")) +
+                       where + Pick("）", ")"));
     }
     steps.Retried(kModuleIdStep, retry);
 }
 
 void WriteModuleId(StationLink &link, const ModuleIdOptions &options, StationSteps &steps) {
     const Page wanted = PageOf(options.given);
-    const std::string where = "page " + std::to_string(options.page);
+    const std::string where = Pick("第 ", "page ") + std::to_string(options.page) + Pick(" 页", "");
     std::string retry;
     for (int attempt = 0;; ++attempt) {
         const int w = link.Run([&](DeviceHandle h, unsigned a) {
@@ -139,25 +151,28 @@ void WriteModuleId(StationLink &link, const ModuleIdOptions &options, StationSte
         const int r =
             link.Stopped() ? kNotSentStopped : ReadIdPage(link, options.page, back, readRetry);
         if (r == 0 && back == wanted) {
-            steps.Changed(kWriteIdStep, Change::Done, options.given + " on " + where);
+            steps.Changed(kWriteIdStep, Change::Done,
+                          options.given + Pick(" 已写入", " on ") + where);
             break;
         }
         if (r != 0) {
             steps.Changed(kWriteIdStep, Change::Unknown,
-                          "the write's answer: " + ResultText(w) + "; reading " + where +
-                              " back: " + ResultText(r) +
-                              "; run the same command again: it finds the page empty or with "
-                              "the id");
+                          Pick("写入的应答：", "the write's answer: ") + ResultText(w) +
+                              Pick("；读回", "; reading ") + where + Pick("：", " back: ") +
+                              ResultText(r) +
+                              Pick("；请再次运行同一命令：该页要么为空，要么已有编号",
+                                   "; run the same command again: it finds the page empty or "
+                                   "with the id"));
             break;
         }
         if (LinkFault(w) && attempt == 0 && Empty(back)) {
             retry = ResultText(w);
             continue;
         }
-        steps.Changed(
-            kWriteIdStep, Change::NotDone,
-            (w != 0 ? "writing " + where + ": " + ResultText(w)
-                    : where + " reads back other bytes: " + benchcore::FormatNotepadText(back)));
+        steps.Changed(kWriteIdStep, Change::NotDone,
+                      (w != 0 ? Pick("写入", "writing ") + where + Pick("：", ": ") + ResultText(w)
+                              : where + Pick("读回的字节不同：", " reads back other bytes: ") +
+                                    benchcore::FormatNotepadText(back)));
         break;
     }
     steps.Retried(kWriteIdStep, retry);

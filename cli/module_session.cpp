@@ -1,5 +1,7 @@
 #include "module_session.h"
 
+#include "language.h"
+
 #include "baud_cache.h"
 #include "exit_codes.h"
 #include "numbers.h"
@@ -235,7 +237,8 @@ bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, R
         PSCloseDeviceEx(handle);
         if (malformed && attempt == 0 && (!StopRequested() || choice.evenWhenStopped)) {
             retried_ =
-                "a malformed answer to the password check (" + std::string(PSErr2Str(r)) + ")";
+                Pick("密码检查的应答格式错误（", "a malformed answer to the password check (") +
+                std::string(PSErr2Str(r)) + Pick("）", ")");
             continue;
         }
         if (r == -3 || r == 1) {
@@ -328,7 +331,9 @@ int ModuleSession::TrySerialRate(const ModuleChoice &choice, int multiple, Repor
         const std::string at = " at " + std::to_string(9600 * multiple) + " baud";
         if (malformed && attempt == 0 && (!StopRequested() || choice.evenWhenStopped)) {
             // A module answered at this rate: one more try before the rate is given up.
-            retried_ = "a malformed answer" + at + " (" + std::string(PSErr2Str(r)) + ")";
+            retried_ = ChineseLocale() ? "在 " + std::to_string(9600 * multiple) +
+                                             " 波特时应答格式错误（" + PSErr2Str(r) + "）"
+                                       : "a malformed answer" + at + " (" + PSErr2Str(r) + ")";
             continue;
         }
         if (malformed) {

@@ -30,7 +30,7 @@ bool ReadTable(StationLink &link, benchcore::ModuleInfo &info, std::string &why)
     const int r = link.Read(
         [&](DeviceHandle h, unsigned a) { return PSReadParTable(h, a, page.data()); }, retry);
     if (r != 0) {
-        why = "reading the parameter table: " + ResultText(r);
+        why = Pick("读取参数表：", "reading the parameter table: ") + ResultText(r);
         return false;
     }
     static_assert(kTableBytes <= benchcore::kInfoPageBytes);
@@ -43,8 +43,18 @@ bool Refused(int r) {
     return r > 0 && !LinkFault(r);
 }
 
-const char *kRerun = "; run the same command again: it finds the module with the old or the "
-                     "new setting and finishes the provisioning";
+std::string Rerun() {
+    return Pick("；请再次运行同一命令：它会以旧的或新的设置找到模块并完成设置",
+                "; run the same command again: it finds the module with the old or the new "
+                "setting and finishes the provisioning");
+}
+
+// "no answer to the write (<result>), and <why>" / "... and stopped"
+std::string NoAnswer(int w, const std::string &why) {
+    return Pick("写入没有应答（", "no answer to the write (") + ResultText(w) + Pick("）", ")") +
+           (why.empty() ? Pick("，且测试已停止", " and stopped") : Pick("，且", ", and ") + why) +
+           Rerun();
+}
 
 // A register write: done when acknowledged, else the parameter table tells; one more write when
 // it shows the old value after a link fault.
@@ -65,28 +75,27 @@ void WriteRegister(StationLink &link, const char *step, int reg, int value,
             break;
         }
         if (Refused(w)) {
-            steps.Changed(step, Change::NotDone, "refused: " + ResultText(w));
+            steps.Changed(step, Change::NotDone, Pick("已拒绝：", "refused: ") + ResultText(w));
             break;
         }
         if (w == kNotSentStopped)
             return; // not sent: the step did not run
         // The answer was lost: the module may have taken the value.
         if (link.Stopped() || !ReadTable(link, info, why)) {
-            steps.Changed(step, Change::Unknown,
-                          "no answer to the write (" + ResultText(w) + ")" +
-                              (why.empty() ? " and stopped" : ", and " + why) + kRerun);
+            steps.Changed(step, Change::Unknown, NoAnswer(w, why));
             break;
         }
         if (info.*field == value) {
             steps.Changed(step, Change::Done,
-                          shown + " (the answer was lost; the parameter table shows it)");
+                          shown + Pick("（应答丢失；参数表显示已设置）",
+                                       " (the answer was lost; the parameter table shows it)"));
             break;
         }
         if (attempt == 1) {
-            steps.Changed(step, Change::NotDone,
-                          "not taken: " + ResultText(w) +
-                              "; the parameter table shows the old "
-                              "value");
+            steps.Changed(
+                step, Change::NotDone,
+                Pick("未生效：", "not taken: ") + ResultText(w) +
+                    Pick("；参数表显示仍为旧值", "; the parameter table shows the old value"));
             break;
         }
         retry = ResultText(w);
@@ -119,27 +128,27 @@ Change WriteIdentity(StationLink &link, const char *step, const std::string &sho
         }
         if (Refused(w)) {
             state = Change::NotDone;
-            steps.Changed(step, state, "refused: " + ResultText(w));
+            steps.Changed(step, state, Pick("已拒绝：", "refused: ") + ResultText(w));
             break;
         }
         std::string why;
         if (link.Stopped() || !link.Reopen(why)) {
             state = Change::Unknown;
-            steps.Changed(step, state,
-                          "no answer to the write (" + ResultText(w) + ")" +
-                              (why.empty() ? " and stopped" : ", and " + why) + kRerun);
+            steps.Changed(step, state, NoAnswer(w, why));
             break;
         }
         if (hasNew()) {
             state = Change::Done;
             steps.Changed(step, state,
-                          shown + " (the answer was lost; the module accepts the new value)");
+                          shown + Pick("（应答丢失；模块接受新值）",
+                                       " (the answer was lost; the module accepts the new value)"));
             break;
         }
         if (attempt == 1) {
             state = Change::NotDone;
             steps.Changed(step, state,
-                          "not taken: " + ResultText(w) + "; the module keeps the old value");
+                          Pick("未生效：", "not taken: ") + ResultText(w) +
+                              Pick("；模块保持旧值", "; the module keeps the old value"));
             break;
         }
         retry = ResultText(w);
@@ -167,7 +176,7 @@ void ChangeIdentity(StationLink &link, const char *step, const std::string &show
 }
 
 void SetBaud(StationLink &link, const Provisioning &p, StationSteps &steps) {
-    const std::string shown = std::to_string(kBaudUnit * p.baudMultiple) + " baud";
+    const std::string shown = std::to_string(kBaudUnit * p.baudMultiple) + Pick(" 波特", " baud");
     if (!link.session().serial()) {
         WriteRegister(link, kBaudStep, kBaudRegister, p.baudMultiple,
                       &benchcore::ModuleInfo::baudMultiple, shown, steps);
@@ -222,7 +231,8 @@ void Provision(StationLink &link, const Provisioning &p, StationSteps &steps) {
     if (p.packetSize && !link.Stopped())
         WriteRegister(link, kPacketStep, kPacketSizeRegister, p.packetSizeCode,
                       &benchcore::ModuleInfo::packetSizeCode,
-                      std::to_string(benchcore::PacketSizeBytes(p.packetSizeCode)) + " bytes",
+                      std::to_string(benchcore::PacketSizeBytes(p.packetSizeCode)) +
+                          Pick(" 字节", " bytes"),
                       steps);
     if (p.password && !link.Stopped()) {
         auto write = [&](DeviceHandle h, unsigned a) {

@@ -40,9 +40,9 @@ std::string Restore(StationLink &link, int page, const Page &old) {
         const int r = ReadPage(link, page, check, true);
         if (r == 0 && check == old)
             return "";
-        why = r != 0   ? "reading it back: " + ResultText(r)
-              : w != 0 ? "writing it: " + ResultText(w)
-                       : "it reads back other bytes";
+        why = r != 0   ? Pick("读回：", "reading it back: ") + ResultText(r)
+              : w != 0 ? Pick("写入：", "writing it: ") + ResultText(w)
+                       : Pick("读回的字节不同", "it reads back other bytes");
     }
     return why;
 }
@@ -58,7 +58,8 @@ void TestScratchPage(StationLink &link, int page, StationSteps &steps) {
     if (r == kNotSentStopped)
         return;
     if (r != 0) {
-        steps.Fail(kNotepadStep, "reading " + name + ": " + ResultText(r));
+        steps.Fail(kNotepadStep,
+                   Pick("读取", "reading ") + name + Pick("：", ": ") + ResultText(r));
         steps.Retried(kNotepadStep, retry);
         return;
     }
@@ -77,12 +78,13 @@ void TestScratchPage(StationLink &link, int page, StationSteps &steps) {
         if (!restoreFailure.empty()) {
             steps.Changed(kNotepadStep, Change::Unknown,
                           name +
-                              " may still hold the test pattern (putting back its contents "
-                              "failed: " +
+                              Pick("可能仍保存着测试图样（恢复原内容失败：",
+                                   " may still hold the test pattern (putting back its "
+                                   "contents failed: ") +
                               restoreFailure +
-                              "); write them back with: printbench-cli "
-                              "notepad-write --page " +
-                              std::to_string(page) + " --hex \"" + Hex(old) + "\"");
+                              Pick("）；用以下命令写回：", "); write them back with: ") +
+                              "printbench-cli notepad-write --page " + std::to_string(page) +
+                              " --hex \"" + Hex(old) + "\"");
             steps.Retried(kNotepadStep, retry);
             return;
         }
@@ -94,23 +96,27 @@ void TestScratchPage(StationLink &link, int page, StationSteps &steps) {
             return;
         }
         if (b == kNotSentStopped) {
-            steps.Skip(kNotepadStep, "stopped after the write" + restored);
+            steps.Skip(kNotepadStep, Pick("写入后已停止", "stopped after the write") + restored);
             return;
         }
         const bool linkFault = LinkFault(w) || LinkFault(b);
         if (linkFault && attempt == 0 && !link.Stopped()) {
-            retry = LinkFault(w) ? "writing: " + ResultText(w) : "reading back: " + ResultText(b);
+            retry = LinkFault(w) ? Pick("写入：", "writing: ") + ResultText(w)
+                                 : Pick("读回：", "reading back: ") + ResultText(b);
             std::string why;
             if (LinkFault(b) && !link.Reopen(why)) {
-                steps.Fail(kNotepadStep, name + ": the module is gone: " + why + restored);
+                steps.Fail(kNotepadStep, name + Pick("：模块已不在：", ": the module is gone: ") +
+                                             why + restored);
                 return;
             }
             continue;
         }
-        steps.Fail(kNotepadStep, (w != 0   ? "writing " + name + ": " + ResultText(w)
-                                  : b != 0 ? "reading " + name + " back: " + ResultText(b)
-                                           : name + " read back differs") +
-                                     restored);
+        steps.Fail(kNotepadStep,
+                   (w != 0 ? Pick("写入", "writing ") + name + Pick("：", ": ") + ResultText(w)
+                    : b != 0
+                        ? Pick("读回", "reading ") + name + Pick("：", " back: ") + ResultText(b)
+                        : name + Pick("读回的内容不同", " read back differs")) +
+                       restored);
         steps.Retried(kNotepadStep, retry);
         return;
     }

@@ -11,8 +11,10 @@ namespace {
 
 constexpr size_t kNameColumn = 17; // the longest step name, so that the details line up
 
+} // namespace
+
 // The step's name for people: the JSON keeps the English name as the step's key.
-std::string Title(const std::string &step) {
+std::string StepTitle(const std::string &step) {
     static const std::pair<const char *, const char *> kChinese[] = {
         {"password", "密码"},
         {"module id", "模块编号"},
@@ -39,17 +41,21 @@ std::string Title(const std::string &step) {
 std::string ResultWord(const std::string &result) {
     if (!ChineseLocale())
         return result;
-    return result == "PASS"   ? "通过"
-           : result == "FAIL" ? "失败"
-           : result == "SKIP" ? "跳过"
-                              : "未知";
+    return result == "PASS"      ? "通过"
+           : result == "FAIL"    ? "失败"
+           : result == "SKIP"    ? "跳过"
+           : result == "STOPPED" ? "已停止"
+           : result == "ERROR"   ? "错误"
+                                 : "未知";
 }
+
+namespace {
 
 // Steps for people: their titles, joined.
 std::string List(const std::vector<std::string> &names) {
     std::string out;
     for (const std::string &name : names)
-        out += (out.empty() ? "" : Pick("、", ", ")) + Title(name);
+        out += (out.empty() ? "" : Pick("、", ", ")) + StepTitle(name);
     return out;
 }
 
@@ -155,7 +161,7 @@ void StationSteps::Publish(Report &report, const std::string &notRun) const {
         if (!step.retry.empty())
             detail +=
                 Pick("（", " (retried once after ") + step.retry + Pick(" 后重试了一次）", ")");
-        std::string name = Title(step.name);
+        std::string name = StepTitle(step.name);
         name.append(kNameColumn > Columns(name) ? kNameColumn - Columns(name) : 0, ' ');
         std::string result = ResultWord(step.result);
         if (ChineseLocale())

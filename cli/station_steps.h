@@ -15,6 +15,11 @@ namespace cli {
 
 enum class Change { Done, NotDone, Unknown };
 
+// For people: a step's name ("password" / "密码") and a result or verdict ("PASS" / "通过") in
+// the locale's language; the JSON keeps the English words.
+std::string StepTitle(const std::string &step);
+std::string ResultWord(const std::string &result);
+
 class StationSteps {
   public:
     // The steps the test means to run, in order (steps added that are not in it come after).

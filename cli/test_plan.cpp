@@ -1,6 +1,7 @@
 #include "test_plan.h"
 
 #include "firmware_image.h"
+#include "language.h"
 #include "report.h"
 #include "sha256.h"
 #include "standard_streams.h"
@@ -248,9 +249,9 @@ std::string TestPlan::Json() const {
 }
 
 std::string TestPlan::QualityText() const {
-    return "mean " + benchcore::ShortestNumber(minMean) + " to " +
-           benchcore::ShortestNumber(maxMean) + ", spread at least " +
-           benchcore::ShortestNumber(minSpread) + ", blank rows at most " +
+    return Pick("均值 ", "mean ") + benchcore::ShortestNumber(minMean) + Pick(" 到 ", " to ") +
+           benchcore::ShortestNumber(maxMean) + Pick("，离散度至少 ", ", spread at least ") +
+           benchcore::ShortestNumber(minSpread) + Pick("，空白行至多 ", ", blank rows at most ") +
            benchcore::ShortestNumber(100 * maxBlankRowShare) + "%";
 }
 

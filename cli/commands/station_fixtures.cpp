@@ -7,6 +7,8 @@
 
 #include "exit_codes.h"
 #include "fixture_runs.h"
+#include "language.h"
+#include "station_steps.h"
 #include "stop_request.h"
 
 #include <nlohmann/json.hpp>
@@ -80,16 +82,19 @@ std::string ResultLine(const FixtureResult &result) {
                 ++steps;
                 const std::string outcome = step.value("result", "");
                 if (outcome == "FAIL" || outcome == "UNKNOWN")
-                    failed += (failed.empty() ? "" : ", ") + step.value("step", "") + " " + outcome;
+                    failed += (failed.empty() ? "" : Pick("、", ", ")) +
+                              StepTitle(step.value("step", "")) + " " + ResultWord(outcome);
             }
         }
-        summary = !failed.empty()           ? failed
-                  : reply.contains("error") ? reply.value("error", "")
-                                            : "all " + std::to_string(steps) + " steps";
+        summary = !failed.empty() ? failed
+                  : reply.contains("error")
+                      ? reply.value("error", "")
+                      : Pick("全部 ", "all ") + std::to_string(steps) + Pick(" 步", " steps");
     } else {
-        summary = "no result (exit status " + std::to_string(result.exitStatus) + ")";
+        summary = Pick("没有结果（退出状态 ", "no result (exit status ") +
+                  std::to_string(result.exitStatus) + Pick("）", ")");
     }
-    return result.fixture + "  " + verdict + "  " + id + "  " + summary;
+    return result.fixture + "  " + ResultWord(verdict) + "  " + id + "  " + summary;
 }
 
 // The fixture's object with its name first: {"fixture":"1-1.3",...}.
@@ -143,8 +148,9 @@ class FixtureStation {
         ctx_.report.Field("fixtures_tested", static_cast<long long>(tested_));
         const int status = StopRequested() ? kExitInterrupted : CombinedExitStatus(statuses_);
         if (status != 0)
-            ctx_.report.Fail(status,
-                             StopRequested() ? "stopped" : "at least one fixture did not pass");
+            ctx_.report.Fail(status, StopRequested() ? Pick("已停止", "stopped")
+                                                     : Pick("至少一个工位未通过",
+                                                            "at least one fixture did not pass"));
     }
     FixtureRuns &runs() { return runs_; }
 

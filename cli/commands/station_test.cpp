@@ -93,7 +93,7 @@ void CaptureAndMeasure(StationLink &link, const TestPlan &plan, double timeout, 
                 if (!link.session().serial())
                     return PSUpImage(h, a, image.data(), &length);
                 // Over a serial line the upload takes seconds (about 6 at 57600 baud).
-                TransferProgress progress("image upload", kPackedImageBytes,
+                TransferProgress progress(Pick("上传图像", "image upload"), kPackedImageBytes,
                                           TransferProgress::Way::FromModule);
                 return PSUpImage(h, a, image.data(), &length);
             });
@@ -106,8 +106,10 @@ void CaptureAndMeasure(StationLink &link, const TestPlan &plan, double timeout, 
     if (wait.stopped || r == kNotSentStopped)
         return; // not run to its end: listed as stopped
     if (r != 0) {
-        steps.Fail(kCaptureStep, wait.timedOut ? "no finger within the time limit: " + ResultText(r)
-                                               : ResultText(r));
+        steps.Fail(kCaptureStep,
+                   wait.timedOut ? Pick("时限内没有手指：", "no finger within the time limit: ") +
+                                       ResultText(r)
+                                 : ResultText(r));
         steps.Retried(kCaptureStep, retry);
         steps.Skip(kQualityStep, Pick("没有图像", "no image"));
         return;
@@ -134,7 +136,8 @@ void CaptureAndMeasure(StationLink &link, const TestPlan &plan, double timeout, 
     if (good)
         steps.Pass(kQualityStep, text);
     else
-        steps.Fail(kQualityStep, text + " (wanted: " + plan.QualityText() + ")");
+        steps.Fail(kQualityStep,
+                   text + Pick("（要求：", " (wanted: ") + plan.QualityText() + Pick("）", ")"));
 }
 
 // FNV-1a 64 of the plan's record, 16 hexadecimal digits: runs against the same limits share it.
@@ -166,7 +169,8 @@ void ReadInformationPage(StationLink &link, const TestPlan &plan, StationSteps &
     if (read)
         record.firmwareVersion = info.version;
     if (read && !plan.firmwareVersion.empty() && info.version != plan.firmwareVersion)
-        steps.Fail(kInfoStep, "software version '" + info.version + "', the plan wants '" +
+        steps.Fail(kInfoStep, Pick("软件版本 '", "software version '") + info.version +
+                                  Pick("'，测试计划要求 '", "', the plan wants '") +
                                   plan.firmwareVersion + "'");
     else if (read)
         steps.Pass(kInfoStep, Pick("指纹库 ", "library of ") + std::to_string(info.capacity) +
@@ -192,10 +196,12 @@ void CountTemplates(StationLink &link, const TestPlan &plan, StationSteps &steps
         const std::string shown = std::to_string(count) + Pick(" 个模板", " templates");
         if (count < plan.minTemplates || (plan.maxTemplates >= 0 && count > plan.maxTemplates))
             steps.Fail(kCountStep,
-                       shown + " (the plan wants " + std::to_string(plan.minTemplates) +
-                           (plan.maxTemplates < 0 ? " or more"
-                                                  : " to " + std::to_string(plan.maxTemplates)) +
-                           ")");
+                       shown + Pick("（测试计划要求 ", " (the plan wants ") +
+                           std::to_string(plan.minTemplates) +
+                           (plan.maxTemplates < 0
+                                ? std::string(Pick(" 个或更多）", " or more)"))
+                                : Pick(" 到 ", " to ") + std::to_string(plan.maxTemplates) +
+                                      Pick(" 个）", ")")));
         else
             steps.Pass(kCountStep, shown);
     } else {
@@ -281,9 +287,11 @@ void RunStationTest(CommandContext &ctx) {
     module.Describe(ctx.report);
     std::string found;
     if (module.address() != choice.address || module.password() != choice.password)
-        found = " (with the new " +
-                std::string(module.address() != choice.address ? "address" : "password") +
-                " an earlier provisioning run set)";
+        found = module.address() != choice.address
+                    ? Pick("（使用之前的设置运行写入的新地址）",
+                           " (with the new address an earlier provisioning run set)")
+                    : Pick("（使用之前的设置运行写入的新密码）",
+                           " (with the new password an earlier provisioning run set)");
     steps.Pass(kPasswordStep, Pick("已验证：", "checked on ") + module.name() + found);
     steps.Retried(kPasswordStep, module.retried());
     const auto run = [&](auto step) {

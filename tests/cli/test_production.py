@@ -412,6 +412,37 @@ class StationTests(Case):
         self.assertEqual(steps[0]["step"], "password")
         self.assertEqual({s["result"] for s in steps}, {"PASS"})
 
+    def test_failures_and_provisioning_in_chinese_under_zh_CN(self):
+        env = dict(self.env, LANG="zh_CN.UTF-8")
+        plan = self.path("plan.json")
+        with open(plan, "w") as f:
+            json.dump({"image_quality": {"min_spread": 250}, "template_count": {"min": 5000}}, f)
+
+        def lines(*args):
+            self.module.ctl("place 7")
+            try:
+                result = run(CLI, ["test", "--timeout", "2"] + list(args), env=env)
+            finally:
+                self.module.ctl("lift")
+            return result, {line.split()[1]: line for line in result.out.splitlines()
+                            if len(line.split()) > 1}
+
+        self.module.ctl("fail 18 24")
+        failed, by_step = lines("--plan", plan, "--provision", "--set-address", "0000BEEF")
+        self.assertEqual(failed.code, 6, failed)
+        for step, text in [("图像质量", "（要求：均值 20 到 235，离散度至少 250，空白行至多 50%）"),
+                           ("模板数", "（测试计划要求 5000 个或更多）"),
+                           ("记事本", "写入第 15 页："),
+                           ("设置地址", "模块未通过检查，不做设置")]:
+            self.assertIn(text, by_step[step], failed.out)
+        self.module.ctl("fail 15 24")
+        refused, by_step = lines("--provision", "--set-address", "0000BEEF")
+        self.assertEqual(refused.code, 6, refused)
+        self.assertIn("已拒绝：", by_step["设置地址"], refused.out)
+        # Beyond the module's own names (its sensor) and the command to type, no English word.
+        for line in failed.out.splitlines() + refused.out.splitlines():
+            self.assertNotRegex(line, "[a-z]{3,}", line)
+
     def test_each_failing_step_is_reported_and_the_module_is_left_as_it_was(self):
         kept = "01 " * 31 + "02"
         self.ok("notepad-write", "--page", "15", "--hex", kept)
