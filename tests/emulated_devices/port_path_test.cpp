@@ -4,6 +4,7 @@
 #include "emulated_fixture.h"
 #include "module_on_both_links.h"
 #include "program_run.h"
+#include "sg_module_device.h"
 #include "usb_module_device.h"
 #include "vmodule_runner.h"
 
@@ -145,6 +146,74 @@ TEST_F(PortPaths, AnEmptyFixtureShiftsNoPort) {
     EXPECT_NE(empty.output.find("no USB module at port 1-1.1 (modules at: 1-1.3, 1-1.4)"),
               std::string::npos)
         << empty.output;
+}
+
+// UDisk modules (SCSI generic nodes) on the storage devices at the hub's ports 2 and 4, each
+// forwarding to a virtual module of its own; port 3 is an empty fixture.
+class UDiskPortPaths : public EmulatedTest {
+  protected:
+    void SetUp() override {
+        EmulatedTest::SetUp();
+        if (IsSkipped())
+            return;
+        setVariable("VANTOR_USB_IDS", "0483:0001"); // no USB module is counted
+        setVariable("VANTOR_UDISK_VENDORS", "VANTOR");
+        unsetVariable("PRINTBENCH_PASSWORD");
+        FillSgSlots(testbed());
+        int number = 2;
+        for (const char *port : {"1.2", "1.4"}) {
+            modules.push_back(std::make_unique<VModuleRunner>());
+            SgModuleLayout layout;
+            layout.number = number++;
+            layout.ports = port;
+            disks.push_back(
+                std::make_unique<SgModuleDevice>(testbed(), layout, modules.back()->udiskSocket()));
+            ASSERT_TRUE(disks.back()->added()) << disks.back()->addError();
+        }
+    }
+    void TearDown() override {
+        disks.clear();
+        modules.clear();
+        EmulatedTest::TearDown();
+    }
+    // The commands beyond INQUIRY, which every look-up asks each disk to learn its vendor.
+    size_t moduleCommands(size_t disk) const {
+        constexpr uint8_t kInquiry = 0x12;
+        size_t n = 0;
+        for (const auto &block : disks[disk]->commandBlocks())
+            n += !block.empty() && block[0] != kInquiry;
+        return n;
+    }
+    std::vector<std::unique_ptr<VModuleRunner>> modules;
+    std::vector<std::unique_ptr<SgModuleDevice>> disks;
+};
+
+TEST_F(UDiskPortPaths, SelectedByThePortOfTheirStorageDevice) {
+    char path[64] = "unchanged";
+    ASSERT_EQ(PSGetPortPath(nullptr, PS_DEVICE_UDISK, 0, path, sizeof path), 0);
+    EXPECT_STREQ(path, "1-1.2");
+    ASSERT_EQ(PSGetPortPath(nullptr, PS_DEVICE_UDISK, 1, path, sizeof path), 0);
+    EXPECT_STREQ(path, "1-1.4");
+    EXPECT_EQ(PSGetPortPath(nullptr, PS_DEVICE_UDISK, 2, path, sizeof path), -4);
+
+    ProgramResult ports = RunProgram({CLI_PATH, "ports"});
+    ASSERT_EQ(ports.exitCode, 0) << ports.output;
+    EXPECT_NE(ports.output.find("port 1-1.4"), std::string::npos) << ports.output;
+
+    EXPECT_EQ(moduleCommands(0), 0u) << "naming the ports opens nothing";
+    ProgramResult opened = RunProgram({CLI_PATH, "--udisk-port", "1-1.4", "info"});
+    ASSERT_EQ(opened.exitCode, 0) << opened.output;
+    EXPECT_NE(opened.output.find("Opened UDisk port 1-1.4"), std::string::npos) << opened.output;
+    EXPECT_EQ(moduleCommands(0), 0u) << "1-1.2 was not opened for 1-1.4";
+    EXPECT_GT(moduleCommands(1), 0u);
+
+    ProgramResult empty = RunProgram({CLI_PATH, "--udisk-port", "1-1.3", "open"});
+    EXPECT_EQ(empty.exitCode, 4) << empty.output;
+    EXPECT_NE(empty.output.find("no UDisk module at port 1-1.3 (modules at: 1-1.2, 1-1.4)"),
+              std::string::npos)
+        << empty.output;
+    for (const auto &disk : disks)
+        EXPECT_EQ(disk->problems(), std::vector<std::string>{});
 }
 
 // The JSON result lines a watching printbench-cli prints, read as they come.

@@ -76,8 +76,17 @@ SgModuleDevice::SgModuleDevice(Testbed &testbed, const SgModuleLayout &layout,
     const std::string name = "sg" + std::to_string(layout_.number);
     const std::string host = std::to_string(6 + layout_.number);
     std::string text;
-    text += "P: /devices/pci0000:00/0000:00:14.0/usb1/1-5/1-5:1.0/host" + host + "/target" + host +
-            ":0:0/" + host + ":0:0:0/scsi_generic/" + name + "\n";
+    // The USB devices from the root hub's port down to the storage device, then its interface.
+    std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1";
+    for (size_t dot = 0; dot != std::string::npos;) {
+        dot = layout_.ports.find('.', dot == 0 ? 0 : dot + 1);
+        usb += "/1-" + layout_.ports.substr(0, dot);
+    }
+    usb += "/1-" + layout_.ports + ":1.0";
+    text += "P: " + usb + "/host" + host + "/target" + host + ":0:0/" + host +
+            ":0:0:0/scsi_generic/" + name + "\n";
+    // As in sysfs, the generic node's "device" leads to its SCSI device, below the USB one.
+    text += "L: device=../../../" + host + ":0:0:0\n";
     text += "N: " + name + "\n";
     text += "E: DEVNAME=" + devnode_ + "\n";
     text += "E: SUBSYSTEM=scsi_generic\n";

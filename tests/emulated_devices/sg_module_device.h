@@ -20,6 +20,9 @@ namespace emulated {
 struct SgModuleLayout {
     int number = 0;                // /dev/sg<number>
     std::string vendor = "VANTOR"; // INQUIRY bytes 8-15, blank-padded
+    // The USB port of the storage device it sits on, as UsbModuleLayout::ports: "5" is sysfs's
+    // "1-5", "1.4" is "1-1.4" behind the hub on port 1.
+    std::string ports = "5";
 };
 
 // Every /dev/sg<n> of the emulated /dev without a device gets a node that is not a SCSI
