@@ -677,6 +677,32 @@ class OptionalStepTests(Case):
         self.assertEqual(again.code, 0, again)
         self.assertEqual(int(self.status()["burns"]), burns + 3)
 
+    def test_a_stop_during_the_burn_ends_the_test_after_it(self):
+        burns = int(self.status()["burns"])
+        with open(self.path("plan.json"), "w") as f:
+            json.dump({"burn": {"file": "fw.bin", "sha256": self.sha}}, f)
+        deadline = time.monotonic() + 30
+        self.module.ctl("place 3")
+        try:
+            proc = start(CLI, ["--json", "test", "--timeout", "2", "--plan",
+                               self.path("plan.json")], self.env)
+            # The module has the image; the library waits 5 s after the data before it returns.
+            while int(self.status()["burns"]) == burns:
+                self.assertLess(time.monotonic(), deadline, "the burn never arrived")
+                time.sleep(0.02)
+            proc.send_signal(signal.SIGINT)
+            out, err = proc.communicate(timeout=60)
+        finally:
+            self.module.ctl("lift")
+        result = Result(types.SimpleNamespace(returncode=proc.returncode, stdout=out, stderr=err))
+        self.assertEqual(result.code, 130, result)
+        steps = self.steps(result)
+        self.assertEqual(result.json()["verdict"], "STOPPED")
+        self.assertEqual(steps["burn"]["state"], "done", steps)
+        self.assertEqual(int(self.status()["burns"]), burns + 1, "the burn under way finished")
+        self.assertEqual({steps[name]["result"] for name in steps if name not in
+                          ("password", "burn")}, {"SKIP"}, steps)
+
     def test_images_and_references_that_are_refused_before_the_module_is_opened(self):
         with open(self.path("short.dat"), "wb") as f:
             f.write(b"\0" * 100)
