@@ -13,6 +13,8 @@ namespace cli {
 namespace {
 
 constexpr int kFlashFailed = 246; // the module's flash write failed part-way
+// Over USB and UDisk a data block the link did not deliver; the module burns only a whole image.
+constexpr int kBlockNotDelivered = 14;
 constexpr size_t kShownDigestDigits = 12;
 constexpr int kLiveBuffer = 1, kReferenceBuffer = 2;
 
@@ -41,7 +43,9 @@ void BurnFirmware(StationLink &link, const TestPlan::Burn &burn, StationSteps &s
                              burn.sha256.substr(0, kShownDigestDigits) + "…";
     int r = BurnOnce(link, burn);
     std::string retry, why;
-    if (TransferFault(r, link.session().serial()) && !link.Stopped()) {
+    const bool serial = link.session().serial();
+    const bool blockLost = !serial && r == kBlockNotDelivered;
+    if ((TransferFault(r, serial) || blockLost) && !link.Stopped()) {
         retry = ResultText(r);
         r = link.Reopen(why) ? BurnOnce(link, burn) : r;
     }

@@ -662,16 +662,15 @@ class OptionalStepTests(Case):
         self.assertEqual(retried.code, 0, retried)
         self.assertIn("retry", self.steps(retried)["burn"], retried.json())
         self.assertEqual(int(self.status()["burns"]), burns + 2)
-        # Twice in a row (over USB a refused burn moves no data and reads as a failed send):
-        # the module cannot say what it holds, so the burn is unknown, and a re-run burns it.
+        # Refused twice in a row. Over USB the library reads no answer to the burn command:
+        # the refused data block shows as not delivered (not done) or, when the module closed
+        # the link meanwhile, as a failed send (unknown). Never a pass, never a burn.
         self.module.ctl("fail 1A 245 2")
-        unknown = self.station({"burn": {"file": "fw.bin", "sha256": self.sha}})
-        self.assertEqual(unknown.code, 7, unknown)
-        burn = self.steps(unknown)["burn"]
-        self.assertEqual((burn["result"], burn["state"]), ("UNKNOWN", "unknown"), burn)
-        self.assertIn("run the same command again", burn["detail"])
-        self.assertEqual((unknown.json()["verdict"], unknown.json()["unknown"]),
-                         ("UNKNOWN", ["burn"]))
+        refused = self.station({"burn": {"file": "fw.bin", "sha256": self.sha}})
+        burn = self.steps(refused)["burn"]
+        self.assertIn((refused.code, burn["result"], burn["state"]),
+                      [(6, "FAIL", "not done"), (7, "UNKNOWN", "unknown")], refused)
+        self.assertIn("retry", burn)
         self.assertEqual(int(self.status()["burns"]), burns + 2)
         again = self.station({"burn": {"file": "fw.bin", "sha256": self.sha}})
         self.assertEqual(again.code, 0, again)
@@ -823,6 +822,25 @@ class ModuleGoneTests(unittest.TestCase):
         again = self.cli("--json", "test", "--timeout", "2")
         self.assertEqual(again.code, 0, again)
         self.assertEqual(self.hex_of(15), kept)
+
+    def test_a_burn_whose_module_is_gone(self):
+        image = os.urandom(3000)
+        with open(os.path.join(self.dir, "fw.bin"), "wb") as f:
+            f.write(image)
+        plan = os.path.join(self.dir, "plan.json")
+        with open(plan, "w") as f:
+            json.dump({"burn": {"file": "fw.bin", "sha256": hashlib.sha256(image).hexdigest()}}, f)
+        result = self.kill_at(["--plan", plan], 0x1A, 0)  # held: the burn command
+        self.assertEqual(result.code, 7, result)
+        reply = result.json()
+        self.assertEqual((reply["verdict"], reply["unknown"]), ("UNKNOWN", ["burn"]), reply)
+        burn = [s for s in reply["steps"] if s["step"] == "burn"][0]
+        self.assertIn("run the same command again to burn it anew", burn["detail"])
+        self.start_module()
+        self.module.ctl("place 7")
+        again = self.cli("--json", "test", "--timeout", "2", "--plan", plan)
+        self.assertEqual(again.code, 0, again)
+        self.assertEqual(self.module.status()["burns"], "1", "burned by the re-run")
 
     def test_a_provisioning_write_that_cannot_be_checked(self):
         args = ["--provision", "--set-address", "0000BEEF"]
