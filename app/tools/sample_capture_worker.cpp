@@ -57,15 +57,20 @@ void RunContinuousCapture(const SampleLink &link, const ContinuousSettings &sett
         ++sample;
         if (CaptureSample(link, path, stop, view) != CaptureEnd::Done)
             return;
-        if (stop.load() != 0)
-            return;
-        if (sample == samples) {
+        const bool fingerDone = sample == samples;
+        if (fingerDone) {
             sample = 0;
             ++finger;
-            if (!view.askChangeFinger())
-                return;
         }
         number = FormatImageNumber(finger, sample);
+        // A stop after the file was written still moves the box on, so that it never names a
+        // sample already taken (the next Start would write over it).
+        if (stop.load() != 0) {
+            view.showNumber(number);
+            return;
+        }
+        if (fingerDone && !view.askChangeFinger())
+            return;
         view.showNumber(number);
     }
 }

@@ -76,8 +76,18 @@ std::optional<OperationResult> DownloadLibrary(CPrintBenchDlg &dialog, ModuleLin
                       "Loading fingerprint template library, please be patient ...", 1);
     WriteFailureReport fileFailure(dialog);
     while (!file.atEnd()) {
-        if (run.stopRequested())
+        if (run.stopRequested()) {
+            // Cancel after some templates: the canceled text alone would hide that they stay.
+            if (count > 0)
+                dialog.ShowMessage(
+                    Utf8("加载中断: 起始PageID=%1, 已加载%2\r\n操作被取消!").arg(start).arg(count),
+                    QString("Load Template stopped: Start PageID=%1, loaded "
+                            "%2\r\nThe operation was canceled.")
+                        .arg(start)
+                        .arg(count),
+                    0);
             return std::nullopt;
+        }
         const int pageId = NextPageId.load();
         if (pageId >= capacity)
             break;

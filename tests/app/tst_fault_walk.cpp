@@ -8,12 +8,17 @@
 // The rules are those of tests/fault_walk.
 #include "app_fixture.h"
 
+#include "tools/sample_capture_dialog.h"
+
+#include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 using namespace pbtest;
 
@@ -24,8 +29,28 @@ const QStringList kKinds = {"noise",   "checksum", "identifier", "drop",
 // What the module keeps, from the `state` reply; the image buffer only where it is the point.
 const QStringList kKept = {"pages",     "occupied", "library",  "notepad",
                            "registers", "address",  "password", "firmware"};
+// Not a fault: Cancel pressed while the Nth command is held at the module.
+const QString kCancel = "cancel";
+constexpr int kCancelButton = 2001;
 constexpr int kFinishMs = 60000;
+// The sample collection's folder in a run's folder, its first number (finger 1, sample 0), its
+// samples per finger, and the question after a finger's last sample.
+const QString kSampleFolder = "samples";
+constexpr int kFirstSample = 10;
+constexpr int kSamplesPerFinger = 2;
+const QString kChangeFinger = "Please change a finger!";
 constexpr int kPollMs = 10;
+
+// The kinds walked at command n: every one in the long mode (PRINTBENCH_WALK=long) and for the
+// short operations; the table of a continuous enrollment, whose runs are long, takes one answer
+// fault in turn, a lost answer and Cancel.
+QStringList KindsAt(int n, bool continuous) {
+    const QStringList all = kKinds + QStringList{kCancel};
+    if (!continuous || qgetenv("PRINTBENCH_WALK") == "long")
+        return all;
+    const qsizetype answerFaults = kKinds.size() - 1; // all but "lost"
+    return {kKinds[(n - 1) % answerFaults], "lost", kCancel};
+}
 
 QMap<QString, QString> Fields(const QString &reply) {
     QMap<QString, QString> fields;
@@ -62,8 +87,12 @@ struct Operation {
     bool image = false;
     // Sets up the questions the operation asks (paths, pages) and the module (a finger).
     std::function<void(DialogUnderTest &, VirtualModule &, const QString &folder)> prepare;
-    QString output;     // a file the operation writes, relative to the run's folder; "" none
-    int loadStart = -1; // a library load: the page its templates go to from
+    QString output;          // a file the operation writes, relative to the run's folder; "" none
+    int loadStart = -1;      // a library load: the page its templates go to from
+    bool continuous = false; // one enrollment after another, each with its own result text
+    // A modal dialog the button opens: driven inside it (Cancel at the held command when asked);
+    // returns what it shows at the end.
+    std::function<QString(VirtualModule &, const QString &folder, bool cancel)> modal;
 };
 
 struct Outcome {
@@ -73,7 +102,46 @@ struct Outcome {
     QMap<QString, QString> before, after;
     QByteArray file;
     bool fileExists = false;
+    QStringList texts;                 // every text the info area showed, in order
+    QStringList questions;             // the yes/no questions asked
+    QStringList messages;              // the message boxes shown
+    QMap<QString, QByteArray> samples; // the files of the sample folder by name
 };
+
+// Records every text set on a control of the dialog (its "rawText" property).
+class TextRecorder : public QObject {
+  public:
+    TextRecorder(QWidget *control, QStringList &texts) : texts_(texts) {
+        control->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::DynamicPropertyChange &&
+            static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "rawText")
+            texts_ << watched->property("rawText").toString();
+        return false;
+    }
+
+  private:
+    QStringList &texts_;
+};
+
+// The pages a continuous enrollment reported stored, and those it reported it may have stored.
+struct EnrollReports {
+    QSet<int> stored, maybe;
+};
+
+EnrollReports ReportedPages(const QStringList &texts) {
+    static const QRegularExpression stored("^Success to enroll!\\r\\nFingerID = (\\d+)\\.");
+    static const QRegularExpression maybe("may have stored FingerID = (\\d+)\\.");
+    EnrollReports reports;
+    for (const QString &text : texts) {
+        if (const auto m = stored.match(text); m.hasMatch())
+            reports.stored.insert(m.captured(1).toInt());
+        if (const auto m = maybe.match(text); m.hasMatch())
+            reports.maybe.insert(m.captured(1).toInt());
+    }
+    return reports;
+}
 
 class Walk {
   public:
@@ -100,21 +168,45 @@ class Walk {
             return out;
         }
         op_.prepare(ui, module, sandbox.path(""));
+        const TextRecorder recorder(ui->control(1010), out.texts);
         out.before = Fields(module.control("state"));
         const int counted = Fields(module.control("status"))["commands"].toInt();
+        const bool cancel = kind == kCancel;
         if (n > 0)
-            module.control(QString("arm %1 %2").arg(n).arg(kind));
+            module.control(QString("arm %1 %2").arg(n).arg(cancel ? "hold" : kind));
+        if (op_.modal)
+            QTimer::singleShot(0, [&] { out.text = op_.modal(module, sandbox.path(""), cancel); });
         Click(*ui.dialog, op_.button);
+        if (cancel && !op_.modal) {
+            // Cancel while the Nth command is at the module, then let the module answer it.
+            for (int waited = 0; ui->Operations().busy() && waited < kFinishMs; waited += kPollMs) {
+                if (Fields(module.control("status"))["held"] != "none") {
+                    Click(*ui.dialog, kCancelButton);
+                    module.control("release");
+                    break;
+                }
+                QTest::qWait(kPollMs);
+            }
+        }
         for (int waited = 0; ui->Operations().busy() && waited < kFinishMs; waited += kPollMs)
             QTest::qWait(kPollMs);
         if (ui->Operations().busy()) {
             out.text = "the operation did not finish";
+            ui->Operations().RequestStop();
+            for (int waited = 0; ui->Operations().busy() && waited < kFinishMs; waited += kPollMs)
+                QTest::qWait(kPollMs);
             return out;
         }
         const auto status = Fields(module.control("status"));
         out.reached = status["armed"] == "none" && status["commands"].toInt() - counted >= n;
         module.control("disarm");
-        out.text = ui->ControlText(1010);
+        if (!op_.modal)
+            out.text = ui->ControlText(1010);
+        out.questions = ui.questions->questions;
+        out.messages = ui.questions->messageTexts();
+        const QDir samples(sandbox.path(kSampleFolder));
+        for (const QString &name : samples.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            out.samples[name] = ReadAll(samples.filePath(name));
         out.done = out.text.startsWith(op_.doneText);
         out.after = Fields(module.control("state"));
         if (!op_.output.isEmpty()) {
@@ -138,6 +230,10 @@ class Walk {
         };
         if (run.text == "the operation did not finish")
             return run.text;
+        if (op_.continuous)
+            return judgeContinuous(run, clean);
+        if (op_.modal)
+            return judgeSamples(run, clean);
         if (run.done) {
             if (!same(run.after, clean.after))
                 return "reported done, module not as a clean run leaves it";
@@ -169,6 +265,61 @@ class Walk {
     }
 
   private:
+    // Each enrollment of a continuous run on its own: the module holds the pages it held before
+    // and every page reported stored, perhaps those reported unknown, and nothing else changed.
+    QString judgeContinuous(const Outcome &run, const Outcome &clean) const {
+        const EnrollReports reports = ReportedPages(run.texts);
+        const QSet<int> before = PagesOf(run.before.value("occupied"));
+        const QSet<int> found = PagesOf(run.after.value("occupied"));
+        const QSet<int> least = before | reports.stored;
+        if (!found.contains(least) || !(least | reports.maybe).contains(found))
+            return QString("reported stored %1, unknown %2, but pages %3")
+                .arg(Listed(reports.stored), Listed(reports.maybe), run.after.value("occupied"));
+        for (const QString &key : kKept)
+            if (key != "pages" && key != "occupied" && key != "library" &&
+                run.after.value(key) != run.before.value(key))
+                return "the module's " + key + " changed";
+        if (found == PagesOf(clean.after.value("occupied")) &&
+            run.after.value("library") != clean.after.value("library"))
+            return "the pages of a clean run, but not its templates";
+        if (found == before && run.after.value("library") != run.before.value("library"))
+            return "no page stored, but the library changed";
+        return {};
+    }
+    // The samples from the first number to the one the dialog shows next are written whole, as a
+    // clean run writes them, the one it shows too when it asked to change fingers; no other
+    // file; the module keeps what it kept.
+    QString judgeSamples(const Outcome &run, const Outcome &clean) const {
+        const int shown = run.text.toInt();
+        const bool fingerDone = run.questions.contains(kChangeFinger);
+        QStringList expected;
+        // A number is finger * 10 + sample; after a finger's last sample the next finger's first.
+        auto next = [](int number) {
+            return number % 10 + 1 == kSamplesPerFinger ? (number / 10 + 1) * 10 : number + 1;
+        };
+        for (int number = kFirstSample; number < shown || (fingerDone && number == shown);
+             number = next(number))
+            expected << QString::asprintf("%06d.bmp", number);
+        if (QStringList(run.samples.keys()) != expected)
+            return QString("the dialog shows %1 (%2), the folder holds %3")
+                .arg(run.text, run.messages.join('/'), QStringList(run.samples.keys()).join(','));
+        for (const QString &name : expected)
+            if (run.samples[name] != clean.samples.value(name))
+                return name + " is not as a clean run writes it";
+        for (const QString &key : kKept)
+            if (run.after.value(key) != run.before.value(key))
+                return "the module's " + key + " changed";
+        return {};
+    }
+    static QString Listed(const QSet<int> &pages) {
+        QList<int> sorted(pages.begin(), pages.end());
+        std::sort(sorted.begin(), sorted.end());
+        QStringList words;
+        for (int p : sorted)
+            words << QString::number(p);
+        return words.isEmpty() ? "none" : words.join(',');
+    }
+
     Operation op_;
     QString baseline_;
 };
@@ -233,6 +384,8 @@ void FaultWalkTest::walk_data() {
     QTest::newRow("Upload Template Library") << 1;
     QTest::newRow("Download Template Library") << 2;
     QTest::newRow("DownImage") << 3;
+    QTest::newRow("Con Enroll") << 4;
+    QTest::newRow("sample collection") << 5;
 }
 
 void FaultWalkTest::walk() {
@@ -263,16 +416,76 @@ void FaultWalkTest::walk() {
          [picture](DialogUnderTest &ui, VirtualModule &, const QString &) {
              ui.questions->paths = {picture};
          }},
+        // Pages 3 and 4; page 5 is listed, its overwrite question is answered No and the page
+        // question that follows Cancel, which ends the run.
+        {"Con Enroll",
+         2007,
+         {},
+         false,
+         [](DialogUnderTest &ui, VirtualModule &module, const QString &) {
+             module.control("place 4 1");
+             ui.questions->pageAnswers = {3};
+         },
+         {},
+         -1,
+         true},
+        // Two samples of finger 1; the change-finger question answered No ends the run.
+        {"sample collection",
+         2017,
+         {},
+         false,
+         [](DialogUnderTest &ui, VirtualModule &module, const QString &folder) {
+             module.control("place 4 1");
+             QDir().mkpath(folder + "/" + kSampleFolder);
+             ui.questions->yesAnswer = false;
+         },
+         {},
+         -1,
+         false,
+         [](VirtualModule &module, const QString &folder, bool cancel) -> QString {
+             auto *dialog =
+                 qobject_cast<pb::SampleCaptureDialog *>(QApplication::activeModalWidget());
+             if (dialog == nullptr)
+                 return "no sample collection dialog";
+             qobject_cast<QLineEdit *>(dialog->control(1058))
+                 ->setText(QString::number(kSamplesPerFinger));
+             qobject_cast<QLineEdit *>(dialog->control(1061))
+                 ->setText(folder + "/" + kSampleFolder);
+             qobject_cast<QLineEdit *>(dialog->control(1062))
+                 ->setText(QString::asprintf("%06d", kFirstSample));
+             qobject_cast<QPushButton *>(dialog->control(2002))->click();
+             bool cancelled = !cancel;
+             for (int waited = 0; dialog->busy() && waited < kFinishMs; waited += kPollMs) {
+                 if (!cancelled && Fields(module.control("status"))["held"] != "none") {
+                     qobject_cast<QPushButton *>(dialog->control(2003))->click();
+                     module.control("release");
+                     cancelled = true;
+                 }
+                 QTest::qWait(kPollMs);
+             }
+             const QString shown =
+                 dialog->busy() ? "the operation did not finish" : dialog->text(1062);
+             qobject_cast<QPushButton *>(dialog->control(2003))->click();
+             while (dialog->busy())
+                 QTest::qWait(kPollMs);
+             dialog->reject();
+             return shown;
+         }},
     };
     const Operation &op = operations[index];
     Walk walk(op, baseline_);
     const Outcome clean = walk.run(0, {});
-    QVERIFY2(clean.done, qPrintable(clean.text));
+    if (op.modal)
+        QCOMPARE(clean.samples.size(), kSamplesPerFinger);
+    else if (op.continuous)
+        QCOMPARE(ReportedPages(clean.texts).stored, (QSet<int>{3, 4}));
+    else
+        QVERIFY2(clean.done, qPrintable(clean.text));
     int runs = 0;
     QStringList mishandled;
     for (int n = 1;; ++n) {
         bool reached = false;
-        for (const QString &kind : kKinds) {
+        for (const QString &kind : KindsAt(n, op.continuous)) {
             const Outcome run = walk.run(n, kind);
             ++runs;
             reached |= run.reached;
