@@ -145,7 +145,8 @@ EnrollReports ReportedPages(const QStringList &texts) {
 
 class Walk {
   public:
-    Walk(Operation op, QString baseline) : op_(std::move(op)), baseline_(std::move(baseline)) {}
+    Walk(Operation op, QString baseline, bool serial)
+        : op_(std::move(op)), baseline_(std::move(baseline)), serial_(serial) {}
 
     // One run with `kind` armed at command n (0: none).
     Outcome run(int n, const QString &kind) {
@@ -155,14 +156,14 @@ class Walk {
         QDir().mkpath(folder);
         QFile::copy(baseline_, folder + "/module.state");
         VirtualModule module;
-        if (!module.start(folder,
-                          {"--usb", folder + "/usb.sock", "--state", folder + "/module.state"})) {
+        const QStringList link = serial_ ? QStringList{"--serial", folder + "/com"}
+                                         : QStringList{"--usb", folder + "/usb.sock"};
+        if (!module.start(folder, link + QStringList{"--state", folder + "/module.state"})) {
             out.text = module.error();
             return out;
         }
-        qputenv("VANTOR_VIRTUAL_USB", (folder + "/usb.sock").toUtf8());
         DialogUnderTest ui;
-        ui->controlAs<QPushButton>(1)->click();
+        OpenFolderModule(ui, folder, serial_);
         if (ui->box(1036)->count() != 1) {
             out.text = "the module did not open";
             return out;
@@ -322,6 +323,7 @@ class Walk {
 
     Operation op_;
     QString baseline_;
+    bool serial_;
 };
 
 // A state file with templates of fingers 1 and 2 at pages 2 and 5.
@@ -366,7 +368,7 @@ void FaultWalkTest::initTestCase() {
                  [&](DialogUnderTest &ui, VirtualModule &, const QString &) {
                      ui.questions->paths = {library_};
                  }},
-                baseline_);
+                baseline_, false);
     QVERIFY(upload.run(0, {}).done);
     QCOMPARE(ReadAll(library_).size(), 2 * 512);
     picture_ = dir_.path() + "/picture.bmp";
@@ -380,16 +382,25 @@ void FaultWalkTest::initTestCase() {
 
 void FaultWalkTest::walk_data() {
     QTest::addColumn<int>("index");
-    QTest::newRow("Enroll") << 0;
-    QTest::newRow("Upload Template Library") << 1;
-    QTest::newRow("Download Template Library") << 2;
-    QTest::newRow("DownImage") << 3;
-    QTest::newRow("Con Enroll") << 4;
-    QTest::newRow("sample collection") << 5;
+    QTest::addColumn<bool>("serial");
+    const char *names[] = {
+        "Enroll",     "Upload Template Library", "Download Template Library", "DownImage",
+        "Con Enroll", "sample collection"};
+    // PRINTBENCH_WALK_LINKS chooses the links walked (default both). On the serial line the
+    // program opens the link around each operation; its image transfers and captures are slow
+    // there, so the serial table walks the template library operations.
+    const QByteArray links = qEnvironmentVariable("PRINTBENCH_WALK_LINKS", "usb serial").toUtf8();
+    if (links.contains("usb"))
+        for (int index = 0; index < 6; ++index)
+            QTest::newRow(names[index]) << index << false;
+    if (links.contains("serial"))
+        for (int index : {1, 2})
+            QTest::addRow("%s (serial)", names[index]) << index << true;
 }
 
 void FaultWalkTest::walk() {
     QFETCH(int, index);
+    QFETCH(bool, serial);
     const QString library = library_, picture = picture_;
     const Operation operations[] = {
         {"Enroll", 2006, "Success to enroll!", false,
@@ -473,7 +484,7 @@ void FaultWalkTest::walk() {
          }},
     };
     const Operation &op = operations[index];
-    Walk walk(op, baseline_);
+    Walk walk(op, baseline_, serial);
     const Outcome clean = walk.run(0, {});
     if (op.modal)
         QCOMPARE(clean.samples.size(), kSamplesPerFinger);
@@ -494,7 +505,8 @@ void FaultWalkTest::walk() {
                 mishandled << QString("N=%1 %2: %3").arg(n).arg(kind, verdict);
         }
         if (!reached) {
-            qInfo("%s (usb): %d runs over %d commands, %lld mishandled", op.name, runs, n - 1,
+            qInfo("%s (%s): %d runs over %d commands, %lld mishandled", op.name,
+                  serial ? "serial" : "usb", runs, n - 1,
                   static_cast<long long>(mishandled.size()));
             break;
         }
