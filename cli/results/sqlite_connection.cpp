@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace results {
 
@@ -14,6 +16,8 @@ namespace {
 
 // How long a writer waits for another writer of the same file (two fixtures of one station).
 constexpr int kBusyTimeoutMs = 10000;
+// Between two tries of a step that SQLite refused at once as busy (see UseWriteAheadLog).
+constexpr auto kBusyRetryPause = std::chrono::milliseconds(5);
 
 // SQLite's functions; loaded by Open before any connection exists.
 const Sqlite &Lite() {
@@ -82,10 +86,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::Open(const std::string &path
     std::unique_ptr<SqliteConnection> connection(new SqliteConnection(db, path));
     Lite().sqlite3_busy_timeout(db, kBusyTimeoutMs);
     std::string mode;
-    if (!connection->Run(
-            "PRAGMA journal_mode=WAL", {},
-            [&](const SqlRow &row) { mode = row.empty() ? "" : row[0].value_or(""); }, nullptr,
-            error) ||
+    if (!connection->UseWriteAheadLog(mode, error) ||
         !connection->Run("PRAGMA synchronous=FULL", {}, error) ||
         !connection->Run("PRAGMA foreign_keys=ON", {}, error))
         return nullptr;
@@ -97,11 +98,34 @@ std::unique_ptr<SqliteConnection> SqliteConnection::Open(const std::string &path
     return connection;
 }
 
+bool SqliteConnection::UseWriteAheadLog(std::string &mode, std::string &error) {
+    // A new file starts with a rollback journal. Its switch to the log reads the file's first
+    // page and then takes the exclusive lock; when another station's connection holds a read
+    // lock at that moment (it is switching the same new file), SQLite answers busy at once
+    // rather than wait, since two waiting readers would wait for each other for ever. The
+    // switch is tried again until the busy timeout has passed; once one connection has made
+    // the switch, the others find the log in place and need no lock.
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        if (Run(
+                "PRAGMA journal_mode=WAL", {},
+                [&](const SqlRow &row) { mode = row.empty() ? "" : row[0].value_or(""); }, nullptr,
+                error))
+            return true;
+        if ((lastResult_ & kPrimaryResultMask) != SQLITE_BUSY ||
+            std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(kBusyRetryPause);
+    }
+}
+
 bool SqliteConnection::Run(const std::string &sql, const std::vector<SqlValue> &parameters,
                            const SqlRowFunction &onRow, long long *changes, std::string &error) {
     sqlite3_stmt *statement = nullptr;
     const std::string text = SqlitePlaceholders(sql);
-    if (Lite().sqlite3_prepare_v2(db_, text.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    lastResult_ = Lite().sqlite3_prepare_v2(db_, text.c_str(), -1, &statement, nullptr);
+    if (lastResult_ != SQLITE_OK) {
         error = Describe(db_, path_);
         return false;
     }
@@ -113,6 +137,7 @@ bool SqliteConnection::Run(const std::string &sql, const std::vector<SqlValue> &
                                                      SQLITE_TRANSIENT)
                           : Lite().sqlite3_bind_null(statement, index);
         if (r != SQLITE_OK) {
+            lastResult_ = r;
             error = Describe(db_, path_);
             Lite().sqlite3_finalize(statement);
             return false;
@@ -135,6 +160,7 @@ bool SqliteConnection::Run(const std::string &sql, const std::vector<SqlValue> &
         }
         onRow(row);
     }
+    lastResult_ = r;
     const bool ok = r == SQLITE_DONE;
     if (!ok)
         error = Describe(db_, path_);

@@ -28,8 +28,15 @@ class SqliteConnection final : public SqlConnection {
 
   private:
     explicit SqliteConnection(sqlite3 *db, std::string path) : db_(db), path_(std::move(path)) {}
+    // Puts the file in write-ahead log mode (mode: the mode SQLite reports after the switch).
+    bool UseWriteAheadLog(std::string &mode, std::string &error);
+
+    // SQLite's extended result codes keep the primary code in their low byte.
+    static constexpr int kPrimaryResultMask = 0xff;
+
     sqlite3 *db_;
     std::string path_;
+    int lastResult_ = 0; // SQLite's code of the last prepare, bind or step
 };
 
 // "$3" placeholders as SQLite's numbered "?3"; the rest of the text unchanged.

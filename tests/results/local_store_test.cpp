@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -142,27 +143,38 @@ TEST_F(LocalStore, AnOldFileIsMigratedAndANewerOneRefused) {
     EXPECT_NE(error.find("schema version 3"), std::string::npos) << error;
 }
 
-// Two fixtures of one station finish runs at the same moments: each writer waits for the
-// other's transaction instead of failing, and every run of both is there once.
+// Two fixtures of one station finish runs at the same moments, starting on a file that does
+// not exist yet: each writer waits for the other's transaction (and for the other's switch of
+// the new file to its write-ahead log) instead of failing, and every run of both is there once.
 TEST_F(LocalStore, TwoWritersOfOneFileLoseNothing) {
     constexpr int kWriters = 2, kRunsEach = 40;
+    int gate[2]; // the writers start together when the parent closes its end
+    ASSERT_EQ(pipe(gate), 0);
     std::vector<pid_t> children;
     for (int w = 0; w < kWriters; ++w) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(gate[1]);
+            char unused;
+            if (read(gate[0], &unused, 1) != 0)
+                _exit(2);
             for (int n = 0; n < kRunsEach; ++n) {
                 results::WriteOutcome outcome;
                 std::string error;
                 if (!results::WriteRun(target_,
                                        Run("w" + std::to_string(w) + "-" + std::to_string(n)),
-                                       outcome, error))
+                                       outcome, error)) {
+                    std::fprintf(stderr, "writer %d, run %d: %s\n", w, n, error.c_str());
                     _exit(1);
+                }
             }
             _exit(0);
         }
         children.push_back(child);
     }
+    close(gate[0]);
+    close(gate[1]);
     for (pid_t child : children) {
         int status = 0;
         waitpid(child, &status, 0);
