@@ -1,6 +1,7 @@
 #include "evaluation/report_files.h"
 
 #include "evaluation/json_writer.h"
+#include "texts/markup_text.h"
 
 #include <ctime>
 
@@ -12,20 +13,6 @@ constexpr size_t kWorstFingersShown = 10;
 
 const char *KindName(PairKind kind) {
     return kind == PairKind::Genuine ? "genuine" : "impostor";
-}
-
-std::string HtmlText(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 std::string Percent(double fraction, int decimals = 3) {
@@ -333,17 +320,17 @@ std::string ReportHtml(const SampleFolder &folder, const EvaluationResult &resul
                        "img{width:480px}\n</style></head><body>\n"
                        "<h1>Matching evaluation</h1>\n<table>\n";
     for (const auto &[name, value] : rows)
-        html += "<tr><td>" + HtmlText(name) + "</td><td>" + HtmlText(value) + "</td></tr>\n";
+        html += "<tr><td>" + MarkupText(name) + "</td><td>" + MarkupText(value) + "</td></tr>\n";
     html += "</table>\n<div>\n";
     for (const PlotFile &plot : plots)
-        html += "<figure><img src=\"" + HtmlText(plot.fileName) + "\" alt=\"" +
-                HtmlText(plot.caption) + "\"><figcaption>" + HtmlText(plot.caption) +
+        html += "<figure><img src=\"" + MarkupText(plot.fileName) + "\" alt=\"" +
+                MarkupText(plot.caption) + "\"><figcaption>" + MarkupText(plot.caption) +
                 "</figcaption></figure>\n";
     html += "</div>\n<div style=\"clear:both\">\n";
     if (!figures.warnings.empty()) {
         html += "<h2>Warnings</h2>\n<ul>\n";
         for (const std::string &w : figures.warnings)
-            html += "<li>" + HtmlText(w) + "</li>\n";
+            html += "<li>" + MarkupText(w) + "</li>\n";
         html += "</ul>\n";
     }
     if (!figures.fingers.empty()) {
@@ -351,7 +338,7 @@ std::string ReportHtml(const SampleFolder &folder, const EvaluationResult &resul
                 "<td>Mean score</td><td>Lowest</td><td>FNMR at the pass threshold</td></tr>\n";
         for (size_t i = 0; i < figures.fingers.size() && i < kWorstFingersShown; ++i) {
             const FingerFigure &f = figures.fingers[i];
-            html += "<tr><td>" + HtmlText(FingerName(f.finger)) + "</td><td>" +
+            html += "<tr><td>" + MarkupText(FingerName(f.finger)) + "</td><td>" +
                     std::to_string(f.genuine) + "</td><td>" + FixedNumber(f.meanScore, 1) +
                     "</td><td>" + std::to_string(f.lowestScore) + "</td><td>" +
                     RateRow(f.fnmrAtPass) + "</td></tr>\n";
@@ -366,7 +353,7 @@ std::string ReportHtml(const SampleFolder &folder, const EvaluationResult &resul
         if (!anyFailed)
             html += "<h2>Samples without a template</h2>\n<ul>\n";
         anyFailed = true;
-        html += "<li>" + HtmlText(folder.samples[i].name + ": " + reason) + "</li>\n";
+        html += "<li>" + MarkupText(folder.samples[i].name + ": " + reason) + "</li>\n";
     }
     if (anyFailed)
         html += "</ul>\n";

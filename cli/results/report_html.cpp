@@ -2,6 +2,7 @@
 
 #include "number_text.h"
 #include "svg_chart.h"
+#include "texts/markup_text.h"
 
 namespace results {
 
@@ -26,9 +27,9 @@ std::string YieldTable(const char *heading, const std::vector<YieldRow> &rows) {
     std::string out = std::string("<table><thead><tr><th>") + heading +
                       "</th><th>runs</th><th>passed</th><th>yield</th></tr></thead><tbody>\n";
     for (const YieldRow &row : rows)
-        out += "<tr><td>" + XmlEscape(row.key) + "</td><td>" + std::to_string(row.runs) +
-               "</td><td>" + std::to_string(row.passed) + "</td><td>" + Percent(row.Percent()) +
-               "</td></tr>\n";
+        out += "<tr><td>" + benchcore::MarkupText(row.key) + "</td><td>" +
+               std::to_string(row.runs) + "</td><td>" + std::to_string(row.passed) + "</td><td>" +
+               Percent(row.Percent()) + "</td></tr>\n";
     return out + "</tbody></table>\n";
 }
 
@@ -54,10 +55,10 @@ constexpr const char *kStyle =
 std::string ReportHtml(const LineReport &r, const std::string &title) {
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                       "<title>" +
-                      XmlEscape(title) + "</title><style>" + kStyle +
-                      "</style></head>\n<body>\n<h1>" + XmlEscape(title) + "</h1>\n";
-    out += "<p>" + std::to_string(r.runs) + " runs from " + XmlEscape(r.firstAt) + " to " +
-           XmlEscape(r.lastAt) + ": " + std::to_string(r.passed) + " PASS, " +
+                      benchcore::MarkupText(title) + "</title><style>" + kStyle +
+                      "</style></head>\n<body>\n<h1>" + benchcore::MarkupText(title) + "</h1>\n";
+    out += "<p>" + std::to_string(r.runs) + " runs from " + benchcore::MarkupText(r.firstAt) +
+           " to " + benchcore::MarkupText(r.lastAt) + ": " + std::to_string(r.passed) + " PASS, " +
            std::to_string(r.failed) + " FAIL, " + std::to_string(r.stopped) + " stopped.</p>\n";
     out += "<div class=\"figures\"><div><div class=\"figure\" id=\"yield\">" +
            Percent(r.YieldPercent()) +
@@ -85,19 +86,20 @@ std::string ReportHtml(const LineReport &r, const std::string &title) {
            "<table><thead><tr><th>step</th><th>failures</th><th>share</th><th>cumulative</th>"
            "</tr></thead><tbody>\n";
     for (const ParetoRow &row : r.pareto)
-        out += "<tr><td>" + XmlEscape(row.step) + "</td><td>" + std::to_string(row.failures) +
-               "</td><td>" + Percent(row.percent) + "</td><td>" + Percent(row.cumulativePercent) +
-               "</td></tr>\n";
+        out += "<tr><td>" + benchcore::MarkupText(row.step) + "</td><td>" +
+               std::to_string(row.failures) + "</td><td>" + Percent(row.percent) + "</td><td>" +
+               Percent(row.cumulativePercent) + "</td></tr>\n";
     out += "</tbody></table></section>\n<section id=\"retest-list\"><h2>Modules tested again"
            "</h2>\n<table><thead><tr><th>module</th><th>runs</th><th>first</th><th>last</th>"
            "<th>first run</th><th>last run</th></tr></thead><tbody>\n";
     if (r.retests.empty())
         out += "<tr><td colspan=\"6\">none</td></tr>\n";
     for (const RetestRow &row : r.retests)
-        out += "<tr><td>" + XmlEscape(row.moduleId) + "</td><td>" + std::to_string(row.runs) +
-               "</td><td>" + XmlEscape(row.firstVerdict) + "</td><td>" +
-               XmlEscape(row.lastVerdict) + "</td><td>" + XmlEscape(row.firstAt) + "</td><td>" +
-               XmlEscape(row.lastAt) + "</td></tr>\n";
+        out += "<tr><td>" + benchcore::MarkupText(row.moduleId) + "</td><td>" +
+               std::to_string(row.runs) + "</td><td>" + benchcore::MarkupText(row.firstVerdict) +
+               "</td><td>" + benchcore::MarkupText(row.lastVerdict) + "</td><td>" +
+               benchcore::MarkupText(row.firstAt) + "</td><td>" +
+               benchcore::MarkupText(row.lastAt) + "</td></tr>\n";
     return out + "</tbody></table></section>\n</body></html>\n";
 }
 

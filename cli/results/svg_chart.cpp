@@ -1,6 +1,7 @@
 #include "svg_chart.h"
 
 #include "number_text.h"
+#include "texts/markup_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,9 +49,9 @@ double RoundMaximum(double value) {
 
 std::string Open(const std::string &caption) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + N(kWidth) + " " +
-           N(kHeight) + "\" role=\"img\" aria-label=\"" + XmlEscape(caption) +
-           "\" font-family=\"sans-serif\" font-size=\"12\">\n<title>" + XmlEscape(caption) +
-           "</title>\n";
+           N(kHeight) + "\" role=\"img\" aria-label=\"" + benchcore::MarkupText(caption) +
+           "\" font-family=\"sans-serif\" font-size=\"12\">\n<title>" +
+           benchcore::MarkupText(caption) + "</title>\n";
 }
 
 std::string Grid(double maximum, const std::string &unit, double x, const char *anchor) {
@@ -64,7 +65,7 @@ std::string Grid(double maximum, const std::string &unit, double x, const char *
         const double shown = std::round(value * 10) / 10;
         out += "<text x=\"" + N(x) + "\" y=\"" + N(y + 4) + "\" text-anchor=\"" + anchor + "\">" +
                (shown == std::round(shown) ? FixedNumber(shown, 0) : FixedNumber(shown, 1)) +
-               XmlEscape(unit) + "</text>\n";
+               benchcore::MarkupText(unit) + "</text>\n";
     }
     return out;
 }
@@ -79,14 +80,14 @@ std::string Bars(const std::vector<Bar> &bars, double maximum) {
         const double y = YFor(bars[i].value, maximum);
         out += "<rect x=\"" + N(x) + "\" y=\"" + N(y) + "\" width=\"" + N(width) + "\" height=\"" +
                N(kTop + PlotHeight() - y) + "\" fill=\"" + kBarColour + "\"><title>" +
-               XmlEscape(bars[i].label + ": " + bars[i].note) + "</title></rect>\n";
+               benchcore::MarkupText(bars[i].label + ": " + bars[i].note) + "</title></rect>\n";
         out += "<text x=\"" + N(centre) + "\" y=\"" + N(y - 4) +
-               "\" text-anchor=\"middle\" font-size=\"11\">" + XmlEscape(bars[i].note) +
+               "\" text-anchor=\"middle\" font-size=\"11\">" + benchcore::MarkupText(bars[i].note) +
                "</text>\n";
         const double labelY = kTop + PlotHeight() + 14;
         out += "<text x=\"" + N(centre) + "\" y=\"" + N(labelY) +
                "\" text-anchor=\"end\" transform=\"rotate(" + N(kLabelRotation) + " " + N(centre) +
-               " " + N(labelY) + ")\">" + XmlEscape(bars[i].label) + "</text>\n";
+               " " + N(labelY) + ")\">" + benchcore::MarkupText(bars[i].label) + "</text>\n";
     }
     out += "<line x1=\"" + N(kLeft) + "\" y1=\"" + N(kTop + PlotHeight()) + "\" x2=\"" +
            N(kWidth - kRight) + "\" y2=\"" + N(kTop + PlotHeight()) + "\" stroke=\"#000\"/>\n";
@@ -94,22 +95,6 @@ std::string Bars(const std::vector<Bar> &bars, double maximum) {
 }
 
 } // namespace
-
-std::string XmlEscape(const std::string &text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string BarChartSvg(const std::vector<Bar> &bars, double maximum, const std::string &unit,
                         const std::string &caption) {

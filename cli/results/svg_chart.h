@@ -21,7 +21,4 @@ std::string BarChartSvg(const std::vector<Bar> &bars, double maximum, const std:
 std::string ParetoChartSvg(const std::vector<Bar> &counts, const std::vector<double> &cumulative,
                            const std::string &caption);
 
-// Text for XML and HTML: & < > " ' escaped.
-std::string XmlEscape(const std::string &text);
-
 } // namespace results
