@@ -58,15 +58,6 @@ bool MakeUniqueFolder(const fs::path &parent, const std::string &prefix, std::st
     return false;
 }
 
-bool SyncPath(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Removes the hidden folders that a killed run left beside path.
 void RemoveLeftovers(const fs::path &path) {
     std::error_code ec;
@@ -131,7 +122,7 @@ bool ReportFolder::Add(const std::string &fileName, const std::string &text, std
 }
 
 bool ReportFolder::Commit(std::string &error) {
-    if (!SyncPath(staging_)) {
+    if (!SyncFolder(staging_)) {
         error = "cannot write the report folder '" + path_ + "': " + Reason();
         return false;
     }
@@ -157,7 +148,7 @@ bool ReportFolder::Commit(std::string &error) {
         staging_ = aside;
     }
     // Only the parent's sync makes the new report's place survive a power cut.
-    const bool placed = SyncPath(Parent(path_).string());
+    const bool placed = SyncFolder(Parent(path_).string());
     const std::string reason = placed ? "" : Reason();
     // What is at the staging name now is the old report, if any.
     if (replacing)

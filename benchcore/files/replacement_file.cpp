@@ -117,17 +117,18 @@ void ReplacementFile::discard() {
     ok_ = false;
 }
 
-bool SyncFolderOf(const std::string &path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
+bool SyncFolder(const std::string &folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+bool SyncFolderOf(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return SyncFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
 }
 
 bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data, std::string &error) {

@@ -41,6 +41,9 @@ class ReplacementFile {
     bool ok_ = false;
 };
 
+// Syncs the folder itself (its entries: new names, renames and removals in it).
+bool SyncFolder(const std::string &folder);
+
 // Syncs the folder that holds path. A rename into the folder (or a new name in it) survives a
 // power cut only once the folder is synced: a writer that renames by other means (QSaveFile)
 // calls this after its commit.
