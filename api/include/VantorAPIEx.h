@@ -218,8 +218,7 @@ PS_API int PSReadInfo(DeviceHandle h, unsigned int addr, int page, unsigned char
  * that of the link kind most recently opened. -6 when the file cannot be created. */
 PS_API int PSImgData2BMP(const unsigned char *image, const char *path);
 /* Reads the pixels of a BMP file (at least 74,806 bytes) into image for download on h's link. */
-PS_API int PSGetImgDataFromBMP(DeviceHandle h, const char *path, unsigned char *image,
-                               int *length);
+PS_API int PSGetImgDataFromBMP(DeviceHandle h, const char *path, unsigned char *image, int *length);
 /* Builds the 74,806-byte BMP of a full image in bmp; with image or bmp NULL stores the buffer
  * size to provide (75,258) in *length. */
 PS_API int PSFingerData2BMPData(const unsigned char *image, unsigned char *bmp, int *length);
@@ -236,8 +235,7 @@ PS_API const char *PSErr2Str(int code);
 /* ---- Firmware --------------------------------------------------------------------------- */
 
 /* Burns a code image (bytes swapped in pairs in place) into the module; mode is passed on. */
-PS_API int PSBurnCode(DeviceHandle h, unsigned int addr, int mode, unsigned char *code,
-                      int length);
+PS_API int PSBurnCode(DeviceHandle h, unsigned int addr, int mode, unsigned char *code, int length);
 /* Starts the online update: PSBurnCode with mode 1. */
 PS_API int PSUpdatOnline(DeviceHandle h, unsigned int addr, unsigned char *code, int length);
 /* Sends the user-defined instruction with its two parameter bytes. */
