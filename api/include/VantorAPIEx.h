@@ -6,6 +6,11 @@
  * failures, 1 to 31 and 240 to 246 the module's confirmation codes. PSErr2Str turns any code
  * into a text. Calls on one handle must not overlap; the library takes no locks.
  *
+ * Each function's comment ends in three parts: "Returns:" the codes that come back, "NULL:"
+ * which pointers may be NULL, and "On failure:" what is written when the result is not 0.
+ * Additions after the functions keep that form; docs/library.md is built from these comments
+ * (scripts/library-docs).
+ *
  * Images are 256 x 288 grey pixels, top row first. A USB or UDisk upload delivers one byte per
  * pixel (73,728 bytes); a serial upload two 4-bit pixels per byte (36,864 bytes).
  */
@@ -99,17 +104,32 @@ typedef void *DeviceHandle;
 
 /* ---- Devices ---------------------------------------------------------------------------- */
 
-/* Opens a module: deviceType 0 USB, 1 serial, 2 UDisk; portNumber the COM number 1..16 and
- * portParameter the baud rate / 9600 (serial only); packetSizeCode 0..3 = 32/64/128/256 bytes
- * per data packet (others 128); deviceIndex the 0-based USB/UDisk module. 0 and *handle set on
- * success, non-zero otherwise. */
+/* Opens a module: deviceType PS_DEVICE_USB, PS_DEVICE_SERIAL or PS_DEVICE_UDISK; for serial
+ * portNumber is the COM number 1..16 (/dev/ttyUSB<n-1>, or the path in $VANTOR_COM<n>) and
+ * portParameter the baud rate / 9600 (1, 2, 4, 6, 12, 24 or 48); packetSizeCode 0..3 =
+ * 32/64/128/256 bytes per data packet (others 128); deviceIndex the 0-based USB/UDisk module
+ * (real modules first, then virtual ones). The call also sets the image layout PSImgData2BMP
+ * assumes to that of deviceType, whatever the outcome.
+ * Returns: 0; -4 handle NULL; -9 no memory; -1 anything else (an unknown deviceType, a port or
+ *   rate out of range, no such module, a port that cannot be opened).
+ * NULL: handle must not be NULL.
+ * On failure: *handle is not written. */
 PS_API int PSOpenDeviceEx(DeviceHandle *handle, int deviceType, int portNumber, int portParameter,
                           int packetSizeCode, int deviceIndex);
-/* Closes every channel of the link and frees the handle. */
+/* Closes every channel of the link and frees the handle, which must not be used again.
+ * Returns: 0; -1 handle NULL.
+ * NULL: handle may be NULL (-1, nothing done).
+ * On failure: nothing is written. */
 PS_API int PSCloseDeviceEx(DeviceHandle handle);
-/* Stores the number of USB modules present in *count. */
+/* Stores the number of USB modules present (real and virtual) in *count.
+ * Returns: 0; -4 count NULL.
+ * NULL: count must not be NULL.
+ * On failure: nothing is written. */
 PS_API int PSGetUSBDevNum(int *count);
-/* Stores the number of UDisk modules present in *count. */
+/* Stores the number of UDisk modules present (real and virtual) in *count.
+ * Returns: 0; -4 count NULL.
+ * NULL: count must not be NULL.
+ * On failure: nothing is written. */
 PS_API int PSGetUDiskNum(int *count);
 /* Extension: where a USB or UDisk module is attached, so that a station can choose the
  * module in a fixture by its port instead of by a number that an empty fixture shifts. The
@@ -119,126 +139,313 @@ PS_API int PSGetUDiskNum(int *count);
  * PSOpenDeviceEx counts them, without opening it; with a handle: the module that handle has
  * open (deviceType and deviceIndex are not used), to confirm after the open that no module
  * plugged in meanwhile moved the index. Writes a NUL-terminated text of at most size bytes.
- * 0 on success; -4 for no such module, a serial handle, or a buffer too small; -1 when the
- * port is not known. */
+ * Returns: 0; -4 path NULL, size < 1, no such module, a serial handle, or a buffer too small;
+ *   -1 when the port is not known.
+ * NULL: handle may be NULL (see above); path must not be NULL.
+ * On failure: path holds the empty text when path is not NULL and size >= 1. */
 PS_API int PSGetPortPath(DeviceHandle handle, int deviceType, int deviceIndex, char *path,
                          int size);
 
 /* ---- Single-packet commands ------------------------------------------------------------- */
+/* Each of these runs one command exchange: "exchange results" below means 0 success; -1 the
+ * command could not be sent, or h is NULL; -2 no valid answer within the time limit (8 s
+ * unless said otherwise); -3 a packet came that is no answer; else the module's confirmation
+ * code (PS_PACKET_ERROR .. PS_LIBRARY_FULL), passed through. */
 
-/* Captures an image into the module's image buffer; 2 = no finger on the sensor. */
+/* Captures an image into the module's image buffer (time limit 160 s).
+ * Returns: the exchange results; PS_NO_FINGER when no finger is on the sensor.
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSGetImage(DeviceHandle h, unsigned int addr);
-/* Captures an image for enrollment; results as PSGetImage. */
+/* Captures an image for enrollment; as PSGetImage.
+ * Returns: the exchange results; PS_NO_FINGER when no finger is on the sensor.
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSGetImage_Enroll(DeviceHandle h, unsigned int addr);
-/* Extracts the features of the image buffer into character buffer bufferId. */
+/* Extracts the features of the image buffer into character buffer bufferId (sent as one byte,
+ * not checked here: the module answers a wrong one).
+ * Returns: the exchange results (PS_IMAGE_TOO_DISORDERED, PS_TOO_FEW_FEATURES, ...).
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSGenChar(DeviceHandle h, unsigned int addr, int bufferId);
-/* Compares character buffers 1 and 2; *score (may be NULL) gets the match score. */
+/* Compares character buffers 1 and 2; *score gets the match score.
+ * Returns: the exchange results; PS_NO_MATCH when the templates do not match.
+ * NULL: score may be NULL (the score is then not stored).
+ * On failure: *score may have been written; it counts only when 0 comes back. */
 PS_API int PSMatch(DeviceHandle h, unsigned int addr, int *score);
 /* Searches the library from startPage over pageCount pages for buffer bufferId (1..3);
- * *pageId and *score get the best page and its score. */
+ * *pageId and *score get the best page and its score.
+ * Returns: the exchange results; PS_NOT_FOUND when no template matches; -4 bufferId out of
+ *   range, startPage or pageCount negative, or pageId or score NULL (nothing sent).
+ * NULL: pageId and score must not be NULL.
+ * On failure: *pageId and *score may have been written; they count only when 0 comes back. */
 PS_API int PSSearch(DeviceHandle h, unsigned int addr, int bufferId, int startPage, int pageCount,
                     int *pageId, int *score);
-/* As PSSearch, with the module's high-speed search. */
+/* As PSSearch, with the module's high-speed search.
+ * Returns: as PSSearch.
+ * NULL: pageId and score must not be NULL.
+ * On failure: as PSSearch. */
 PS_API int PSHighSpeedSearch(DeviceHandle h, unsigned int addr, int bufferId, int startPage,
                              int pageCount, int *pageId, int *score);
-/* Merges the character buffers into one template (left in buffer 1). */
+/* Merges the character buffers into one template (left in buffer 1).
+ * Returns: the exchange results; PS_MERGE_FAILED when the buffers are not of one finger.
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSRegModule(DeviceHandle h, unsigned int addr);
-/* Stores character buffer bufferId (1..3) at library page pageId (0..65535). */
+/* Stores character buffer bufferId (1..3) at library page pageId (0..65535).
+ * Returns: the exchange results; -4 bufferId or pageId out of range (nothing sent).
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSStoreChar(DeviceHandle h, unsigned int addr, int bufferId, int pageId);
-/* Loads library page pageId (0..65535) into character buffer bufferId (1..3). */
+/* Loads library page pageId (0..65535) into character buffer bufferId (1..3).
+ * Returns: the exchange results; -4 bufferId or pageId out of range (nothing sent).
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSLoadChar(DeviceHandle h, unsigned int addr, int bufferId, int pageId);
-/* Deletes count (>= 1) templates from startPage (0..65535) on. */
+/* Deletes count (>= 1) templates from startPage (0..65535) on.
+ * Returns: the exchange results; -4 startPage out of range or count < 1 (nothing sent).
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSDelChar(DeviceHandle h, unsigned int addr, int startPage, int count);
-/* Deletes every template of the library. */
+/* Deletes every template of the library.
+ * Returns: the exchange results; PS_EMPTY_FAILED when the module could not.
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSEmpty(DeviceHandle h, unsigned int addr);
-/* Writes value into module register reg (4 baud multiple, 5 security level, 6 packet-size code). */
+/* Writes value into module register reg (4 baud multiple, 5 security level, 6 packet-size
+ * code); reg and value are sent as one byte each.
+ * Returns: the exchange results; PS_INVALID_REGISTER, PS_REGISTER_VALUE_ERROR.
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSWriteReg(DeviceHandle h, unsigned int addr, int reg, int value);
-/* Sets the module's baud rate to baudMultiple x 9600 (register 4). */
+/* Sets the module's baud rate to baudMultiple x 9600 (register 4). The handle keeps its rate:
+ * reopen the port at the new one.
+ * Returns: as PSWriteReg.
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSSetBaud(DeviceHandle h, unsigned int addr, int baudMultiple);
-/* Sets the module's security level 1..5 (register 5). */
+/* Sets the module's security level 1..5 (register 5; the module judges the value).
+ * Returns: as PSWriteReg.
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSSetSecurLevel(DeviceHandle h, unsigned int addr, int level);
-/* Sets the module's packet-size code 0..3 (register 6); on success the handle uses that size. */
+/* Sets the module's packet-size code 0..3 (register 6); on success the handle uses that size.
+ * Returns: as PSWriteReg.
+ * NULL: h NULL gives -1.
+ * On failure: the handle keeps its packet size. */
 PS_API int PSSetPacketSize(DeviceHandle h, unsigned int addr, int packetSizeCode);
-/* Reads the module's 16-byte parameter table into table16 (written only on success). */
+/* Reads the module's 16-byte parameter table into table16.
+ * Returns: the exchange results; -2 table16 NULL (nothing sent) or an answer too short to
+ *   hold the table.
+ * NULL: table16 must not be NULL.
+ * On failure: table16 is not written. */
 PS_API int PSReadParTable(DeviceHandle h, unsigned int addr, unsigned char *table16);
-/* Runs the module's own enrollment; *pageId gets the page it stored. */
+/* Runs the module's own enrollment; *pageId gets the page it stored.
+ * Returns: the exchange results; -4 pageId NULL (nothing sent).
+ * NULL: pageId must not be NULL.
+ * On failure: *pageId may have been written; it counts only when 0 comes back. */
 PS_API int PSEnroll(DeviceHandle h, unsigned int addr, int *pageId);
-/* Runs the module's own identification; *pageId gets the page found. */
+/* Runs the module's own identification; *pageId gets the page found.
+ * Returns: the exchange results; PS_NOT_FOUND; -4 pageId NULL (nothing sent).
+ * NULL: pageId must not be NULL.
+ * On failure: *pageId may have been written; it counts only when 0 comes back. */
 PS_API int PSIdentify(DeviceHandle h, unsigned int addr, int *pageId);
-/* Sets the module password to the 4 bytes password4, sent in array order. */
+/* Sets the module password to the 4 bytes password4, sent in array order.
+ * Returns: the exchange results; -4 password4 NULL (nothing sent).
+ * NULL: password4 must not be NULL.
+ * On failure: nothing is written. */
 PS_API int PSSetPwd(DeviceHandle h, unsigned int addr, const unsigned char *password4);
-/* Checks the module password (4 bytes in array order); 0 when it matches. */
+/* Checks the module password (4 bytes in array order; time limit 1 s).
+ * Returns: the exchange results (0 when it matches); PS_WRONG_PASSWORD; -4 password4 NULL
+ *   (nothing sent).
+ * NULL: password4 must not be NULL.
+ * On failure: nothing is written. */
 PS_API int PSVfyPwd(DeviceHandle h, unsigned int addr, const unsigned char *password4);
-/* Reads a 4-byte random number into random4 (written only on success). */
+/* Reads a 4-byte random number into random4.
+ * Returns: the exchange results; -1 random4 NULL (nothing sent); -2 an answer too short to
+ *   hold the number.
+ * NULL: random4 must not be NULL.
+ * On failure: random4 is not written. */
 PS_API int PSGetRandomData(DeviceHandle h, unsigned int addr, unsigned char *random4);
-/* Gives the module the new address newAddress4 (array order); addr is still the old one. */
+/* Gives the module the new address newAddress4 (array order); addr is still the old one.
+ * Returns: the exchange results; -4 newAddress4 NULL (nothing sent).
+ * NULL: newAddress4 must not be NULL.
+ * On failure: nothing is written. */
 PS_API int PSSetChipAddr(DeviceHandle h, unsigned int addr, const unsigned char *newAddress4);
-/* Sends the port-control command with one value byte. */
+/* Sends the port-control command with one value byte.
+ * Returns: the exchange results; PS_PORT_FAILED.
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSPortControl(DeviceHandle h, unsigned int addr, int value);
-/* Asks the module to make a binary image of the image buffer (value selects the kind). */
+/* Asks the module to make a binary image of the image buffer (value selects the kind).
+ * Returns: the exchange results.
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSGenBinImage(DeviceHandle h, unsigned int addr, int value);
-/* Stores the number of templates in the library in *count. */
+/* Stores the number of templates in the library in *count.
+ * Returns: the exchange results; -4 count NULL (nothing sent).
+ * NULL: count must not be NULL.
+ * On failure: *count may have been written; it counts only when 0 comes back. */
 PS_API int PSTemplateNum(DeviceHandle h, unsigned int addr, int *count);
-/* Reads index page `page` into table32: bit j of byte i set = page page*256 + i*8 + j is used. */
+/* Reads index page `page` into table32: bit j of byte i set = page page*256 + i*8 + j is used.
+ * Returns: the exchange results; -4 table32 NULL (nothing sent); -2 an answer too short to
+ *   hold the 32 bytes.
+ * NULL: table32 must not be NULL.
+ * On failure: table32 is not written. */
 PS_API int PSReadIndexTable(DeviceHandle h, unsigned int addr, int page, unsigned char *table32);
-/* Stores the template length used by USB/UDisk template transfers (512 at load) in *length. */
+/* Stores the template length used by USB/UDisk template transfers (512 at load) in *length.
+ * The length is one for the whole process, not per handle.
+ * Returns: 0; -4 length NULL.
+ * NULL: length must not be NULL.
+ * On failure: nothing is written. */
 PS_API int PSGetCharLen(int *length);
-/* Sets the template length used by USB/UDisk template transfers (512 or 1024). */
+/* Sets the template length used by USB/UDisk template transfers (1..2048; modules use 512
+ * or 1024) for the whole process.
+ * Returns: 0; -4 length out of range.
+ * NULL: no pointer.
+ * On failure: the length stays as it was. */
 PS_API int PSSetCharLen(int length);
 
 /* ---- Transfers -------------------------------------------------------------------------- */
-/* An upload that stops before the whole object has come (a serial stream that stops, a USB or
- * UDisk read that brings fewer bytes than the template, image or page) returns -2; the caller's
- * buffer then holds a partial object. A download the module refuses returns non-zero. */
+/* A transfer starts with a command; on a serial link its answer and then a stream of data
+ * packets follow, on USB/UDisk one or more raw blocks. "Transfer results" below means: 0
+ * success; -1 the command or a data packet could not be sent, or h is NULL; on serial -2 no
+ * valid answer to the command and -3 a packet that is no answer, else the module's refusal
+ * code; on USB/UDisk -4 the control step before the data failed. An upload that stops before
+ * the whole object has come (a serial stream that stops, a USB or UDisk read that brings
+ * fewer bytes than the template, image or page) returns -2; the caller's buffer then holds a
+ * partial object. */
 
-/* Uploads character buffer bufferId (1..3) into data (room for 2048 bytes); *length = bytes. */
+/* Uploads character buffer bufferId (1..3) into data (room for 2048 bytes); *length = bytes.
+ * On USB/UDisk the template length (PSGetCharLen) is read.
+ * Returns: the transfer results; -4 bufferId out of range or data or length NULL (nothing
+ *   sent); on serial -3 when the module answers an error inside the stream, -2 when the stream
+ *   carries no bytes.
+ * NULL: data and length must not be NULL.
+ * On failure: data may hold a partial template; *length may have been written (on USB/UDisk
+ *   with the template length before the data came). */
 PS_API int PSUpChar(DeviceHandle h, unsigned int addr, int bufferId, unsigned char *data,
                     int *length);
-/* Downloads length (>= 1, at most 2048) template bytes into character buffer bufferId. */
+/* Downloads length (>= 1) template bytes into character buffer bufferId (1..3). On USB/UDisk
+ * one block of the template length goes out: a shorter template is padded with zeros, a
+ * longer one cut; on serial all length bytes are streamed.
+ * Returns: the transfer results; -4 bufferId out of range, data NULL or length < 1 (nothing
+ *   sent); PS_CANNOT_RECEIVE_DATA when a USB/UDisk module refused the block.
+ * NULL: data must not be NULL.
+ * On failure: nothing is written. */
 PS_API int PSDownChar(DeviceHandle h, unsigned int addr, int bufferId, const unsigned char *data,
                       int length);
-/* Uploads character buffer bufferId into the file at path (raw bytes). */
+/* Uploads character buffer bufferId into the file at path (raw bytes), replacing it whole.
+ * Returns: as PSUpChar; -4 bufferId out of range or path NULL (nothing sent); -6 when the file
+ *   cannot be written.
+ * NULL: path must not be NULL.
+ * On failure: the file is left as it was (never a partial template). */
 PS_API int PSUpChar2File(DeviceHandle h, unsigned int addr, int bufferId, const char *path);
-/* Downloads the template file at path (raw bytes, at most 2048) into buffer bufferId. */
+/* Downloads the template file at path (a regular file of raw bytes, at most 2048) into
+ * buffer bufferId (1..3).
+ * Returns: as PSDownChar; -4 bufferId out of range, path NULL or an empty file; -7 a file that
+ *   is missing, unreadable or not a regular file; -8 a file over 2048 bytes (nothing sent).
+ * NULL: path must not be NULL.
+ * On failure: nothing is written. */
 PS_API int PSDownCharFromFile(DeviceHandle h, unsigned int addr, int bufferId, const char *path);
-/* Uploads the image buffer into image (room for 73,728 bytes); *length = bytes received. */
+/* Uploads the image buffer into image (room for 73,728 bytes; a serial image is 36,864);
+ * *length = bytes received. Sets the image layout PSImgData2BMP assumes to h's link kind.
+ * Returns: the transfer results; -1 image NULL (nothing sent); on serial -2 also when the
+ *   module answers an error inside the stream.
+ * NULL: image must not be NULL; length may be NULL.
+ * On failure: image may hold a partial image; on USB/UDisk *length is set to 73,728 once the
+ *   command went out. */
 PS_API int PSUpImage(DeviceHandle h, unsigned int addr, unsigned char *image, int *length);
-/* Downloads an image into the module's image buffer (layout as PSGetImgDataFromBMP gives). */
+/* Downloads an image into the module's image buffer (layout as PSGetImgDataFromBMP gives):
+ * on serial length (1..73,728) bytes are streamed; on USB/UDisk length is not used and
+ * 73,728 bytes are read from image.
+ * Returns: the transfer results; -2 image NULL (nothing sent); -4 a serial length out of range
+ *   (nothing sent); -9 no memory; PS_CANNOT_RECEIVE_DATA when a USB/UDisk module refused a
+ *   block.
+ * NULL: image must not be NULL.
+ * On failure: nothing is written. */
 PS_API int PSDownImage(DeviceHandle h, unsigned int addr, const unsigned char *image, int length);
-/* Reads the module's 512-byte information page into page512. */
+/* Reads the module's 512-byte information page into page512.
+ * Returns: the transfer results; -4 page512 NULL (nothing sent); on serial -3 when the module
+ *   answers an error inside the stream, -2 when the stream carries no bytes.
+ * NULL: page512 must not be NULL.
+ * On failure: page512 may hold part of the page. */
 PS_API int PSReadInfPage(DeviceHandle h, unsigned int addr, unsigned char *page512);
-/* Writes 32 bytes into notepad page `page` (0..15). */
+/* Writes 32 bytes into notepad page `page` (0..15; sent as one byte, the module judges it).
+ * Returns: the exchange results of the single-packet commands; -1 data32 NULL (nothing sent);
+ *   PS_NOTEPAD_PAGE_ERROR.
+ * NULL: data32 must not be NULL.
+ * On failure: nothing is written. */
 PS_API int PSWriteInfo(DeviceHandle h, unsigned int addr, int page, const unsigned char *data32);
-/* Reads notepad page `page` (0..15) into data32. */
+/* Reads notepad page `page` (0..15) into data32.
+ * Returns: the exchange results of the single-packet commands; -1 data32 NULL (nothing sent);
+ *   -2 an answer too short to hold the 32 bytes.
+ * NULL: data32 must not be NULL.
+ * On failure: data32 is not written. */
 PS_API int PSReadInfo(DeviceHandle h, unsigned int addr, int page, unsigned char *data32);
 
 /* ---- Images ----------------------------------------------------------------------------- */
 
-/* Writes an uploaded image as a 256 x 288 8-bit grey BMP file; the layout (packed or full) is
- * that of the link kind most recently opened. -6 when the file cannot be created. */
+/* Writes an uploaded image as a 256 x 288 8-bit grey BMP file, replacing the file whole; the
+ * layout (packed or full) is that of the link kind most recently opened or uploaded from.
+ * Returns: 0; -6 image or path NULL, or the file cannot be written; -9 no memory.
+ * NULL: image and path must not be NULL.
+ * On failure: the file is left as it was. */
 PS_API int PSImgData2BMP(const unsigned char *image, const char *path);
-/* Reads the pixels of a BMP file (at least 74,806 bytes) into image for download on h's link. */
+/* Reads the pixels of a BMP file (a regular file of at least 74,806 bytes; its header is not
+ * read) into image for download on h's link: on USB/UDisk 73,728 bytes, rows in file order;
+ * on serial 36,864 packed bytes, top row first, and *length = 36,864.
+ * Returns: 0; -7 h, path or image NULL, or a file that is missing, not a regular file or too
+ *   short; -9 no memory.
+ * NULL: h, path and image must not be NULL; length may be NULL.
+ * On failure: image and *length are not written. */
 PS_API int PSGetImgDataFromBMP(DeviceHandle h, const char *path, unsigned char *image, int *length);
-/* Builds the 74,806-byte BMP of a full image in bmp; with image or bmp NULL stores the buffer
- * size to provide (75,258) in *length. */
+/* Builds the 74,806-byte BMP of a full image (73,728 bytes) in bmp; with image or bmp NULL
+ * stores the buffer size to provide (75,258) in *length.
+ * Returns: 0.
+ * NULL: image or bmp NULL asks for the size; length may be NULL.
+ * On failure: no failure. */
 PS_API int PSFingerData2BMPData(const unsigned char *image, unsigned char *bmp, int *length);
-/* Draws a full image 1:1 at the top-left of the X11 window whose id `window` holds; 21 when it
- * cannot draw. */
+/* Draws a full image 1:1 at the top-left of the X11 window whose id `window` holds, on the
+ * server $DISPLAY names.
+ * Returns: 0; PS_INVALID_IMAGE (21) when it cannot draw: image NULL, window 0 or above 32
+ *   bits, no server, or a server that went away.
+ * NULL: image must not be NULL.
+ * On failure: nothing is written. */
 PS_API int PSShowFingerData(void *window, const unsigned char *image);
 
 /* ---- Texts ------------------------------------------------------------------------------ */
 
-/* Text of a result code in the system language (Chinese for zh_CN, else English), UTF-8.
- * The pointer stays valid until the next call. */
+/* Text of a result code in the system language (Chinese for zh_CN, else English), UTF-8;
+ * codes without a text give "Unknown error".
+ * Returns: a pointer to the library's one text buffer, never NULL; it stays valid until the
+ *   next call (from any thread).
+ * NULL: no pointer argument.
+ * On failure: no failure. */
 PS_API const char *PSErr2Str(int code);
 
 /* ---- Firmware --------------------------------------------------------------------------- */
 
-/* Burns a code image (bytes swapped in pairs in place) into the module; mode is passed on. */
+/* Burns a code image into the module; mode is passed on. The bytes of code are swapped in
+ * pairs in place (the module takes 16-bit words with the other byte first). Serial: the
+ * command's answer is awaited, 65,792 bytes are streamed (a shorter image padded with zeros,
+ * a longer one cut) and the module's result is awaited after 5 s. USB/UDisk: one block of
+ * 73,728 bytes (zero-padded), then 5 s wait; no answer is read.
+ * Returns: the transfer results; -2 code NULL (nothing sent); -4 length < 0 or over 73,728
+ *   on USB/UDisk (nothing sent); -9 no memory; on serial the module's answers (0 or
+ *   PS_BURN_DATA_ACK to the command, then 0 or PS_BURN_CHECKSUM_ERROR .. PS_BURN_FLASH_FAILED).
+ * NULL: code must not be NULL.
+ * On failure: code is swapped whenever the command was sent. */
 PS_API int PSBurnCode(DeviceHandle h, unsigned int addr, int mode, unsigned char *code, int length);
-/* Starts the online update: PSBurnCode with mode 1. */
+/* Starts the online update: PSBurnCode with mode 1.
+ * Returns: as PSBurnCode.
+ * NULL: code must not be NULL.
+ * On failure: as PSBurnCode. */
 PS_API int PSUpdatOnline(DeviceHandle h, unsigned int addr, unsigned char *code, int length);
-/* Sends the user-defined instruction with its two parameter bytes. */
+/* Sends the user-defined instruction with its two parameter bytes.
+ * Returns: the exchange results of the single-packet commands.
+ * NULL: h NULL gives -1.
+ * On failure: nothing is written. */
 PS_API int PSDoUserDefine(DeviceHandle h, unsigned int addr, int first, int second);
 
 #ifdef __cplusplus
