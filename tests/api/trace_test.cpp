@@ -28,7 +28,8 @@ TEST_F(FrameTrace, WritesEveryFrameAndHidesThePassword) {
         lines.push_back(line);
     std::remove(path.c_str());
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_NE(lines[0].find("> serial EF 01 FF FF FF FF 01 00 07 13 ** ** ** ** ** **"), std::string::npos)
+    EXPECT_NE(lines[0].find("> serial EF 01 FF FF FF FF 01 00 07 13 ** ** ** ** ** **"),
+              std::string::npos)
         << lines[0];
     EXPECT_NE(lines[1].find("< serial EF 01 FF FF FF FF 07 00 05 00 00 05"), std::string::npos)
         << lines[1];

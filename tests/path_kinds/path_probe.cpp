@@ -11,7 +11,8 @@
 
 int main(int argc, char **argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: path_probe downchar-file|bmp|bmp-write|upchar-file|trace PATH\n");
+        std::fprintf(stderr,
+                     "usage: path_probe downchar-file|bmp|bmp-write|upchar-file|trace PATH\n");
         return 2;
     }
     const char *reader = argv[1], *path = argv[2];

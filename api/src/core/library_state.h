@@ -14,7 +14,9 @@ namespace vantor {
 // another kind of module was opened since. Usb before any.
 LinkKind ImageLayoutKind();
 void SetImageLayoutKind(int deviceType);
-inline void SetImageLayoutKind(LinkKind kind) { SetImageLayoutKind(static_cast<int>(kind)); }
+inline void SetImageLayoutKind(LinkKind kind) {
+    SetImageLayoutKind(static_cast<int>(kind));
+}
 
 // Template length of USB/UDisk template transfers: 512 at load.
 int TemplateLength();
