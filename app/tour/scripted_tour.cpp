@@ -65,8 +65,10 @@ std::optional<ConnectRequest> TourQuestions::askConnect(const QList<FoundModule>
             if (modules[row].deviceType == 1 && modules[row].index == comIndex_)
                 list->setCurrentRow(row);
     dialog.show();
-    QTest::qWaitForWindowExposed(&dialog);
-    SaveWindow(dialog, outputFolder_ + "/connect-" + (IsChinese() ? "zh" : "en") + ".png");
+    // A dialog that is never shown would be photographed blank: said, not passed over.
+    if (!QTest::qWaitForWindowExposed(&dialog) ||
+        !SaveWindow(dialog, outputFolder_ + "/connect-" + (IsChinese() ? "zh" : "en") + ".png"))
+        std::printf("[connect] the dialog could not be photographed\n");
     for (const FoundModule &module : modules)
         std::printf("[connect] offered %s %s\n", qPrintable(module.name),
                     qPrintable(module.detail));
@@ -182,8 +184,8 @@ int RunTour(const TourOptions &options) {
     if (whole != nullptr) {
         whole->setZoom(150);
         whole->resize(440, 520);
-        QTest::qWaitForWindowExposed(whole);
-        ok &= SaveWindow(*whole, out + "image-window-" + here + ".png");
+        ok &= QTest::qWaitForWindowExposed(whole) &&
+              SaveWindow(*whole, out + "image-window-" + here + ".png");
         whole->close();
     }
 
@@ -214,8 +216,8 @@ int RunTour(const TourOptions &options) {
     if (monitor != nullptr) {
         monitor->refresh();
         monitor->resize(980, 460);
-        QTest::qWaitForWindowExposed(monitor);
-        ok &= SaveWindow(*monitor, out + "frame-monitor-" + here + ".png");
+        ok &= QTest::qWaitForWindowExposed(monitor) &&
+              SaveWindow(*monitor, out + "frame-monitor-" + here + ".png");
         monitor->close();
     }
 

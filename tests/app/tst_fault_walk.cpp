@@ -87,12 +87,12 @@ struct Operation {
     bool image = false;
     // Sets up the questions the operation asks (paths, pages) and the module (a finger).
     std::function<void(DialogUnderTest &, VirtualModule &, const QString &folder)> prepare;
-    QString output;          // a file the operation writes, relative to the run's folder; "" none
+    QString output = {};     // a file the operation writes, relative to the run's folder; "" none
     int loadStart = -1;      // a library load: the page its templates go to from
     bool continuous = false; // one enrollment after another, each with its own result text
     // A modal dialog the button opens: driven inside it (Cancel at the held command when asked);
     // returns what it shows at the end.
-    std::function<QString(VirtualModule &, const QString &folder, bool cancel)> modal;
+    std::function<QString(VirtualModule &, const QString &folder, bool cancel)> modal = {};
 };
 
 struct Outcome {

@@ -135,8 +135,9 @@ TEST_P(EvaluationOnVModule, FinishedRunCountsScoresAndKeepsTheLibrary) {
         const bool rejected = c.outcome != Comparison::Outcome::Scored;
         EXPECT_EQ(rejected, samples.samples[c.first].name == "000030" ||
                                 samples.samples[c.second].name == "000030");
-        if (rejected)
+        if (rejected) {
             EXPECT_EQ(c.score, 0);
+        }
         seen20_22 |=
             samples.samples[c.first].name == "000020" && samples.samples[c.second].name == "000022";
     }
