@@ -65,11 +65,10 @@ def stage1(build, source, version, flags, with_app):
     work = tempfile.mkdtemp(prefix="printbench-install-")
     prefix = os.path.join(work, "prefix")
     run(["cmake", "--install", build, "--prefix", prefix])
-    shutil.copytree(os.path.join(source, "tests", "install", "consumer"),
-                    os.path.join(work, "consumer"))
+    shutil.copytree(os.path.join(source, "examples", "c"), os.path.join(work, "consumer"))
     # The README's line runs from a source folder: a copy of the part of it that the line uses.
-    shutil.copytree(os.path.join(source, "tests", "install", "consumer"),
-                    os.path.join(work, "source", "tests", "install", "consumer"))
+    shutil.copytree(os.path.join(source, "examples", "c"),
+                    os.path.join(work, "source", "examples", "c"))
     with open(os.path.join(work, "readme-cc.txt"), "w", encoding="utf-8") as f:
         f.write(readme_pkg_config_line(source))
     script = os.path.join(work, "install_test.py")
