@@ -29,7 +29,7 @@ bool CommandContext::OutputAllowed(const std::string &path) {
                                 "object; give a file name");
         return false;
     }
-    report.DataOnStandardOutput();
+    report.MarkDataOnStandardOutput();
     return true;
 }
 

@@ -35,7 +35,7 @@ class Report {
     void ChangingModule() { changing_ = true; }
 
     // The command writes its data to standard output: its lines go to standard error.
-    void DataOnStandardOutput() { dataOnStdout_ = true; }
+    void MarkDataOnStandardOutput() { dataOnStdout_ = true; }
     bool dataOnStandardOutput() const { return dataOnStdout_; }
 
     int exitStatus() const { return exit_; }

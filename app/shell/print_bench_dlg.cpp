@@ -242,11 +242,11 @@ void CPrintBenchDlg::ShowMembers() {
 }
 
 void CPrintBenchDlg::InitDialog() {
-    // Step 1: the controls exist and their item lists are filled (CreateControls).
-    // Step 2: the About entry and the icons.
+    // The controls exist and their item lists are filled (CreateControls); here the About
+    // entry and the icons.
     AddAboutEntry();
     setWindowIcon(QIcon(":/printbench.png"));
-    // Step 3: program-wide state.
+    // Program-wide state.
     MainDialog = this;
     deviceEntries.clear();
     DeviceOpenState = 0;
@@ -264,25 +264,25 @@ void CPrintBenchDlg::InitDialog() {
     UseHighSpeedSearch = 0;
     TempPathMode = 1;
     UseEnrollCapture = 0;
-    // Step 4: the hexadecimal edits and the template list are configured in CreateControls.
-    // Step 5: tooltips.
+    // The hexadecimal edits and the template list are configured in CreateControls; here the
+    // tooltips, the keys and the handlers.
     RegisterTooltips();
     keyFilter_ = new pb::KeyFilter(this);
     qApp->installEventFilter(keyFilter_);
     ConnectHandlers();
     InstallImageBoxDoubleClick();
-    // Step 6.
+    // No module is open yet: the operations and Cancel start disabled, the settings enabled.
     EnableControls(0, 0, 1);
-    // Step 7.
+    // The language of the system, shown in the language box.
     LanguageId = pb::SystemLanguageId();
     m.languageIndex = IsChinese() ? 0 : 1;
     ShowMembers();
-    // Steps 8 to 11.
+    // The saved settings, the logo, the texts of the language and the temporary image path.
     LoadSettings(nullptr, 0);
     ShowLogo();
     ApplyLanguage(LanguageId);
     UpdateTempImagePath(TempPathMode);
-    // Step 12 and 13: the info area in the success colour with its own font.
+    // The info area in the success colour with its own font.
     InfoSuccess = 1;
     infoFont_ = QFont("Times New Roman");
     infoFont_.setStyleHint(QFont::Serif, QFont::PreferQuality);
@@ -296,7 +296,7 @@ void CPrintBenchDlg::InitDialog() {
     }
     control(1010)->setFont(infoFont_);
     ColourInfoArea();
-    // Step 14: the selected sensor type takes effect (and is saved).
+    // The selected sensor type takes effect (and is saved).
     OnSensorTypeChanged();
 }
 
