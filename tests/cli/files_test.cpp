@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +22,10 @@ class Files : public ::testing::Test {
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ignored; // a folder left behind in /tmp fails no test
+        std::filesystem::remove_all(dir_, ignored);
+    }
 
     std::string Path(const std::string &name) const { return dir_ + "/" + name; }
     std::vector<std::string> Names() const {
