@@ -387,14 +387,16 @@ PS_API int PSReadInfo(DeviceHandle h, unsigned int addr, int page, unsigned char
 /* ---- Images ----------------------------------------------------------------------------- */
 
 /* Writes an uploaded image as a 256 x 288 8-bit grey BMP file, replacing the file whole; the
- * layout (packed or full) is that of the link kind most recently opened or uploaded from.
+ * layout (packed or full) is that of the link kind of the most recent PSOpenDeviceEx,
+ * PSUpImage or PSGetImgDataFromBMP.
  * Returns: 0; -6 image or path NULL, or the file cannot be written; -9 no memory.
  * NULL: image and path must not be NULL.
  * On failure: the file is left as it was. */
 PS_API int PSImgData2BMP(const unsigned char *image, const char *path);
 /* Reads the pixels of a BMP file (a regular file of at least 74,806 bytes; its header is not
  * read) into image for download on h's link: on USB/UDisk 73,728 bytes, rows in file order;
- * on serial 36,864 packed bytes, top row first, and *length = 36,864.
+ * on serial 36,864 packed bytes, top row first, and *length = 36,864 (on USB/UDisk *length
+ * is not written).
  * Returns: 0; -7 h, path or image NULL, or a file that is missing, not a regular file or too
  *   short; -9 no memory.
  * NULL: h, path and image must not be NULL; length may be NULL.
@@ -417,7 +419,7 @@ PS_API int PSShowFingerData(void *window, const unsigned char *image);
 /* ---- Texts ------------------------------------------------------------------------------ */
 
 /* Text of a result code in the system language (Chinese for zh_CN, else English), UTF-8;
- * codes without a text give "Unknown error".
+ * a code without a text of its own gives "Unknown error" (or its Chinese text).
  * Returns: a pointer to the library's one text buffer, never NULL; it stays valid until the
  *   next call (from any thread).
  * NULL: no pointer argument.
