@@ -24,8 +24,13 @@ struct OptionDefinition {
 
 constexpr bool kRequired = true;
 
+class CommandContext;
+// What runs a command once its options are parsed.
+using CommandFunction = void (*)(CommandContext &);
+
 struct CommandDefinition {
     std::string_view name;
+    CommandFunction run; // never null: a command in the table runs
     std::string_view summary;
     std::vector<OptionDefinition> options;
     bool usesModule; // accepts the module options (--usb, --com, --password ...)

@@ -40,6 +40,4 @@ class CommandContext {
     ModuleSession session_;
 };
 
-using CommandFunction = void (*)(CommandContext &);
-
 } // namespace cli

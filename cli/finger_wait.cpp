@@ -12,7 +12,7 @@
 namespace cli {
 
 bool LinkFailure(int code) {
-    return code == -1 || code == -2 || code == 1;
+    return code == PS_ERR_SEND || code == PS_ERR_RECEIVE || code == PS_PACKET_ERROR;
 }
 
 FingerWait WaitForFinger(ModuleSession &module, FingerWaitKind kind, double timeoutSeconds,
@@ -26,7 +26,7 @@ FingerWait WaitForFinger(ModuleSession &module, FingerWaitKind kind, double time
             (enrollCapture ? PSGetImage_Enroll : PSGetImage)(module.handle(), module.address());
         if (wait.code == 0 || LinkFailure(wait.code))
             return wait;
-        if (wait.code != 2) {
+        if (wait.code != PS_NO_FINGER) {
             if (kind == FingerWaitKind::Capture)
                 return wait;
             if (kind == FingerWaitKind::Enroll)

@@ -15,7 +15,7 @@ enum class FingerWaitKind {
 };
 
 struct FingerWait {
-    int code = 2; // the last capture result: 0 = an image is in the module
+    int code = PS_NO_FINGER; // the last capture result: 0 = an image is in the module
     bool timedOut = false;
     bool stopped = false; // Ctrl+C or SIGTERM
 };

@@ -1,6 +1,6 @@
 // printbench-cli: the bench's module functions for scripts and production lines.
+#include "command_context.h"
 #include "command_table.h"
-#include "commands/commands.h"
 #include "exit_codes.h"
 #include "output_check.h"
 #include "report.h"
@@ -11,51 +11,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
-#include <utility>
 
 namespace {
-
-using cli::CommandFunction;
-
-const std::pair<std::string_view, CommandFunction> kRunners[] = {
-    {"ports", cli::RunPorts},
-    {"open", cli::RunOpen},
-    {"info", cli::RunInfo},
-    {"capture", cli::RunCapture},
-    {"enroll", cli::RunEnroll},
-    {"match", cli::RunMatch},
-    {"search", cli::RunSearch},
-    {"list", cli::RunList},
-    {"delete", cli::RunDelete},
-    {"empty", cli::RunEmpty},
-    {"count", cli::RunCount},
-    {"random", cli::RunRandom},
-    {"upload-template", cli::RunUploadTemplate},
-    {"download-template", cli::RunDownloadTemplate},
-    {"save-library", cli::RunSaveLibrary},
-    {"load-library", cli::RunLoadLibrary},
-    {"notepad-read", cli::RunNotepadRead},
-    {"notepad-write", cli::RunNotepadWrite},
-    {"set", cli::RunSet},
-    {"convert", cli::RunConvert},
-    {"burn", cli::RunBurn},
-    {"test", cli::RunStationTest},
-    {"evaluate", cli::RunEvaluate},
-    {"results list", cli::RunResultsList},
-    {"results export", cli::RunResultsExport},
-    {"results report", cli::RunResultsReport},
-    {"results sync", cli::RunResultsSync},
-    {"collect", cli::RunCollect},
-    {"download-image", cli::RunDownloadImage},
-};
-
-CommandFunction FindRunner(std::string_view name) {
-    for (const auto &[command, run] : kRunners)
-        if (command == name)
-            return run;
-    return nullptr;
-}
 
 // --json may come anywhere; a usage error is reported in the form the caller asked for.
 bool WantsJson(const std::vector<std::string> &args) {
@@ -120,12 +77,7 @@ int main(int argc, char **argv) {
     cli::InstallStopHandlers();
     cli::Report report(parsed.command);
     cli::CommandContext context(parsed, *definition, report);
-    CommandFunction run = FindRunner(parsed.command);
-    if (run == nullptr) {
-        report.Fail(cli::kExitUsage, "command '" + parsed.command + "' is not available");
-        return Print(report, parsed.Has("--json"));
-    }
-    run(context);
+    definition->run(context);
     context.recording.Finish(report);
     return Print(report, parsed.Has("--json"));
 }

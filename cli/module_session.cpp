@@ -21,7 +21,7 @@ constexpr const char *kDefaultPassword = "5A3C9E71";
 // The order the desktop program tries: its default rate first, then the others.
 constexpr int kBaudOrder[] = {6, 12, 4, 2, 1};
 // The module's answer to a password check with another password.
-constexpr int kPasswordRefused = 0x13;
+constexpr int kPasswordRefused = PS_WRONG_PASSWORD;
 // The library waits this long for the answer to a password check. A failure that comes back
 // sooner was caused by bytes that did arrive (a frame with a bad checksum, noise, a wrong
 // identifier): a module answered, and the check is worth one more try.
@@ -241,7 +241,7 @@ bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, R
                 std::string(PSErr2Str(r)) + Pick("）", ")");
             continue;
         }
-        if (r == -3 || r == 1) {
+        if (r == PS_ERR_PACKET || r == PS_PACKET_ERROR) {
             FailWithResult(report, r,
                            name + " answers, but its answers to the password check came "
                                   "malformed twice");
@@ -295,12 +295,13 @@ int ModuleSession::CheckCredentials(DeviceHandle handle, const ModuleChoice &cho
             // real USB module at another address answers at once with nothing, so there a
             // failure to receive may be either.
             const bool early = Clock::now() - start < kPasswordAnswerWait;
-            if (r == -3 || r == 1 || (r == -2 && (early || deviceType_ != PS_DEVICE_SERIAL)))
+            if (r == PS_ERR_PACKET || r == PS_PACKET_ERROR ||
+                (r == PS_ERR_RECEIVE && (early || deviceType_ != PS_DEVICE_SERIAL)))
                 malformed = true;
             if (r != kPasswordRefused)
                 break; // no good answer at this address: another password will not get one
         }
-        if (last > 0 && last != 1)
+        if (last > 0 && last != PS_PACKET_ERROR)
             return last; // a module answered at this address: its refusal is the answer
     }
     return last;

@@ -4,6 +4,8 @@
 #include "language.h"
 #include "texts/fixed_number.h"
 
+#include <VantorAPIEx.h>
+
 #include <cmath>
 
 #include <cstdio>
@@ -33,7 +35,7 @@ namespace {
 
 // Library results after which the host cannot tell whether the module got and carried out
 // the command: nothing could be sent in whole, no answer came, or the answer was damaged.
-constexpr int kSendFailed = -1, kNoAnswer = -2, kBadAnswer = -3;
+constexpr int kSendFailed = PS_ERR_SEND, kNoAnswer = PS_ERR_RECEIVE, kBadAnswer = PS_ERR_PACKET;
 
 bool OutcomeUnknown(int code) {
     return code == kSendFailed || code == kNoAnswer || code == kBadAnswer;

@@ -12,9 +12,9 @@ namespace cli {
 
 namespace {
 
-constexpr int kFlashFailed = 246; // the module's flash write failed part-way
+constexpr int kFlashFailed = PS_BURN_FLASH_FAILED; // the module's flash write failed part-way
 // Over USB and UDisk a data block the link did not deliver; the module burns only a whole image.
-constexpr int kBlockNotDelivered = 14;
+constexpr int kBlockNotDelivered = PS_CANNOT_RECEIVE_DATA;
 constexpr size_t kShownDigestDigits = 12;
 constexpr int kLiveBuffer = 1, kReferenceBuffer = 2;
 
@@ -112,7 +112,7 @@ void MatchReference(StationLink &link, const TestPlan::ReferenceMatch &reference
         return;
     const std::string wanted = Pick("（要求至少 ", " (the plan wants at least ") +
                                std::to_string(reference.minScore) + Pick("）", ")");
-    constexpr int kNotMatched = 8;
+    constexpr int kNotMatched = PS_NO_MATCH;
     if (r == 0 || r == kNotMatched) {
         const std::string shown = Pick("与", "against ") + against +
                                   Pick(" 比对得分 ", ", score ") + std::to_string(score);

@@ -28,11 +28,11 @@ int CaptureTimed(ModuleLink &link, int *elapsedMs) {
 } // namespace
 
 bool IsLinkFailure(int code) {
-    return code == -1 || code == -2 || code == 1;
+    return code == PS_ERR_SEND || code == PS_ERR_RECEIVE || code == PS_PACKET_ERROR;
 }
 
 bool OutcomeUnknown(int code) {
-    return code == -1 || code == -2 || code == -3;
+    return code == PS_ERR_SEND || code == PS_ERR_RECEIVE || code == PS_ERR_PACKET;
 }
 
 QString ResultText(int code) {
@@ -44,7 +44,7 @@ WaitResult WaitForFinger(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun &ru
                          WaitVariant variant) {
     WaitResult result;
     result.code = CaptureTimed(link, &result.elapsedMs);
-    while (result.code == 2) {
+    while (result.code == PS_NO_FINGER) {
         result.code = CaptureTimed(link, &result.elapsedMs);
         if (run.stopRequested()) {
             result.ended = true;

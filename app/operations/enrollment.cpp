@@ -55,7 +55,7 @@ PressesResult EnrollPresses(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun 
 
         int code = Capture(link, enrollCapture);
         while (code != 0) {
-            if (code != 2)
+            if (code != PS_NO_FINGER)
                 show(ResultText(code) + "\r\n" + promptChinese,
                      ResultText(code) + "\r\n" + promptEnglish, 0);
             code = Capture(link, enrollCapture);

@@ -4,6 +4,7 @@
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
 #include "hardware_info.h"
+#include "module/info_page.h"
 #include "templates/sensor_types.h"
 
 #include <QComboBox>
@@ -11,8 +12,6 @@
 #include <thread>
 
 namespace {
-
-constexpr int kInfoPageBytes = 512;
 
 struct SettingTexts {
     const char *failChinese, *failEnglish, *successChinese, *successEnglish;
@@ -36,9 +35,9 @@ int CPrintBenchDlg::ReadHardwareInfo(DeviceHandle handle, unsigned int address, 
                                      QString *english, int *capacity) {
     // The module needs a moment after the open (or a register write) before it answers.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    unsigned char page[kInfoPageBytes] = {};
+    unsigned char page[benchcore::kInfoPageBytes] = {};
     const int result = PSReadInfPage(handle, address, page);
-    if (result != 0)
+    if (result != PS_OK)
         return result;
     const pb::HardwareInfo info = pb::ParseInformationPage(page);
     if (chinese != nullptr)

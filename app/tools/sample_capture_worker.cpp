@@ -14,7 +14,7 @@ CaptureEnd CaptureSample(const SampleLink &link, const QString &path, const std:
                          SampleCaptureView &view) {
     std::vector<unsigned char> image(kImageBytes, 0);
     int code = PSGetImage(link.handle, link.address);
-    while (code == 2) {
+    while (code == PS_NO_FINGER) {
         if (stop.load() != 0)
             return CaptureEnd::Stopped;
         code = PSGetImage(link.handle, link.address);

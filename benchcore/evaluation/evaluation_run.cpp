@@ -13,10 +13,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxImageBytes = 73728;
 constexpr int kMaxTemplateBytes = 2048;
-constexpr int kNoMatch = 8;    // PSMatch's "did not match": the score is still valid
-constexpr int kNoFinger = 2;   // no finger in the image
-constexpr int kNoImage = 0x15; // no valid image in the image buffer
-constexpr int kNotRegularFile = -6;
+constexpr int kNoMatch = PS_NO_MATCH;      // PSMatch's "did not match": the score is still valid
+constexpr int kNoFinger = PS_NO_FINGER;    // no finger in the image
+constexpr int kNoImage = PS_INVALID_IMAGE; // no valid image in the image buffer
+constexpr int kNotRegularFile = PS_ERR_CREATE_FILE;
 constexpr int kAttempts = 2; // a failing command is tried once more
 // Bytes of the frames around the data, on the wire: a command frame is 11 bytes of header,
 // address, packet id, length and checksum plus the instruction and its parameters; an answer

@@ -149,7 +149,8 @@ std::string FailureReason(const Enrolment &e) {
     const std::string code = " (code " + std::to_string(e.code) + ")";
     switch (e.outcome) {
     case Enrolment::Outcome::Unreadable:
-        return e.code == -6 ? "not a regular file" : "not a readable 256 x 288 BMP" + code;
+        return e.code == PS_ERR_CREATE_FILE ? "not a regular file"
+                                            : "not a readable 256 x 288 BMP" + code;
     case Enrolment::Outcome::NoImage: return "the module found no finger in the image" + code;
     case Enrolment::Outcome::Refused: return "the module refused the image" + code;
     case Enrolment::Outcome::Failed: return "the module's commands failed twice" + code;

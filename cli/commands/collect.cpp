@@ -44,7 +44,7 @@ bool WaitForLift(ModuleSession &module, double timeoutSeconds, Report &report, b
     for (;;) {
         const int r =
             (enrollCapture ? PSGetImage_Enroll : PSGetImage)(module.handle(), module.address());
-        if (r == 2)
+        if (r == PS_NO_FINGER)
             return true;
         if (LinkFailure(r)) {
             FailWithResult(report, r, "capture failed");

@@ -1,5 +1,6 @@
 // Capture, feature extraction, matching and searching.
 #include "commands/command_helpers.h"
+#include "core/instructions.h"
 
 using namespace vantor;
 
@@ -9,7 +10,7 @@ int Search(uint8_t instruction, DeviceHandle h, unsigned int addr, int bufferId,
            int pageCount, int *pageId, int *score) {
     if (!ValidBuffer(bufferId) || startPage < 0 || pageCount < 0 || pageId == nullptr ||
         score == nullptr)
-        return -4;
+        return PS_ERR_ARGUMENT;
     Body answer;
     int r = RunCommand(
         h, addr, instruction,
@@ -24,7 +25,7 @@ int Search(uint8_t instruction, DeviceHandle h, unsigned int addr, int bufferId,
 // Commands whose only return value is one 16-bit page id.
 int PageCommand(uint8_t instruction, DeviceHandle h, unsigned int addr, int *pageId) {
     if (pageId == nullptr)
-        return -4;
+        return PS_ERR_ARGUMENT;
     Body answer;
     int r = RunCommand(h, addr, instruction, {}, answer);
     if (AnswerArrived(r))
@@ -36,22 +37,24 @@ int PageCommand(uint8_t instruction, DeviceHandle h, unsigned int addr, int *pag
 
 int PSGetImage(DeviceHandle h, unsigned int addr) {
     Body answer;
-    return RunCommand(h, addr, 0x01, {}, answer, kAnswerReadLength, kCaptureTimeoutMs);
+    return RunCommand(h, addr, instruction::kGetImage, {}, answer, kAnswerReadLength,
+                      kCaptureTimeoutMs);
 }
 
 int PSGetImage_Enroll(DeviceHandle h, unsigned int addr) {
     Body answer;
-    return RunCommand(h, addr, 0x29, {}, answer, kAnswerReadLength, kCaptureTimeoutMs);
+    return RunCommand(h, addr, instruction::kGetImageEnroll, {}, answer, kAnswerReadLength,
+                      kCaptureTimeoutMs);
 }
 
 int PSGenChar(DeviceHandle h, unsigned int addr, int bufferId) {
     Body answer;
-    return RunCommand(h, addr, 0x02, {Low(bufferId)}, answer);
+    return RunCommand(h, addr, instruction::kGenChar, {Low(bufferId)}, answer);
 }
 
 int PSMatch(DeviceHandle h, unsigned int addr, int *score) {
     Body answer;
-    int r = RunCommand(h, addr, 0x03, {}, answer);
+    int r = RunCommand(h, addr, instruction::kMatch, {}, answer);
     if (AnswerArrived(r) && score != nullptr)
         *score = ReturnValue16(answer, 0);
     return r;
@@ -59,28 +62,29 @@ int PSMatch(DeviceHandle h, unsigned int addr, int *score) {
 
 int PSSearch(DeviceHandle h, unsigned int addr, int bufferId, int startPage, int pageCount,
              int *pageId, int *score) {
-    return Search(0x04, h, addr, bufferId, startPage, pageCount, pageId, score);
+    return Search(instruction::kSearch, h, addr, bufferId, startPage, pageCount, pageId, score);
 }
 
 int PSHighSpeedSearch(DeviceHandle h, unsigned int addr, int bufferId, int startPage, int pageCount,
                       int *pageId, int *score) {
-    return Search(0x1B, h, addr, bufferId, startPage, pageCount, pageId, score);
+    return Search(instruction::kHighSpeedSearch, h, addr, bufferId, startPage, pageCount, pageId,
+                  score);
 }
 
 int PSRegModule(DeviceHandle h, unsigned int addr) {
     Body answer;
-    return RunCommand(h, addr, 0x05, {}, answer);
+    return RunCommand(h, addr, instruction::kRegModule, {}, answer);
 }
 
 int PSEnroll(DeviceHandle h, unsigned int addr, int *pageId) {
-    return PageCommand(0x10, h, addr, pageId);
+    return PageCommand(instruction::kEnroll, h, addr, pageId);
 }
 
 int PSIdentify(DeviceHandle h, unsigned int addr, int *pageId) {
-    return PageCommand(0x11, h, addr, pageId);
+    return PageCommand(instruction::kIdentify, h, addr, pageId);
 }
 
 int PSGenBinImage(DeviceHandle h, unsigned int addr, int value) {
     Body answer;
-    return RunCommand(h, addr, 0x1C, {Low(value)}, answer);
+    return RunCommand(h, addr, instruction::kGenBinImage, {Low(value)}, answer);
 }

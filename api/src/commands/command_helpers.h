@@ -16,14 +16,14 @@ inline int RunCommand(DeviceHandle handle, unsigned int address, uint8_t instruc
     answer.clear();
     Link *link = LinkOf(handle);
     if (link == nullptr)
-        return -1;
+        return PS_ERR_SEND;
     return ExecuteCommand(*link, address, instruction, params.begin(),
                           static_cast<int>(params.size()), answer, readLength, timeoutMs);
 }
 
 // An answer frame arrived (whatever its code or identifier): return values may be read.
 inline bool AnswerArrived(int result) {
-    return result != -1 && result != -2;
+    return result != PS_ERR_SEND && result != PS_ERR_RECEIVE;
 }
 
 // Return value bytes begin after the confirmation code (body byte 4).

@@ -1,5 +1,6 @@
 // Module registers, the parameter table and the library's template length.
 #include "commands/command_helpers.h"
+#include "core/instructions.h"
 
 #include <cstring>
 
@@ -14,7 +15,7 @@ constexpr int kMaxTemplateLength = 2048;
 
 int PSWriteReg(DeviceHandle h, unsigned int addr, int reg, int value) {
     Body answer;
-    return RunCommand(h, addr, 0x0E, {Low(reg), Low(value)}, answer);
+    return RunCommand(h, addr, instruction::kWriteReg, {Low(reg), Low(value)}, answer);
 }
 
 int PSSetBaud(DeviceHandle h, unsigned int addr, int baudMultiple) {
@@ -27,19 +28,19 @@ int PSSetSecurLevel(DeviceHandle h, unsigned int addr, int level) {
 
 int PSSetPacketSize(DeviceHandle h, unsigned int addr, int packetSizeCode) {
     int r = PSWriteReg(h, addr, kRegisterPacketSize, packetSizeCode);
-    if (r == 0)
+    if (r == PS_OK)
         LinkOf(h)->packetSize = PacketSizeOfCode(packetSizeCode);
     return r;
 }
 
 int PSReadParTable(DeviceHandle h, unsigned int addr, unsigned char *table16) {
     if (table16 == nullptr)
-        return -2;
+        return PS_ERR_RECEIVE;
     Body answer;
-    int r = RunCommand(h, addr, 0x0F, {}, answer);
-    if (r == 0) {
+    int r = RunCommand(h, addr, instruction::kReadParTable, {}, answer);
+    if (r == PS_OK) {
         if (answer.payloadLength() < 1 + 16)
-            return -2;
+            return PS_ERR_RECEIVE;
         std::memcpy(table16, ReturnValues(answer), 16);
     }
     return r;
@@ -47,15 +48,15 @@ int PSReadParTable(DeviceHandle h, unsigned int addr, unsigned char *table16) {
 
 int PSGetCharLen(int *length) {
     if (length == nullptr)
-        return -4;
+        return PS_ERR_ARGUMENT;
     *length = TemplateLength();
-    return 0;
+    return PS_OK;
 }
 
 int PSSetCharLen(int length) {
     // Template transfers read this many bytes into a caller's buffer of at most 2048.
     if (length < 1 || length > kMaxTemplateLength)
-        return -4;
+        return PS_ERR_ARGUMENT;
     SetTemplateLength(length);
-    return 0;
+    return PS_OK;
 }

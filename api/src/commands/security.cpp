@@ -1,5 +1,6 @@
 // Password, module address, random number and port control.
 #include "commands/command_helpers.h"
+#include "core/instructions.h"
 
 #include <cstring>
 
@@ -10,7 +11,7 @@ namespace {
 int FourByteCommand(uint8_t instruction, DeviceHandle h, unsigned int addr,
                     const unsigned char *bytes, int timeoutMs = kDefaultTimeoutMs) {
     if (bytes == nullptr)
-        return -4;
+        return PS_ERR_ARGUMENT;
     Body answer;
     return RunCommand(h, addr, instruction, {bytes[0], bytes[1], bytes[2], bytes[3]}, answer,
                       kAnswerReadLength, timeoutMs);
@@ -19,25 +20,25 @@ int FourByteCommand(uint8_t instruction, DeviceHandle h, unsigned int addr,
 } // namespace
 
 int PSSetPwd(DeviceHandle h, unsigned int addr, const unsigned char *password4) {
-    return FourByteCommand(0x12, h, addr, password4);
+    return FourByteCommand(instruction::kSetPwd, h, addr, password4);
 }
 
 int PSVfyPwd(DeviceHandle h, unsigned int addr, const unsigned char *password4) {
-    return FourByteCommand(0x13, h, addr, password4, kPasswordTimeoutMs);
+    return FourByteCommand(instruction::kVfyPwd, h, addr, password4, kPasswordTimeoutMs);
 }
 
 int PSSetChipAddr(DeviceHandle h, unsigned int addr, const unsigned char *newAddress4) {
-    return FourByteCommand(0x15, h, addr, newAddress4);
+    return FourByteCommand(instruction::kSetChipAddr, h, addr, newAddress4);
 }
 
 int PSGetRandomData(DeviceHandle h, unsigned int addr, unsigned char *random4) {
     if (random4 == nullptr)
-        return -1;
+        return PS_ERR_SEND;
     Body answer;
-    int r = RunCommand(h, addr, 0x14, {}, answer);
-    if (r == 0) {
+    int r = RunCommand(h, addr, instruction::kGetRandomData, {}, answer);
+    if (r == PS_OK) {
         if (answer.payloadLength() < 1 + 4)
-            return -2;
+            return PS_ERR_RECEIVE;
         std::memcpy(random4, ReturnValues(answer), 4);
     }
     return r;
@@ -45,5 +46,5 @@ int PSGetRandomData(DeviceHandle h, unsigned int addr, unsigned char *random4) {
 
 int PSPortControl(DeviceHandle h, unsigned int addr, int value) {
     Body answer;
-    return RunCommand(h, addr, 0x17, {Low(value)}, answer);
+    return RunCommand(h, addr, instruction::kPortControl, {Low(value)}, answer);
 }

@@ -3,6 +3,8 @@
 #include "core/trace.h"
 #include "links/block_io.h"
 
+#include <VantorAPIEx.h>
+
 #include <chrono>
 #include <cstring>
 
@@ -29,7 +31,7 @@ bool SendSerial(Link &link, const uint8_t *frame, int length) {
 bool SendBlock(Link &link, const uint8_t *frame, int length) {
     if (!link.outChannelOpen)
         return false;
-    if (UsbControlStep(link, 0, static_cast<uint32_t>(length), 2000) != 0) {
+    if (UsbControlStep(link, 0, static_cast<uint32_t>(length), 2000) != PS_OK) {
         link.outChannelOpen = false;
         return false;
     }
@@ -118,7 +120,7 @@ bool ReceiveBlock(Link &link, Body &body, int readLength, int timeoutMs) {
     if (readLength <= 0 || readLength > static_cast<int>(sizeof block))
         return false;
     if (UsbControlStep(link, 1, static_cast<uint32_t>(readLength),
-                       ControlWaitForTimeout(timeoutMs)) != 0)
+                       ControlWaitForTimeout(timeoutMs)) != PS_OK)
         return false;
     int received = 0;
     if (UsbBulkRead(link, block, readLength, &received) != kBulkOk)
@@ -164,8 +166,8 @@ bool ReceivePacket(Link &link, Body &body, int readLength, int timeoutMs) {
 
 int CheckAnswer(uint8_t expectedId, const Body &body) {
     if (body.id() != expectedId)
-        return -3;
-    return expectedId == kIdAnswer ? body.bytes[3] : 0;
+        return PS_ERR_PACKET;
+    return expectedId == kIdAnswer ? body.bytes[3] : PS_OK;
 }
 
 bool SendCommand(Link &link, uint32_t address, uint8_t instruction, const uint8_t *params,
@@ -186,9 +188,9 @@ int ExecuteCommand(Link &link, uint32_t address, uint8_t instruction, const uint
                    int paramCount, Body &answer, int readLength, int timeoutMs) {
     answer.clear();
     if (!SendCommand(link, address, instruction, params, paramCount))
-        return -1;
+        return PS_ERR_SEND;
     if (!ReceivePacket(link, answer, readLength, timeoutMs))
-        return -2;
+        return PS_ERR_RECEIVE;
     return CheckAnswer(kIdAnswer, answer);
 }
 

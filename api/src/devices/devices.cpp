@@ -84,10 +84,10 @@ int PSOpenDeviceEx(DeviceHandle *handle, int deviceType, int portNumber, int por
                    int packetSizeCode, int deviceIndex) {
     SetImageLayoutKind(deviceType);
     if (handle == nullptr)
-        return -4;
+        return PS_ERR_ARGUMENT;
     auto link = std::unique_ptr<Link>(new (std::nothrow) Link);
     if (!link)
-        return -9;
+        return PS_ERR_MEMORY;
     link->packetSize = PacketSizeOfCode(packetSizeCode);
     switch (deviceType) {
     case PS_DEVICE_USB:
@@ -95,50 +95,50 @@ int PSOpenDeviceEx(DeviceHandle *handle, int deviceType, int portNumber, int por
         link->kind = deviceType == PS_DEVICE_USB ? LinkKind::Usb : LinkKind::UDisk;
         link->block = OpenBlockModule(link->kind, deviceIndex);
         if (!link->block)
-            return -1;
+            return PS_ERR_SEND;
         break;
     case PS_DEVICE_SERIAL:
         link->kind = LinkKind::Serial;
         link->serial = OpenSerialModule(portNumber, portParameter);
         if (!link->serial)
-            return -1;
+            return PS_ERR_SEND;
         break;
-    default: return -1;
+    default: return PS_ERR_SEND;
     }
     *handle = link.release();
-    return 0;
+    return PS_OK;
 }
 
 int PSCloseDeviceEx(DeviceHandle handle) {
     if (handle == nullptr)
-        return -1;
+        return PS_ERR_SEND;
     delete LinkOf(handle); // closes the port or the channels
-    return 0;
+    return PS_OK;
 }
 
 int PSGetUSBDevNum(int *count) {
     if (count == nullptr)
-        return -4;
+        return PS_ERR_ARGUMENT;
     *count = CountLibusbModules() + CountVirtual(kVirtualUsbVariable);
-    return 0;
+    return PS_OK;
 }
 
 int PSGetUDiskNum(int *count) {
     if (count == nullptr)
-        return -4;
+        return PS_ERR_ARGUMENT;
     *count = CountSgModules() + CountVirtual(kVirtualUDiskVariable);
-    return 0;
+    return PS_OK;
 }
 
 int PSGetPortPath(DeviceHandle handle, int deviceType, int deviceIndex, char *path, int size) {
     if (path == nullptr || size < 1)
-        return -4;
+        return PS_ERR_ARGUMENT;
     path[0] = '\0';
     std::string port;
     if (handle != nullptr) {
         const Link *link = LinkOf(handle);
         if (link == nullptr || link->isSerial() || !link->block)
-            return -4;
+            return PS_ERR_ARGUMENT;
         port = link->block->portPath();
     } else if (deviceType == PS_DEVICE_USB || deviceType == PS_DEVICE_UDISK) {
         const LinkKind kind = deviceType == PS_DEVICE_USB ? LinkKind::Usb : LinkKind::UDisk;
@@ -146,15 +146,15 @@ int PSGetPortPath(DeviceHandle handle, int deviceType, int deviceIndex, char *pa
                               ? CountLibusbModules() + CountVirtual(kVirtualUsbVariable)
                               : CountSgModules() + CountVirtual(kVirtualUDiskVariable);
         if (deviceIndex < 0 || deviceIndex >= count)
-            return -4;
+            return PS_ERR_ARGUMENT;
         port = BlockModulePortPath(kind, deviceIndex);
     } else {
-        return -4;
+        return PS_ERR_ARGUMENT;
     }
     if (port.empty())
-        return -1;
+        return PS_ERR_SEND;
     if (port.size() + 1 > static_cast<size_t>(size))
-        return -4;
+        return PS_ERR_ARGUMENT;
     std::memcpy(path, port.c_str(), port.size() + 1);
-    return 0;
+    return PS_OK;
 }

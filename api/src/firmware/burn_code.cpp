@@ -1,6 +1,7 @@
 // Burning a code image into the module's flash, the online update and the user-defined
 // command.
 #include "commands/command_helpers.h"
+#include "core/instructions.h"
 #include "links/block_io.h"
 #include "transfers/streams.h"
 #include "transfers/transfer_bounds.h"
@@ -31,44 +32,44 @@ void SwapBytePairs(unsigned char *code, int length) {
 int BurnOverUsb(Link &link, const unsigned char *code, int length) {
     uint8_t *block = link.scratch(kImageBytes);
     if (!block)
-        return -9;
+        return PS_ERR_MEMORY;
     std::memset(block, 0, kImageBytes);
     std::memcpy(block, code, static_cast<size_t>(length));
-    if (UsbControlStep(link, 1, kImageBytes, 2000) != 0)
-        return -4;
+    if (UsbControlStep(link, 1, kImageBytes, 2000) != PS_OK)
+        return PS_ERR_ARGUMENT;
     for (int quarter = 0; quarter < kImageQuarters; ++quarter) {
         const int r = SendDataBlock(link, block + quarter * kImageQuarterBytes, kImageQuarterBytes);
-        if (r != 0)
+        if (r != PS_OK)
             return r;
     }
     std::this_thread::sleep_for(kBurnWait);
-    return 0;
+    return PS_OK;
 }
 
 int BurnOverSerial(Link &link, uint32_t address, const unsigned char *code, int length) {
     Body answer;
     answer.clear();
     if (!ReceivePacket(link, answer, kAnswerReadLength, kDefaultTimeoutMs))
-        return -2;
+        return PS_ERR_RECEIVE;
     int r = CheckAnswer(kIdAnswer, answer);
-    if (r != 0 && r != 0xF0)
+    if (r != PS_OK && r != PS_BURN_DATA_ACK)
         return r;
     // The stream is always 65,792 bytes; a shorter image is followed by zeros instead of
     // whatever lies behind the caller's buffer.
     uint8_t *stream = link.scratch(kSerialCodeBytes);
     if (!stream)
-        return -9;
+        return PS_ERR_MEMORY;
     std::memset(stream, 0, kSerialCodeBytes);
     std::memcpy(stream, code, static_cast<size_t>(std::min(length, kSerialCodeBytes)));
-    if (SendDownloadStream(link, address, stream, kSerialCodeBytes) != 0)
-        return -1;
+    if (SendDownloadStream(link, address, stream, kSerialCodeBytes) != PS_OK)
+        return PS_ERR_SEND;
     // The module burns once it has the whole stream: the wait starts when the line has
     // delivered what it still held (several seconds at 9600).
     link.serial->drain();
     std::this_thread::sleep_for(kBurnWait);
     answer.clear();
     if (!ReceivePacket(link, answer, kAnswerReadLength, kDefaultTimeoutMs))
-        return -2;
+        return PS_ERR_RECEIVE;
     return CheckAnswer(kIdAnswer, answer);
 }
 
@@ -76,15 +77,15 @@ int BurnOverSerial(Link &link, uint32_t address, const unsigned char *code, int 
 
 int PSBurnCode(DeviceHandle h, unsigned int addr, int mode, unsigned char *code, int length) {
     if (code == nullptr)
-        return -2;
+        return PS_ERR_RECEIVE;
     Link *link = LinkOf(h);
     if (link == nullptr)
-        return -1;
+        return PS_ERR_SEND;
     if (length < 0 || (!link->isSerial() && length > kImageBytes))
-        return -4; // a USB burn carries the image in one 73,728-byte block
+        return PS_ERR_ARGUMENT; // a USB burn carries the image in one 73,728-byte block
     const uint8_t modeByte = Low(mode);
-    if (!SendCommand(*link, addr, 0x1A, &modeByte, 1))
-        return -1;
+    if (!SendCommand(*link, addr, instruction::kBurnCode, &modeByte, 1))
+        return PS_ERR_SEND;
     SwapBytePairs(code, length);
     if (link->isSerial())
         return BurnOverSerial(*link, addr, code, length);
@@ -97,5 +98,5 @@ int PSUpdatOnline(DeviceHandle h, unsigned int addr, unsigned char *code, int le
 
 int PSDoUserDefine(DeviceHandle h, unsigned int addr, int first, int second) {
     Body answer;
-    return RunCommand(h, addr, 0x1E, {Low(first), Low(second)}, answer);
+    return RunCommand(h, addr, instruction::kDoUserDefine, {Low(first), Low(second)}, answer);
 }

@@ -12,8 +12,8 @@ constexpr int kDataRefused = PS_CANNOT_RECEIVE_DATA;
 
 int UsbControlStep(Link &link, int flag, uint32_t length, int waitMs) {
     if (!link.block)
-        return -4;
-    return link.block->controlStep(flag, length, waitMs) == 0 ? 0 : -4;
+        return PS_ERR_ARGUMENT;
+    return link.block->controlStep(flag, length, waitMs) == PS_OK ? PS_OK : PS_ERR_ARGUMENT;
 }
 
 int UsbBulkWrite(Link &link, const uint8_t *data, int length) {
@@ -63,14 +63,14 @@ int UsbBulkReadWhole(Link &link, uint8_t *data, int length) {
 int SendDataBlock(Link &link, const uint8_t *data, int length) {
     const int status = UsbBulkWrite(link, data, length);
     if (status == kBulkOk)
-        return 0;
+        return PS_OK;
     if (status == kBulkWriteFailed && link.block->alive())
         return kDataRefused;
-    return -1;
+    return PS_ERR_SEND;
 }
 
 int ReceiveDataBlock(Link &link, uint8_t *data, int length) {
-    return UsbBulkReadWhole(link, data, length) == kBulkOk ? 0 : kShortTransfer;
+    return UsbBulkReadWhole(link, data, length) == kBulkOk ? PS_OK : kShortTransfer;
 }
 
 } // namespace vantor

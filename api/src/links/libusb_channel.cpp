@@ -3,7 +3,9 @@
 #include "links/libusb_context.h"
 #include "links/libusb_endpoints.h"
 #include "links/usb_control_block.h"
+
 #include "links/usb_ids.h"
+#include <VantorAPIEx.h>
 
 #include <libusb.h>
 
@@ -41,14 +43,14 @@ class LibusbChannel final : public BlockChannel {
 
     int controlStep(int flag, uint32_t length, int waitMs) override {
         if (!alive_)
-            return -4;
+            return PS_ERR_ARGUMENT;
         UsbControlBlock block = BuildUsbControlBlock(flag, length);
         const unsigned timeout = static_cast<unsigned>(std::max(waitMs, kMinControlTimeoutMs));
         const int rc =
             libusb_control_transfer(handle_, kControlRequestType, kControlRequest, 0, 0,
                                     block.data(), static_cast<uint16_t>(block.size()), timeout);
         note(rc);
-        return rc == static_cast<int>(block.size()) ? 0 : -4;
+        return rc == static_cast<int>(block.size()) ? PS_OK : PS_ERR_ARGUMENT;
     }
 
     bool writeOnce(const uint8_t *data, size_t length) override {

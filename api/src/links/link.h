@@ -46,7 +46,8 @@ class BlockChannel {
   public:
     virtual ~BlockChannel() = default;
     // The control step announcing the next transfer: flag 0 before a command frame, 1 before
-    // anything else. Returns 0, or -4 when it did not complete within waitMs.
+    // anything else. Returns PS_OK, or PS_ERR_ARGUMENT (the header's code of a failed
+    // control step) when it did not complete within waitMs.
     virtual int controlStep(int flag, uint32_t length, int waitMs) = 0;
     // One bulk write attempt of the whole buffer.
     virtual bool writeOnce(const uint8_t *data, size_t length) = 0;

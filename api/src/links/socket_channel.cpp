@@ -2,6 +2,8 @@
 
 #include "links/usb_control_block.h"
 
+#include <VantorAPIEx.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -27,13 +29,13 @@ class SocketChannel final : public BlockChannel {
 
     int controlStep(int flag, uint32_t length, int waitMs) override {
         if (!control_)
-            return alive() ? 0 : -4;
+            return alive() ? PS_OK : PS_ERR_ARGUMENT;
         const UsbControlBlock block = BuildUsbControlBlock(flag, length);
         uint8_t status = 1;
         if (!request('C', block.data(), block.size()) ||
             !awaitReply('c', &status, 1, std::max(waitMs, kMinRoundTripMs)))
-            return -4;
-        return status == 0 ? 0 : -4;
+            return PS_ERR_ARGUMENT;
+        return status == 0 ? PS_OK : PS_ERR_ARGUMENT;
     }
 
     bool writeOnce(const uint8_t *data, size_t length) override {

@@ -1,5 +1,6 @@
 // Fingerprint images between the module's image buffer and the PC.
 #include "commands/command_helpers.h"
+#include "core/instructions.h"
 #include "links/block_io.h"
 #include "transfers/streams.h"
 #include "transfers/transfer_bounds.h"
@@ -12,24 +13,24 @@ using namespace vantor;
 
 int PSUpImage(DeviceHandle h, unsigned int addr, unsigned char *image, int *length) {
     if (image == nullptr)
-        return -1;
+        return PS_ERR_SEND;
     Link *link = LinkOf(h);
     if (link == nullptr)
-        return -1;
+        return PS_ERR_SEND;
     SetImageLayoutKind(link->kind); // the buffer now holds (part of) this link's layout
-    int r = StartTransfer(*link, addr, 0x0A, nullptr, 0);
-    if (r != 0)
+    int r = StartTransfer(*link, addr, instruction::kUpImage, nullptr, 0);
+    if (r != PS_OK)
         return r;
     if (!link->isSerial()) {
         if (length)
             *length = kImageBytes;
-        if (UsbControlStep(*link, 1, kImageBytes, 2000) != 0)
-            return -4;
+        if (UsbControlStep(*link, 1, kImageBytes, 2000) != PS_OK)
+            return PS_ERR_ARGUMENT;
         // A first half that fails is -1; one that comes short, like a failed or short second
         // half, is a stopped transfer (-2), as on a serial link.
         r = UsbBulkReadWhole(*link, image, kImageHalfBytes);
         if (r != kBulkOk)
-            return r == kShortTransfer ? r : -1;
+            return r == kShortTransfer ? r : PS_ERR_SEND;
         return ReceiveDataBlock(*link, image + kImageHalfBytes, kImageHalfBytes);
     }
     int total = -1; // stays -1 unless the stream ran to its last packet
@@ -41,30 +42,30 @@ int PSUpImage(DeviceHandle h, unsigned int addr, unsigned char *image, int *leng
 
 int PSDownImage(DeviceHandle h, unsigned int addr, const unsigned char *image, int length) {
     if (image == nullptr)
-        return -2;
+        return PS_ERR_RECEIVE;
     Link *link = LinkOf(h);
     if (link == nullptr)
-        return -1;
+        return PS_ERR_SEND;
     if (link->isSerial() && (length < 1 || length > kImageBytes))
-        return -4; // the stream carries exactly `length` bytes of the caller's image
-    int r = StartTransfer(*link, addr, 0x0B, nullptr, 0);
-    if (r != 0)
+        return PS_ERR_ARGUMENT; // the stream carries exactly `length` bytes of the caller's image
+    int r = StartTransfer(*link, addr, instruction::kDownImage, nullptr, 0);
+    if (r != PS_OK)
         return r;
     if (link->isSerial())
         return SendDownloadStream(*link, addr, image, length);
 
     uint8_t *block = link->scratch(kImageBytes);
     if (!block)
-        return -9;
+        return PS_ERR_MEMORY;
     for (int row = 0; row < kImageRows; ++row)
         std::memcpy(block + row * kImageColumns, image + (kImageRows - 1 - row) * kImageColumns,
                     kImageColumns);
-    if (UsbControlStep(*link, 1, kImageBytes, 2000) != 0)
-        return -4;
+    if (UsbControlStep(*link, 1, kImageBytes, 2000) != PS_OK)
+        return PS_ERR_ARGUMENT;
     for (int quarter = 0; quarter < kImageQuarters; ++quarter) {
         r = SendDataBlock(*link, block + quarter * kImageQuarterBytes, kImageQuarterBytes);
-        if (r != 0)
+        if (r != PS_OK)
             return r;
     }
-    return 0;
+    return PS_OK;
 }

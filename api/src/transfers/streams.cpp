@@ -1,5 +1,7 @@
 #include "transfers/streams.h"
 
+#include <VantorAPIEx.h>
+
 #include <chrono>
 #include <cstring>
 
@@ -8,13 +10,13 @@ namespace vantor {
 int StartTransfer(Link &link, uint32_t address, uint8_t instruction, const uint8_t *params,
                   int paramCount) {
     if (!SendCommand(link, address, instruction, params, paramCount))
-        return -1;
+        return PS_ERR_SEND;
     if (!link.isSerial())
-        return 0;
+        return PS_OK;
     Body answer;
     answer.clear();
     if (!ReceivePacket(link, answer, kAnswerReadLength, kDefaultTimeoutMs))
-        return -2;
+        return PS_ERR_RECEIVE;
     return CheckAnswer(kIdAnswer, answer);
 }
 
@@ -28,16 +30,16 @@ int ReceiveUploadStream(Link &link, uint8_t *dest, int capacity, const UploadRul
     for (;;) {
         packet.clear();
         if (!ReceivePacket(link, packet, kAnswerReadLength, kDefaultTimeoutMs))
-            return -2;
+            return PS_ERR_RECEIVE;
         const int n = packet.payloadLength();
-        if (packet.id() == kIdAnswer && packet.bytes[3] != 0)
+        if (packet.id() == kIdAnswer && packet.bytes[3] != PS_OK)
             result = rules.answerInStreamCode;
         if (n > capacity - received)
-            return -2; // longer than the object it carries
+            return PS_ERR_RECEIVE; // longer than the object it carries
         std::memcpy(dest + received, packet.payload(), static_cast<size_t>(n));
         received += n;
         if (rules.wholeStreamBudget && Clock::now() - start > std::chrono::milliseconds(8000))
-            return -2;
+            return PS_ERR_RECEIVE;
         if (packet.id() == kIdLastData)
             break;
     }
@@ -52,14 +54,14 @@ int SendDownloadStream(Link &link, uint32_t address, const uint8_t *data, int le
     while (length - sent > size) {
         packet.clear();
         if (!MakeBody(kIdData, data + sent, size, packet) || !SendPacket(link, address, packet))
-            return -1;
+            return PS_ERR_SEND;
         sent += size;
     }
     packet.clear();
     if (!MakeBody(kIdLastData, data + sent, length - sent, packet) ||
         !SendPacket(link, address, packet))
-        return -1;
-    return 0;
+        return PS_ERR_SEND;
+    return PS_OK;
 }
 
 } // namespace vantor

@@ -1,5 +1,6 @@
 // Templates between a character buffer of the module and the PC.
 #include "commands/command_helpers.h"
+#include "core/instructions.h"
 #include "links/block_io.h"
 #include "transfers/streams.h"
 #include "transfers/transfer_bounds.h"
@@ -11,19 +12,19 @@ using namespace vantor;
 
 int PSUpChar(DeviceHandle h, unsigned int addr, int bufferId, unsigned char *data, int *length) {
     if (!ValidBuffer(bufferId) || data == nullptr || length == nullptr)
-        return -4;
+        return PS_ERR_ARGUMENT;
     Link *link = LinkOf(h);
     if (link == nullptr)
-        return -1;
+        return PS_ERR_SEND;
     const uint8_t params[] = {Low(bufferId)};
-    int r = StartTransfer(*link, addr, 0x08, params, 1);
-    if (r != 0)
+    int r = StartTransfer(*link, addr, instruction::kUpChar, params, 1);
+    if (r != PS_OK)
         return r;
     if (!link->isSerial()) {
         const int templateLength = TemplateLength();
         *length = templateLength;
-        if (UsbControlStep(*link, 1, static_cast<uint32_t>(templateLength), 2000) != 0)
-            return -4;
+        if (UsbControlStep(*link, 1, static_cast<uint32_t>(templateLength), 2000) != PS_OK)
+            return PS_ERR_ARGUMENT;
         return ReceiveDataBlock(*link, data, templateLength);
     }
     int total = -1; // stays -1 unless the stream ran to its last packet
@@ -31,19 +32,19 @@ int PSUpChar(DeviceHandle h, unsigned int addr, int bufferId, unsigned char *dat
     if (total < 0)
         return r;
     *length = total;
-    return total == 0 ? -2 : r;
+    return total == 0 ? PS_ERR_RECEIVE : r;
 }
 
 int PSDownChar(DeviceHandle h, unsigned int addr, int bufferId, const unsigned char *data,
                int length) {
     if (!ValidBuffer(bufferId) || data == nullptr || length < 1)
-        return -4;
+        return PS_ERR_ARGUMENT;
     Link *link = LinkOf(h);
     if (link == nullptr)
-        return -1;
+        return PS_ERR_SEND;
     const uint8_t params[] = {Low(bufferId)};
-    int r = StartTransfer(*link, addr, 0x09, params, 1);
-    if (r != 0)
+    int r = StartTransfer(*link, addr, instruction::kDownChar, params, 1);
+    if (r != PS_OK)
         return r;
     if (link->isSerial())
         return SendDownloadStream(*link, addr, data, length);
@@ -52,7 +53,7 @@ int PSDownChar(DeviceHandle h, unsigned int addr, int bufferId, const unsigned c
     const int templateLength = TemplateLength();
     uint8_t block[kMaxTemplateBytes] = {};
     std::memcpy(block, data, static_cast<size_t>(std::min(length, templateLength)));
-    if (UsbControlStep(*link, 1, static_cast<uint32_t>(templateLength), 2000) != 0)
-        return -4;
+    if (UsbControlStep(*link, 1, static_cast<uint32_t>(templateLength), 2000) != PS_OK)
+        return PS_ERR_ARGUMENT;
     return SendDataBlock(*link, block, templateLength);
 }
