@@ -4,6 +4,7 @@
 
 #include "baud_cache.h"
 #include "exit_codes.h"
+#include "module/open_failure.h"
 #include "numbers.h"
 #include "option_values.h"
 #include "stop_request.h"
@@ -22,6 +23,22 @@ constexpr const char *kDefaultPassword = "5A3C9E71";
 constexpr int kBaudOrder[] = {6, 12, 4, 2, 1};
 // The module's answer to a password check with another password.
 constexpr int kPasswordRefused = PS_WRONG_PASSWORD;
+
+// The open that just failed on this thread, with the cause the library kept for it.
+benchcore::OpenFailure LastOpenFailure(int deviceType, const std::string &port) {
+    return {static_cast<benchcore::OpenLink>(deviceType), port, PSGetLastSystemError(),
+            PSGetLastErrorText()};
+}
+
+// "cannot open NAME: why, and what to do", failing the report with the exit status of the
+// cause: busy for a port or module another program holds, no module otherwise.
+void FailOpen(Report &report, const std::string &name, const benchcore::OpenFailure &failure) {
+    const bool busy =
+        benchcore::CauseOfSystemError(failure.systemError) == benchcore::OpenCause::Busy;
+    report.Fail(busy ? kExitBusy : kExitNoModule,
+                Pick("无法打开 ", "cannot open ") + name + Pick("：", ": ") +
+                    benchcore::OpenFailureText(failure, ChineseLocale()));
+}
 // The library waits this long for the answer to a password check. A failure that comes back
 // sooner was caused by bytes that did arrive (a frame with a bad checksum, noise, a wrong
 // identifier): a module answered, and the check is worth one more try.
@@ -205,17 +222,25 @@ bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, R
     int count = 0;
     int r = usb ? PSGetUSBDevNum(&count) : PSGetUDiskNum(&count);
     if (r != 0 || index >= count) {
+        // A UDisk node this user may not open is not counted: the open names it.
+        DeviceHandle none = nullptr;
+        std::string why;
+        if (PSOpenDeviceEx(&none, deviceType, 1, 6, choice.packetSizeCode, index) == PS_OK)
+            PSCloseDeviceEx(none); // came in since the count: counted next time
+        else if (benchcore::CauseOfSystemError(PSGetLastSystemError()) ==
+                 benchcore::OpenCause::PermissionDenied)
+            why = "; " +
+                  benchcore::OpenFailureText(LastOpenFailure(deviceType, name), ChineseLocale());
         report.Fail(kExitNoModule, name + " not found: " + std::to_string(count) + " " +
-                                       (usb ? "USB" : "UDisk") + " module(s) present");
+                                       (usb ? "USB" : "UDisk") + " module(s) present" + why);
         return false;
     }
     DeviceHandle handle = nullptr;
     // A malformed answer earns the check one more try on a link opened afresh.
     for (int attempt = 0;; ++attempt) {
         r = PSOpenDeviceEx(&handle, deviceType, 1, 6, choice.packetSizeCode, index);
-        if (r != 0) {
-            report.Fail(kExitNoModule,
-                        "cannot open " + name + " (result " + std::to_string(r) + ")");
+        if (r != PS_OK) {
+            FailOpen(report, name, LastOpenFailure(deviceType, name));
             return false;
         }
         // A module plugged in or out between the count and the open moves the indexes: the
@@ -313,9 +338,8 @@ int ModuleSession::TrySerialRate(const ModuleChoice &choice, int multiple, Repor
         DeviceHandle handle = nullptr;
         int r = PSOpenDeviceEx(&handle, PS_DEVICE_SERIAL, choice.com, multiple,
                                choice.packetSizeCode, 0);
-        if (r != 0) {
-            report.Fail(kExitNoModule, "cannot open " + name_ + " (" + port_ +
-                                           ": missing, not a serial port, or in use)");
+        if (r != PS_OK) {
+            FailOpen(report, name_, LastOpenFailure(PS_DEVICE_SERIAL, port_));
             failed = true;
             return r;
         }

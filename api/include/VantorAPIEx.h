@@ -450,6 +450,27 @@ PS_API int PSUpdatOnline(DeviceHandle h, unsigned int addr, unsigned char *code,
  * On failure: nothing is written. */
 PS_API int PSDoUserDefine(DeviceHandle h, unsigned int addr, int first, int second);
 
+/* ---- Cause of the last link failure ------------------------------------------------------ */
+/* Addition to the functions above. A failed PSOpenDeviceEx returns non-zero whatever went
+ * wrong; these two say why, so that a program can tell "no such port" from "permission denied"
+ * and "held by another process" and tell the user what to do. They describe the most recent
+ * failure on the calling thread (each thread has its own, as with errno) of PSOpenDeviceEx or
+ * of a link opened with it that fails later (a serial adapter or USB module unplugged, a port
+ * that reports an error). PSOpenDeviceEx clears them when it starts; a successful call clears
+ * nothing else, so read them right after the failing call. A module's confirmation code (1 to
+ * 31, 240 to 246) and a missing answer with the link intact set nothing. */
+#define PS_HAS_LAST_ERROR 1
+
+/* The system error (an errno value such as EACCES, EBUSY, ENOENT or ENODEV) of the last link
+ * failure on this thread; 0 when none is recorded. A serial port or UDisk node held by another
+ * process gives EBUSY, a USB module whose interface another program has claimed EBUSY, no
+ * module at a USB or UDisk index ENODEV, a port or socket that does not exist ENOENT. */
+PS_API int PSGetLastSystemError(void);
+/* The last link failure on this thread as an English text naming the step, the path and the
+ * system's description ("open /dev/ttyUSB0: Permission denied"); "" when none is recorded.
+ * Never NULL; the text stays valid until the next library call on this thread. */
+PS_API const char *PSGetLastErrorText(void);
+
 #ifdef __cplusplus
 }
 #endif

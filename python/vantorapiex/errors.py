@@ -27,16 +27,23 @@ class ModuleError(Exception):
     """A call that returned a non-zero result code.
 
     Attributes: ``code`` (int), ``name`` (``"PS_…"`` from the header), ``text`` (the library's
-    text), ``call`` (the C function that returned it).
+    text), ``call`` (the C function that returned it). A failed open also carries why:
+    ``system_error``, the errno value (``errno.EACCES``, ``errno.EBUSY``, ``errno.ENOENT`` …,
+    from PSGetLastSystemError), and ``cause``, the library's English text of it (from
+    PSGetLastErrorText); 0 and "" otherwise.
     """
 
-    def __init__(self, code: int, call: str = "") -> None:
+    def __init__(self, code: int, call: str = "", system_error: int = 0,
+                 cause: str = "") -> None:
         self.code = code
         self.name = code_name(code)
         self.text = result_text(code)
         self.call = call
+        self.system_error = system_error
+        self.cause = cause
         where = f"{call}: " if call else ""
-        super().__init__(f"{where}{self.name} ({code}): {self.text}")
+        why = f" ({cause})" if cause else ""
+        super().__init__(f"{where}{self.name} ({code}): {self.text}{why}")
 
 
 class LinkError(ModuleError):
@@ -159,9 +166,9 @@ def error_class(code: int) -> type[ModuleError]:
     return LinkError if code < 0 else ConfirmationError
 
 
-def error_for(code: int, call: str = "") -> ModuleError:
+def error_for(code: int, call: str = "", system_error: int = 0, cause: str = "") -> ModuleError:
     """The exception for a non-zero result code returned by the C function `call`."""
-    return error_class(code)(code, call)
+    return error_class(code)(code, call, system_error, cause)
 
 
 def check(code: int, call: str) -> None:

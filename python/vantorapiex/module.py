@@ -542,7 +542,9 @@ def _open(link: Link, port: int, parameter: int, packet_size: int, index: int, a
                                  PACKET_SIZES.index(packet_size), index)
     _last_kind = link
     if code != 0:
-        raise error_for(code, "PSOpenDeviceEx")
+        # Read at once, on this thread: the library keeps the cause per thread.
+        raise error_for(code, "PSOpenDeviceEx", native.PSGetLastSystemError(),
+                        native.PSGetLastErrorText())
     module = Module(handle, link, address, description)
     if password is not None:
         try:

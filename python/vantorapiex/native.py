@@ -1,5 +1,6 @@
-"""The thin layer: the library's 49 functions and its extension PSGetPortPath under their C
-names, for code ported from C.
+"""The thin layer: the library's 49 functions, its extension PSGetPortPath and the two that
+tell why a link failed (PSGetLastSystemError, PSGetLastErrorText) under their C names, for code
+ported from C.
 
 Every function takes and returns what the C function does: a handle (:data:`DeviceHandle`),
 the module address as an int, ints for values, and ctypes objects for pointers: pass
@@ -33,6 +34,7 @@ __all__ = [
     "PSDownImage", "PSReadInfPage", "PSWriteInfo", "PSReadInfo", "PSImgData2BMP",
     "PSGetImgDataFromBMP", "PSFingerData2BMPData", "PSShowFingerData", "PSErr2Str",
     "PSBurnCode", "PSUpdatOnline", "PSDoUserDefine", "PSGetPortPath",
+    "PSGetLastSystemError", "PSGetLastErrorText",
 ]
 
 #: The handle of one open link (``void *``); ``DeviceHandle()`` is the null handle to pass
@@ -103,6 +105,8 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "PSBurnCode": (_int, [_H, _uint, _int, _ptr, _int]),
     "PSUpdatOnline": (_int, [_H, _uint, _ptr, _int]),
     "PSDoUserDefine": (_int, [_H, _uint, _int, _int]),
+    "PSGetLastSystemError": (_int, []),
+    "PSGetLastErrorText": (ctypes.c_char_p, []),
 }
 
 _bound: dict[str, Callable[..., Any]] = {}
@@ -387,3 +391,16 @@ def PSUpdatOnline(h: DeviceHandle, addr: int, code: Pointer, length: int) -> int
 def PSDoUserDefine(h: DeviceHandle, addr: int, first: int, second: int) -> int:
     """Sends the user-defined instruction with its two parameter bytes."""
     return _f("PSDoUserDefine")(h, addr, first, second)
+
+
+def PSGetLastSystemError() -> int:
+    """The errno value of the last link failure on this thread (0 when none): why the last
+    PSOpenDeviceEx failed, or why an open link failed later."""
+    return _f("PSGetLastSystemError")()
+
+
+def PSGetLastErrorText() -> str:
+    """The last link failure on this thread as an English text ("open /dev/ttyUSB0: Permission
+    denied"); "" when none."""
+    text: bytes | None = _f("PSGetLastErrorText")()  # type: ignore[assignment]
+    return (text or b"").decode("utf-8", "replace")

@@ -35,8 +35,8 @@ def pythonic_docstrings() -> str:
 
 def test_thin_layer_has_every_export() -> None:
     functions = [name for name in native.__all__ if name.startswith("PS")]
-    # The 49 functions and the extension PSGetPortPath.
-    assert sorted(functions) == sorted(EXPORTED) and len(EXPORTED) == 50
+    # The 49 functions, the extension PSGetPortPath and the two of the last link failure.
+    assert sorted(functions) == sorted(EXPORTED) and len(EXPORTED) == 52
     for name in EXPORTED:
         assert callable(getattr(native, name))
 

@@ -1,4 +1,5 @@
 // Opening, closing and counting modules on the three link kinds.
+#include "core/last_error.h"
 #include "core/library_state.h"
 #include "links/libusb_channel.h"
 #include "links/sg_channel.h"
@@ -7,6 +8,7 @@
 
 #include <VantorAPIEx.h>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -16,6 +18,10 @@ namespace {
 
 constexpr const char *kVirtualUsbVariable = "VANTOR_VIRTUAL_USB";
 constexpr const char *kVirtualUDiskVariable = "VANTOR_VIRTUAL_UDISK";
+// The header's -1 for a link that could not be opened (PSGetLastErrorText says why).
+constexpr int kOpenFailed = PS_ERR_SEND;
+constexpr int kLowestComPort = 1, kHighestComPort = 16;
+constexpr int kBaudUnit = 9600, kHighestBaudMultiple = 48;
 
 // Where module `index` of the kind is: real modules come first, then the virtual ones in the
 // order of their variable.
@@ -49,17 +55,31 @@ BlockModulePlace PlaceOf(LinkKind kind, int index) {
 std::unique_ptr<BlockChannel> OpenBlockModule(LinkKind kind, int index) {
     const bool usb = kind == LinkKind::Usb;
     const BlockModulePlace place = PlaceOf(kind, index);
-    if (!place.exists)
+    if (!place.exists) {
+        if (usb)
+            SetLastError("find USB module " + std::to_string(index) + " (counted from 0)", ENODEV);
+        else
+            NoteSgModuleMissing(index);
         return nullptr;
+    }
     if (place.real)
         return usb ? OpenLibusbModule(place.realIndex) : OpenSgModule(place.realIndex);
     return OpenSocketChannel(place.socket, usb);
 }
 
 std::unique_ptr<SerialPort> OpenSerialModule(int portNumber, int portParameter) {
-    if (portNumber < 1 || portNumber > 16 || portParameter < 1 || portParameter > 48)
+    if (portNumber < kLowestComPort || portNumber > kHighestComPort) {
+        SetLastError("open COM" + std::to_string(portNumber) + " (ports are COM1 to COM16)",
+                     EINVAL);
         return nullptr;
-    return OpenTermiosPort(SerialPathOfPort(portNumber), portParameter * 9600);
+    }
+    if (portParameter < 1 || portParameter > kHighestBaudMultiple) {
+        SetLastError("open COM" + std::to_string(portNumber) + " at " +
+                         std::to_string(portParameter) + " x 9600 baud",
+                     EINVAL);
+        return nullptr;
+    }
+    return OpenTermiosPort(SerialPathOfPort(portNumber), portParameter * kBaudUnit);
 }
 
 // The port path of module `index` of the kind, counted as OpenBlockModule counts them.
@@ -83,6 +103,7 @@ using namespace vantor;
 int PSOpenDeviceEx(DeviceHandle *handle, int deviceType, int portNumber, int portParameter,
                    int packetSizeCode, int deviceIndex) {
     SetImageLayoutKind(deviceType);
+    ClearLastError();
     if (handle == nullptr)
         return PS_ERR_ARGUMENT;
     auto link = std::unique_ptr<Link>(new (std::nothrow) Link);
@@ -95,15 +116,17 @@ int PSOpenDeviceEx(DeviceHandle *handle, int deviceType, int portNumber, int por
         link->kind = deviceType == PS_DEVICE_USB ? LinkKind::Usb : LinkKind::UDisk;
         link->block = OpenBlockModule(link->kind, deviceIndex);
         if (!link->block)
-            return PS_ERR_SEND;
+            return kOpenFailed;
         break;
     case PS_DEVICE_SERIAL:
         link->kind = LinkKind::Serial;
         link->serial = OpenSerialModule(portNumber, portParameter);
         if (!link->serial)
-            return PS_ERR_SEND;
+            return kOpenFailed;
         break;
-    default: return PS_ERR_SEND;
+    default:
+        SetLastError("open device type " + std::to_string(deviceType), EINVAL);
+        return kOpenFailed;
     }
     *handle = link.release();
     return PS_OK;

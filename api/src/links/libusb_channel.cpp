@@ -1,5 +1,6 @@
 #include "links/libusb_channel.h"
 
+#include "core/last_error.h"
 #include "links/libusb_context.h"
 #include "links/libusb_endpoints.h"
 #include "links/usb_control_block.h"
@@ -10,7 +11,9 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <vector>
 
 namespace vantor {
@@ -29,6 +32,28 @@ constexpr int kMinControlTimeoutMs = 200;
 constexpr unsigned kWriteTimeoutMs = 1000;
 constexpr unsigned kReadTimeoutMs = 8000;
 constexpr size_t kMaxBulkLength = 65536;
+
+// The system error behind a libusb error code, for PSGetLastSystemError.
+int SystemErrorOf(int libusbError) {
+    switch (libusbError) {
+    case LIBUSB_ERROR_ACCESS: return EACCES;
+    case LIBUSB_ERROR_BUSY: return EBUSY;
+    case LIBUSB_ERROR_NO_DEVICE: return ENODEV;
+    case LIBUSB_ERROR_NOT_FOUND: return ENOENT;
+    case LIBUSB_ERROR_NO_MEM: return ENOMEM;
+    case LIBUSB_ERROR_TIMEOUT: return ETIMEDOUT;
+    case LIBUSB_ERROR_PIPE: return EPIPE;
+    default: return EIO;
+    }
+}
+
+// The node libusb opens for the device: what the udev rule or a chmod has to reach.
+std::string NodePath(libusb_device *device) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(device),
+                  libusb_get_device_address(device));
+    return path;
+}
 
 class LibusbChannel final : public BlockChannel {
   public:
@@ -91,8 +116,10 @@ class LibusbChannel final : public BlockChannel {
 
   private:
     void note(int rc) {
-        if (rc == LIBUSB_ERROR_NO_DEVICE)
+        if (rc == LIBUSB_ERROR_NO_DEVICE && alive_) {
+            SetLastError("USB module at " + portPath_ + " (unplugged)", ENODEV);
             alive_ = false;
+        }
     }
 
     libusb_device_handle *handle_;
@@ -197,23 +224,36 @@ std::string LibusbModulePortPath(int index) {
 }
 
 std::unique_ptr<BlockChannel> OpenLibusbModule(int index) {
-    if (index < 0 || ConfiguredUsbIds().empty())
+    const auto notFound = [index] {
+        SetLastError("find USB module " + std::to_string(index) + " (counted from 0)", ENODEV);
         return nullptr;
+    };
+    if (index < 0 || ConfiguredUsbIds().empty())
+        return notFound();
     const DeviceList list(SharedLibusbContext());
     const std::vector<size_t> modules = FindModules(list);
     if (static_cast<size_t>(index) >= modules.size())
-        return nullptr;
+        return notFound();
     libusb_device *device = list[modules[static_cast<size_t>(index)]];
 
     const std::optional<BulkEndpoints> endpoints = EndpointsOfInterface0(device);
-    if (!endpoints)
+    if (!endpoints) {
+        SetLastError("read the bulk endpoints of USB module " + NodePath(device), ENXIO);
         return nullptr;
+    }
     libusb_device_handle *handle = nullptr;
-    if (libusb_open(device, &handle) != LIBUSB_SUCCESS)
+    // Permission denied here is the node's mode: the udev rule gives the seat's user access.
+    if (const int rc = libusb_open(device, &handle); rc != LIBUSB_SUCCESS) {
+        SetLastError("open USB module " + NodePath(device), SystemErrorOf(rc));
         return nullptr;
+    }
     // A kernel driver bound to the interface is set aside while we hold it and rebound on release.
     libusb_set_auto_detach_kernel_driver(handle, 1);
-    if (libusb_claim_interface(handle, kInterfaceNumber) != LIBUSB_SUCCESS) {
+    // Busy here: another program (or another link of ours) has claimed the interface.
+    if (const int rc = libusb_claim_interface(handle, kInterfaceNumber); rc != LIBUSB_SUCCESS) {
+        SetLastError("claim USB module " + NodePath(device) +
+                         (rc == LIBUSB_ERROR_BUSY ? " (held by another process or link)" : ""),
+                     SystemErrorOf(rc));
         libusb_close(handle);
         return nullptr;
     }

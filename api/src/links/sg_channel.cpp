@@ -2,14 +2,19 @@
 
 #include "links/sg_port_path.h"
 
+#include "core/last_error.h"
 #include "links/sg_commands.h"
 #include "links/sg_io.h"
 #include "links/sg_probe.h"
 #include "links/udisk_vendors.h"
 
+#include <VantorAPIEx.h>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <scsi/sg.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <array>
 
@@ -27,7 +32,7 @@ class SgChannel final : public BlockChannel {
     ~SgChannel() override { flock(fd_.get(), LOCK_UN); }
 
     // UDisk modules take frames without an announcing control step.
-    int controlStep(int, uint32_t, int) override { return alive_ ? 0 : -4; }
+    int controlStep(int, uint32_t, int) override { return alive_ ? PS_OK : PS_ERR_ARGUMENT; }
 
     bool writeOnce(const uint8_t *data, size_t length) override {
         if (!alive_ || data == nullptr || length == 0 || length > kMaxBlockLength)
@@ -59,8 +64,10 @@ class SgChannel final : public BlockChannel {
         const auto cdb = BuildUdiskTransferCdb(direction, static_cast<uint32_t>(length));
         const SgOutcome outcome = RunSgCommand(fd_.get(), cdb.data(), cdb.size(), dxferDirection,
                                                data, length, kTransferTimeoutMs);
-        if (outcome.deviceGone)
+        if (outcome.deviceGone && alive_) {
+            SetLastError("UDisk module " + node_ + " (unplugged)", ENODEV);
             alive_ = false;
+        }
         return outcome;
     }
 
@@ -72,15 +79,49 @@ class SgChannel final : public BlockChannel {
 // Takes the probed node for good: exclusive lock (another handle on it makes the open fail)
 // and blocking I/O from here on.
 std::unique_ptr<BlockChannel> Hold(SgDeviceFd fd, const std::string &node) {
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        SetLastError("lock " + node + " (held by another process or link)",
+                     errno == EWOULDBLOCK ? EBUSY : errno);
         return nullptr;
+    }
     const int flags = fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        SetLastError("set blocking I/O on " + node, errno);
         return nullptr; // closing the descriptor drops the lock
+    }
     return std::make_unique<SgChannel>(std::move(fd), node);
 }
 
+bool IsRefusal(int openError) {
+    return openError == EACCES || openError == EPERM;
+}
+
+// A node this user may not open cannot be asked what it is: when the module is not found,
+// such a node is named, since the module may well be behind it.
+void NoteMissing(int index, const std::string &refusedNode) {
+    if (!refusedNode.empty())
+        SetLastError("open " + refusedNode + " (a UDisk module may be there)", EACCES);
+    else
+        SetLastError("find UDisk module " + std::to_string(index) + " (counted from 0)", ENODEV);
+}
+
 } // namespace
+
+void NoteSgModuleMissing(int index) {
+    std::string refusedNode;
+    if (!ConfiguredUdiskVendors().empty()) {
+        for (const std::string &path : SgNodePaths(kSgPrefix)) {
+            const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            if (fd >= 0) {
+                close(fd);
+            } else if (IsRefusal(errno)) {
+                refusedNode = path;
+                break;
+            }
+        }
+    }
+    NoteMissing(index, refusedNode);
+}
 
 int CountSgModulesIn(const std::string &prefix, const std::vector<std::string> &vendors) {
     if (vendors.empty())
@@ -98,14 +139,19 @@ std::unique_ptr<BlockChannel> OpenSgModuleIn(const std::string &prefix,
     if (index < 0 || vendors.empty())
         return nullptr;
     int position = 0;
+    std::string refusedNode;
     for (const std::string &path : SgNodePaths(prefix)) {
-        SgDeviceFd fd = ProbeSgNode(path, vendors);
+        int openError = 0;
+        SgDeviceFd fd = ProbeSgNode(path, vendors, &openError);
+        if (IsRefusal(openError) && refusedNode.empty())
+            refusedNode = path;
         if (!fd.valid())
             continue;
         if (position == index)
             return Hold(std::move(fd), path);
         ++position;
     }
+    NoteMissing(index, refusedNode);
     return nullptr;
 }
 

@@ -18,6 +18,11 @@ int CountSgModules();
 // nullptr when there is no module at that index or another handle holds it.
 std::unique_ptr<BlockChannel> OpenSgModule(int index);
 
+// Records in the thread's last error why UDisk module `index` is not there: a /dev/sg node
+// this user may not open (EACCES: the module may be behind it, and cannot be asked), else
+// ENODEV.
+void NoteSgModuleMissing(int index);
+
 // The USB port path ("1-1.4") of module `index`, from sysfs; empty when not known.
 std::string SgModulePortPath(int index);
 

@@ -4,6 +4,7 @@
 #include "links/sg_io.h"
 #include "links/udisk_vendors.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
@@ -43,10 +44,13 @@ SgDeviceFd &SgDeviceFd::operator=(SgDeviceFd &&other) noexcept {
     return *this;
 }
 
-SgDeviceFd ProbeSgNode(const std::string &path, const std::vector<std::string> &vendors) {
+SgDeviceFd ProbeSgNode(const std::string &path, const std::vector<std::string> &vendors,
+                       int *openError) {
     if (vendors.empty())
         return {};
     SgDeviceFd fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid() && openError != nullptr)
+        *openError = errno;
     if (!fd.valid() || !IsSgDevice(fd.get()))
         return {};
     const std::array<uint8_t, 6> cdb = BuildInquiryCdb(kInquiryLength);

@@ -34,8 +34,9 @@ class SgDeviceFd {
 // Opens `path` read-write without blocking on the open and keeps it when it is a SCSI generic
 // character device whose INQUIRY names one of `vendors`; an invalid descriptor otherwise.
 // The node is opened read-write because the vendor command needs it, so a module that is
-// counted can also be opened.
-SgDeviceFd ProbeSgNode(const std::string &path, const std::vector<std::string> &vendors);
+// counted can also be opened. When the open itself fails, *openError (if given) gets its errno.
+SgDeviceFd ProbeSgNode(const std::string &path, const std::vector<std::string> &vendors,
+                       int *openError = nullptr);
 
 // The paths prefix0 .. prefix255 in number order ("/dev/sg" gives /dev/sg0 ...).
 std::vector<std::string> SgNodePaths(const std::string &prefix);

@@ -1,5 +1,6 @@
 #include "links/socket_channel.h"
 
+#include "core/last_error.h"
 #include "links/usb_control_block.h"
 
 #include <VantorAPIEx.h>
@@ -161,13 +162,18 @@ std::vector<std::string> VirtualModulePaths(const char *variable) {
 std::unique_ptr<BlockChannel> OpenSocketChannel(const std::string &path, bool sendsControlStep) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        SetLastError("connect to virtual module socket '" + path + "'", ENAMETOOLONG);
         return nullptr;
+    }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        SetLastError("create a socket", errno);
         return nullptr;
+    }
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        SetLastError("connect to virtual module " + path, errno);
         ::close(fd);
         return nullptr;
     }

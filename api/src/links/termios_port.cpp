@@ -1,5 +1,6 @@
 #include "links/termios_port.h"
 
+#include "core/last_error.h"
 #include "links/line_drain.h"
 
 #include <algorithm>
@@ -44,7 +45,8 @@ int MillisecondsSince(std::chrono::steady_clock::time_point start) {
 
 class TermiosPort final : public SerialPort {
   public:
-    TermiosPort(int fd, int baud) : fd_(fd), baud_(baud) {}
+    TermiosPort(int fd, int baud, std::string path)
+        : fd_(fd), baud_(baud), path_(std::move(path)) {}
     ~TermiosPort() override {
         // What is still on its way (the tail of a stream just written) leaves the line before
         // the port closes: the next program's open flushes whatever is still queued. The
@@ -86,7 +88,7 @@ class TermiosPort final : public SerialPort {
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno != EAGAIN)
-                return fail();
+                return fail("write", errno);
             if (!waitForRoom()) {
                 // The line has stopped: what is left of the unfinished frame (and of the
                 // stream it belongs to) is dropped, so that the next command does not queue
@@ -183,8 +185,10 @@ class TermiosPort final : public SerialPort {
             const int ready = ::poll(&p, 1, left);
             if (ready < 0 && errno == EINTR)
                 continue;
-            if (ready < 0 || (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))))
-                return fail();
+            if (ready < 0)
+                return fail("wait to write", errno);
+            if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+                return fail("write (the line hung up)", EIO);
             if (ready > 0) {
                 // Room after a wait of half a queue's drain time or more: the line drains at
                 // its rate (a real port, a paced line), so the model of its queue holds. Room
@@ -212,7 +216,7 @@ class TermiosPort final : public SerialPort {
         if (ready <= 0)
             return false;
         if (p.revents & POLLNVAL)
-            return fail();
+            return fail("read", EBADF);
         ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
         if (n > 0) {
             end_ = static_cast<size_t>(n);
@@ -221,18 +225,22 @@ class TermiosPort final : public SerialPort {
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
             // The other side of the line has gone (a pseudo-terminal's master closed, a USB
             // adapter unplugged): later calls fail at once instead of waiting out each limit.
-            return fail();
+            return fail(n == 0 ? "read (the line hung up)" : "read", n == 0 ? EIO : errno);
         }
         return false;
     }
 
-    bool fail() {
+    // The port is gone: kept as the thread's last error with the step that found it.
+    bool fail(const char *step, int systemError) {
+        if (!gone_)
+            SetLastError(std::string(step) + " " + path_, systemError);
         gone_ = true;
         return false;
     }
 
     int fd_;
     int baud_;
+    std::string path_;
     bool gone_ = false;
     double modelled_ = 0;    // bytes the line may still hold, by the model
     bool pacedLine_ = false; // the last wait for room showed a line at its rate
@@ -252,27 +260,36 @@ std::string SerialPathOfPort(int portNumber) {
 
 std::unique_ptr<SerialPort> OpenTermiosPort(const std::string &path, int baud) {
     speed_t speed;
-    if (!SpeedOfBaud(baud, &speed))
+    if (!SpeedOfBaud(baud, &speed)) {
+        SetLastError("set " + path + " to " + std::to_string(baud) + " baud", EINVAL);
         return nullptr;
+    }
+    // A port that another process holds with TIOCEXCL refuses the open with EBUSY (unless we
+    // are root); one that does not exist gives ENOENT, one this user may not open EACCES.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        SetLastError("open " + path, errno);
         return nullptr;
-    auto refuse = [fd] {
+    }
+    auto refuse = [fd](const std::string &what, int systemError) {
+        SetLastError(what, systemError);
         ::close(fd);
         return nullptr;
     };
     if (!::isatty(fd))
-        return refuse();
+        return refuse("open " + path + " (not a serial port)", ENOTTY);
     // flock is what keeps a second link off the port even for root, who ignores TIOCEXCL.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return refuse();
+        return refuse("lock " + path + " (held by another process or link)",
+                      errno == EWOULDBLOCK ? EBUSY : errno);
     ::ioctl(fd, TIOCEXCL);
     ::tcflush(fd, TCIOFLUSH); // nothing of ours has been written yet
 
     termios line{};
     if (::tcgetattr(fd, &line) != 0) {
+        const int error = errno;
         ::ioctl(fd, TIOCNXCL);
-        return refuse();
+        return refuse("read the line settings of " + path, error);
     }
     // Raw bytes: no line editing, echo, signal characters or newline translation.
     line.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
@@ -285,10 +302,11 @@ std::unique_ptr<SerialPort> OpenTermiosPort(const std::string &path, int baud) {
     cfsetispeed(&line, speed);
     cfsetospeed(&line, speed);
     if (::tcsetattr(fd, TCSANOW, &line) != 0) {
+        const int error = errno;
         ::ioctl(fd, TIOCNXCL);
-        return refuse();
+        return refuse("set the line settings of " + path, error);
     }
-    return std::make_unique<TermiosPort>(fd, baud);
+    return std::make_unique<TermiosPort>(fd, baud, path);
 }
 
 } // namespace vantor
