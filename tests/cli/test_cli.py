@@ -7,6 +7,7 @@ usage: test_cli.py <printbench-cli> <vmodule> <TestClass>
 import os
 import signal
 import struct
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -388,6 +389,70 @@ class BurnTests(ModuleCase):
         self.assertEqual(self.ok("open", "--com", str(COM))["baud"], 38400)
         self.ok("set", "--baud", "57600", "--com", str(COM))
         self.assertEqual(self.ok("open", "--com", str(COM))["baud"], 57600)
+
+
+class OpenCauseTests(unittest.TestCase):
+    """A serial port that is missing, that this user may not open, or that another process
+    holds: each named apart with what to do, and a busy port with the exit status of busy."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="cli-", dir="/tmp")
+        self.addCleanup(lambda: os.system("rm -rf '%s'" % self.dir))
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith("VANTOR_") and k != "PRINTBENCH_PASSWORD"}
+        self.env["XDG_DATA_HOME"] = os.path.join(self.dir, "data")
+        self.env["PRINTBENCH_RESULTS"] = "none"
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        self.tty = os.ttyname(slave)
+
+    def open_port(self, port, prefix=(), extra_env=None):
+        env = dict(self.env)
+        env.update(extra_env or {})
+        proc = subprocess.run(list(prefix) + [CLI, "count", "--port", port, "--baud", "57600"],
+                              env=env, capture_output=True, timeout=30)
+        return cli_driver.Result(proc)
+
+    def test_a_missing_port(self):
+        missing = os.path.join(self.dir, "ttyUSB9")
+        result = self.open_port(missing)
+        self.assertEqual(result.code, 4, result)
+        self.assertIn(missing + " does not exist", result.err)
+        self.assertIn("No such file or directory", result.err)
+
+    def test_a_port_this_user_may_not_open(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run the program as the user nobody")
+        os.chmod(self.tty, 0o600)
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        for language, words in [("C.UTF-8", ["permission denied on " + self.tty,
+                                             "group dialout", "adduser $USER dialout"]),
+                                ("zh_CN.UTF-8", ["没有打开 " + self.tty + " 的权限", "dialout 组"])]:
+            result = self.open_port(self.tty, nobody, {"LANG": language, "LC_ALL": language})
+            self.assertEqual(result.code, 4, result)
+            for word in words:
+                self.assertIn(word, result.err, language)
+            self.assertIn("Permission denied", result.err)
+
+    def test_a_port_another_process_holds(self):
+        holder = subprocess.Popen(
+            ["/usr/bin/python3", "-c",
+             "import fcntl, os, sys; fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY); "
+             "fcntl.flock(fd, fcntl.LOCK_EX); print('held', flush=True); sys.stdin.read()",
+             self.tty], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.stdin.close)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+        result = self.open_port(self.tty)
+        self.assertEqual(result.code, 5, result)
+        self.assertIn(self.tty + " is busy", result.err)
+        self.assertIn("fuser -v " + self.tty, result.err)
+        as_json = cli_driver.Result(subprocess.run(
+            [CLI, "--json", "count", "--port", self.tty, "--baud", "57600"], env=self.env,
+            capture_output=True, timeout=30)).json()
+        self.assertEqual((as_json["ok"], as_json["exit"]), (False, 5))
+        self.assertIn("is busy", as_json["error"])
 
 
 class NoModuleTests(unittest.TestCase):
