@@ -3,6 +3,7 @@
 #include "../operations/template_list.h"
 #include "connect_request.h"
 #include "hex_and_baud.h"
+#include "open_failure_note.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
 
@@ -88,6 +89,7 @@ bool CPrintBenchDlg::OpenModule(const pb::ConnectRequest *chosen) {
     }
 
     DeviceHandle handle = nullptr;
+    OpenFailureNote failedOpen;
     int workingMultiple = 0;
     bool found = false;
     QString name;
@@ -107,6 +109,8 @@ bool CPrintBenchDlg::OpenModule(const pb::ConnectRequest *chosen) {
                 PSCloseDeviceEx(handle);
                 handle = nullptr;
             }
+        } else {
+            failedOpen.noteFailedOpen(m.deviceTypeIndex, name);
         }
         break;
     }
@@ -127,8 +131,11 @@ bool CPrintBenchDlg::OpenModule(const pb::ConnectRequest *chosen) {
                 Utf8("正在尝试 COM%1, %2 波特...").arg(m.comIndex + 1).arg(multiple * 9600),
                 QString("Trying COM%1 at %2 baud...").arg(m.comIndex + 1).arg(multiple * 9600));
             if (PSOpenDeviceEx(&handle, kDeviceCom, m.comIndex + 1, multiple, 2, 0) != 0 ||
-                handle == nullptr)
+                handle == nullptr) {
+                failedOpen.noteFailedOpen(kDeviceCom, QString("COM%1").arg(m.comIndex + 1));
                 continue;
+            }
+            failedOpen.forget();
             m.baudIndex = ConvertBaud(multiple, 1);
             if (VerifyPassword(handle, address, password)) {
                 workingMultiple = multiple;
@@ -152,7 +159,9 @@ bool CPrintBenchDlg::OpenModule(const pb::ConnectRequest *chosen) {
         m.deviceTypeIndex = kDeviceUsb;
         ShowMembers();
         ShowInfo(Utf8(kOpenFailText), 0);
-        warn(Utf8(kOpenFailText));
+        // The message names why the port or module could not be opened, when it could not.
+        const QString cause = failedOpen.line(IsChinese());
+        warn(cause.isEmpty() ? Utf8(kOpenFailText) : Utf8(kOpenFailText) + "\r\n" + cause);
         return false;
     }
 
