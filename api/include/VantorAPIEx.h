@@ -459,7 +459,6 @@ PS_API int PSDoUserDefine(DeviceHandle h, unsigned int addr, int first, int seco
  * that reports an error). PSOpenDeviceEx clears them when it starts; a successful call clears
  * nothing else, so read them right after the failing call. A module's confirmation code (1 to
  * 31, 240 to 246) and a missing answer with the link intact set nothing. */
-#define PS_HAS_LAST_ERROR 1
 
 /* The system error (an errno value such as EACCES, EBUSY, ENOENT or ENODEV) of the last link
  * failure on this thread; 0 when none is recorded. A serial port or UDisk node held by another

@@ -3,6 +3,7 @@ host, two Modules work from two threads, and a second thread on one Module is re
 
 from __future__ import annotations
 
+import errno
 import gc
 import os
 import socket
@@ -205,3 +206,16 @@ def test_a_serial_path_borrows_a_port_only_for_the_open(vmodule: VirtualModule,
     with vantorapiex.open_serial(vmodule.serial_path) as by_its_port:
         assert "VANTOR_COM16" not in os.environ  # COM5 already led there
         assert by_its_port.description.endswith(vmodule.serial_path)
+
+
+def test_a_failed_open_says_why(vmodule: VirtualModule, tmp_path: "os.PathLike[str]") -> None:
+    missing = os.path.join(os.fspath(tmp_path), "ttyUSB9")
+    with pytest.raises(vantorapiex.LinkError) as gone:
+        vantorapiex.open_serial(missing)
+    assert gone.value.system_error == errno.ENOENT
+    assert gone.value.cause == "open " + missing + ": No such file or directory"
+    with open_link(vmodule, "serial"):
+        with pytest.raises(vantorapiex.LinkError) as held:
+            vantorapiex.open_serial(vmodule.serial_path)
+    assert held.value.system_error == errno.EBUSY
+    assert held.value.cause in str(held.value) and "held by another" in held.value.cause
