@@ -29,6 +29,19 @@ int OpenCom(DeviceHandle *handle) {
     return PSOpenDeviceEx(handle, PS_DEVICE_SERIAL, kCom, kBaudMultiple, 2, 0);
 }
 
+// COM n opened in a child process as the user nobody: it must fail with systemError and
+// exactly this text.
+void ExpectRefusedToNobody(int systemError, const std::string &text) {
+    const peers::ChildOutcome child = peers::CallAsNobody([] {
+        DeviceHandle h = nullptr;
+        return OpenCom(&h);
+    });
+    ASSERT_TRUE(child.ran);
+    EXPECT_EQ(child.result, PS_ERR_SEND);
+    EXPECT_EQ(child.systemError, systemError);
+    EXPECT_EQ(child.text, text);
+}
+
 bool Contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
@@ -76,14 +89,7 @@ TEST_F(OpenCauses, APortThisUserMayNotOpenIsPermissionDenied) {
         GTEST_SKIP() << "needs root to run the open as the user nobody";
     peers::PtyPeer peer(kCom);
     ASSERT_EQ(::chmod(peer.slavePath().c_str(), 0600), 0);
-    const peers::ChildOutcome child = peers::CallAsNobody([] {
-        DeviceHandle h = nullptr;
-        return OpenCom(&h);
-    });
-    ASSERT_TRUE(child.ran);
-    EXPECT_EQ(child.result, PS_ERR_SEND);
-    EXPECT_EQ(child.systemError, EACCES);
-    EXPECT_EQ(child.text, "open " + peer.slavePath() + ": Permission denied");
+    ExpectRefusedToNobody(EACCES, "open " + peer.slavePath() + ": Permission denied");
 }
 
 // Another process holds the port the way this library does: with an exclusive lock.
@@ -130,16 +136,9 @@ TEST_F(OpenCauses, APortHeldExclusivelyIsBusyForAnotherUser) {
     const int holder = ::open(peer.slavePath().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
-    const peers::ChildOutcome child = peers::CallAsNobody([] {
-        DeviceHandle h = nullptr;
-        return OpenCom(&h);
-    });
+    ExpectRefusedToNobody(EBUSY, "open " + peer.slavePath() + ": Device or resource busy");
     ::ioctl(holder, TIOCNXCL);
     ::close(holder);
-    ASSERT_TRUE(child.ran);
-    EXPECT_EQ(child.result, PS_ERR_SEND);
-    EXPECT_EQ(child.systemError, EBUSY);
-    EXPECT_EQ(child.text, "open " + peer.slavePath() + ": Device or resource busy");
 }
 
 // The far end goes away after the open (an adapter unplugged): the next command fails, and

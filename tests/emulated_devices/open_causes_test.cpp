@@ -43,6 +43,19 @@ int OpenFirst(int deviceType, DeviceHandle *handle) {
     return PSOpenDeviceEx(handle, deviceType, 1, 6, 2, 0);
 }
 
+// The first module of the kind opened in a child process as the user nobody: it must fail
+// with systemError and exactly this text.
+void ExpectRefusedToNobody(int deviceType, int systemError, const std::string &text) {
+    const peers::ChildOutcome child = peers::CallAsNobody([deviceType] {
+        DeviceHandle h = nullptr;
+        return OpenFirst(deviceType, &h);
+    });
+    ASSERT_TRUE(child.ran);
+    EXPECT_EQ(child.result, PS_ERR_SEND);
+    EXPECT_EQ(child.systemError, systemError);
+    EXPECT_EQ(child.text, text);
+}
+
 class OpenCauses : public EmulatedTest {};
 
 TEST_F(OpenCauses, NoUsbModuleIsNoSuchDevice) {
@@ -76,14 +89,8 @@ TEST_F(OpenCauses, AUsbNodeThisUserMayNotOpenIsPermissionDenied) {
     ASSERT_EQ(PSGetUSBDevNum(&count), PS_OK); // found from /sys, which needs no rights
     ASSERT_EQ(count, 1);
     RestrictToRoot(testbed(), "/dev/bus/usb/001/004");
-    const peers::ChildOutcome child = peers::CallAsNobody([] {
-        DeviceHandle h = nullptr;
-        return OpenFirst(PS_DEVICE_USB, &h);
-    });
-    ASSERT_TRUE(child.ran);
-    EXPECT_EQ(child.result, PS_ERR_SEND);
-    EXPECT_EQ(child.systemError, EACCES);
-    EXPECT_EQ(child.text, "open USB module /dev/bus/usb/001/004: Permission denied");
+    ExpectRefusedToNobody(PS_DEVICE_USB, EACCES,
+                          "open USB module /dev/bus/usb/001/004: Permission denied");
 }
 
 TEST_F(OpenCauses, AUsbModuleUnpluggedAfterTheOpenIsKept) {
@@ -131,14 +138,8 @@ TEST_F(OpenCauses, AUdiskNodeThisUserMayNotOpenIsPermissionDenied) {
     SgModuleDevice disk(testbed(), SgModuleLayout{4, "VANTOR"}, module().udiskSocket());
     ASSERT_TRUE(disk.added());
     RestrictToRoot(testbed(), "/dev/sg4");
-    const peers::ChildOutcome child = peers::CallAsNobody([] {
-        DeviceHandle h = nullptr;
-        return OpenFirst(PS_DEVICE_UDISK, &h);
-    });
-    ASSERT_TRUE(child.ran);
-    EXPECT_EQ(child.result, PS_ERR_SEND);
-    EXPECT_EQ(child.systemError, EACCES);
-    EXPECT_EQ(child.text, "open /dev/sg4 (a UDisk module may be there): Permission denied");
+    ExpectRefusedToNobody(PS_DEVICE_UDISK, EACCES,
+                          "open /dev/sg4 (a UDisk module may be there): Permission denied");
 }
 
 } // namespace
