@@ -38,8 +38,8 @@ typedef void *DeviceHandle;
 /* Version of this library and header: major 2 is the SONAME's (libVantorAPIEx.so.2); the minor
  * number grows with additions that keep every earlier call as it was. */
 #define PS_VERSION_MAJOR 2
-#define PS_VERSION_MINOR 70
-#define PS_VERSION "2.70"
+#define PS_VERSION_MINOR 71
+#define PS_VERSION "2.71"
 /* PS_VERSION_NUMBER >= PS_MAKE_VERSION(2, 70) tests for at least version 2.70. */
 #define PS_MAKE_VERSION(major, minor) ((major)*1000 + (minor))
 #define PS_VERSION_NUMBER PS_MAKE_VERSION(PS_VERSION_MAJOR, PS_VERSION_MINOR)
@@ -451,23 +451,30 @@ PS_API int PSUpdatOnline(DeviceHandle h, unsigned int addr, unsigned char *code,
 PS_API int PSDoUserDefine(DeviceHandle h, unsigned int addr, int first, int second);
 
 /* ---- Cause of the last link failure ------------------------------------------------------ */
-/* Addition to the functions above. A failed PSOpenDeviceEx returns non-zero whatever went
- * wrong; these two say why, so that a program can tell "no such port" from "permission denied"
- * and "held by another process" and tell the user what to do. They describe the most recent
- * failure on the calling thread (each thread has its own, as with errno) of PSOpenDeviceEx or
- * of a link opened with it that fails later (a serial adapter or USB module unplugged, a port
- * that reports an error). PSOpenDeviceEx clears them when it starts; a successful call clears
- * nothing else, so read them right after the failing call. A module's confirmation code (1 to
- * 31, 240 to 246) and a missing answer with the link intact set nothing. */
+/* Additions after the functions (version 2.71). A failed PSOpenDeviceEx returns non-zero
+ * whatever went wrong; these two say why, so that a program can tell "no such port" from
+ * "permission denied" and "held by another process" and tell the user what to do. They
+ * describe the most recent failure on the calling thread (each thread has its own, as with
+ * errno) of PSOpenDeviceEx, or of a link opened with it that fails later (a serial adapter or
+ * USB module unplugged, a port that reports an error). PSOpenDeviceEx clears them when it
+ * starts; no other call clears them, so read them right after the failing call. A module's
+ * confirmation code (1 to 31, 240 to 246) and a missing answer on a sound link set nothing. */
 
-/* The system error (an errno value such as EACCES, EBUSY, ENOENT or ENODEV) of the last link
- * failure on this thread; 0 when none is recorded. A serial port or UDisk node held by another
- * process gives EBUSY, a USB module whose interface another program has claimed EBUSY, no
- * module at a USB or UDisk index ENODEV, a port or socket that does not exist ENOENT. */
+/* The system error of the last link failure on this thread: an errno value. EBUSY: a serial
+ * port or UDisk node another process holds (by lock or TIOCEXCL), or a USB module whose
+ * interface another program has claimed; EACCES: a port or node this user may not open;
+ * ENOENT: a port or socket that does not exist; ENODEV: no module at that USB or UDisk index,
+ * or one unplugged; EINVAL: a COM number or rate outside the ranges.
+ * Returns: the errno value; 0 when none is recorded.
+ * NULL: no pointer argument.
+ * On failure: no failure. */
 PS_API int PSGetLastSystemError(void);
 /* The last link failure on this thread as an English text naming the step, the path and the
- * system's description ("open /dev/ttyUSB0: Permission denied"); "" when none is recorded.
- * Never NULL; the text stays valid until the next library call on this thread. */
+ * system's description ("open /dev/ttyUSB0: Permission denied").
+ * Returns: the text, never NULL; "" when none is recorded. It stays valid until the next
+ *   library call on this thread.
+ * NULL: no pointer argument.
+ * On failure: no failure. */
 PS_API const char *PSGetLastErrorText(void);
 
 #ifdef __cplusplus
