@@ -39,6 +39,7 @@ UsbModuleDevice::UsbModuleDevice(Testbed &testbed, const UsbModuleLayout &layout
 }
 
 UsbModuleDevice::~UsbModuleDevice() {
+    stopAnswering(); // it asks this object
     remove();
 }
 

@@ -115,6 +115,34 @@ void UsbfsDevice::answerUint(UMockdevIoctlClient *client, unsigned *value, bool 
     Done(client);
 }
 
+UsbfsDevice::UsbfsDevice() {
+    answerer_ = std::thread([this] { answerLoop(); });
+}
+
+UsbfsDevice::~UsbfsDevice() {
+    stopAnswering();
+}
+
+void UsbfsDevice::stopAnswering() {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (!answerer_.joinable())
+            return;
+        stopping_ = true;
+    }
+    queued_.notify_all();
+    answerer_.join();
+    std::lock_guard lock(queueMutex_);
+    for (Pending &p : toAnswer_) {
+        Fail(p.client, ENODEV);
+        g_object_unref(p.client);
+        release(p);
+    }
+    toAnswer_.clear();
+}
+
+// Takes the URB's memory on umockdev's thread and leaves the answer to the device's own thread,
+// which completes the submit once the subclass has answered.
 void UsbfsDevice::submit(UMockdevIoctlClient *client) {
     Pending p;
     p.urb = ResolveArgument(client, sizeof(usbdevfs_urb));
@@ -138,6 +166,40 @@ void UsbfsDevice::submit(UMockdevIoctlClient *client) {
             return;
         }
     }
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) {
+            release(p);
+            Fail(client, ENODEV);
+            return;
+        }
+        // umockdev may let go of the client once this handler returns.
+        g_object_ref(client);
+        toAnswer_.push_back(p);
+    }
+    queued_.notify_one();
+}
+
+void UsbfsDevice::answerLoop() {
+    std::unique_lock lock(queueMutex_);
+    for (;;) {
+        queued_.wait(lock, [this] { return stopping_ || !toAnswer_.empty(); });
+        if (stopping_)
+            return;
+        Pending p = toAnswer_.front();
+        toAnswer_.pop_front();
+        answering_ = p.client;
+        answeringVanished_ = false;
+        lock.unlock();
+        answer(p);
+        lock.lock();
+        answering_ = nullptr;
+    }
+}
+
+void UsbfsDevice::answer(Pending p) {
+    auto *urb = reinterpret_cast<usbdevfs_urb *>(p.urb->data);
+    const size_t length = static_cast<size_t>(std::max(urb->buffer_length, 0));
     const uint8_t *bytes = p.buffer != nullptr ? p.buffer->data : nullptr;
     const bool in = (urb->endpoint & 0x80) != 0;
     UrbAnswer answer;
@@ -149,12 +211,7 @@ void UsbfsDevice::submit(UMockdevIoctlClient *client) {
         answer = onBulkOut(urb->endpoint, bytes, length);
     else
         answer.submitErrno = EINVAL;
-    if (answer.submitErrno != 0) {
-        release(p);
-        Fail(client, answer.submitErrno);
-        return;
-    }
-    if (in && !answer.data.empty()) {
+    if (answer.submitErrno == 0 && in && !answer.data.empty()) {
         const size_t room = urb->type == USBDEVFS_URB_TYPE_CONTROL ? length - kSetupSize : length;
         const size_t n = std::min(answer.data.size(), room);
         const size_t at = urb->type == USBDEVFS_URB_TYPE_CONTROL ? kSetupSize : 0;
@@ -165,11 +222,24 @@ void UsbfsDevice::submit(UMockdevIoctlClient *client) {
     p.actual = answer.status == 0 ? static_cast<int>(answer.accepted) : 0;
     p.ready = std::chrono::steady_clock::now() + answer.delay;
     p.unplugAfter = answer.unplugAfter;
-    pending_.push_back(p);
-    Done(client);
+    // Completing only queues the reply on umockdev's thread, so it may be done under the lock
+    // that tells whether the client is still there.
+    std::lock_guard lock(queueMutex_);
+    UMockdevIoctlClient *client = p.client;
+    if (answeringVanished_ || answer.submitErrno != 0) {
+        if (!answeringVanished_)
+            Fail(client, answer.submitErrno);
+        release(p);
+    } else {
+        std::lock_guard pendingLock(pendingMutex_);
+        pending_.push_back(p);
+        Done(client);
+    }
+    g_object_unref(client);
 }
 
 void UsbfsDevice::reap(UMockdevIoctlClient *client) {
+    std::lock_guard lock(pendingMutex_);
     const auto now = std::chrono::steady_clock::now();
     auto it = std::find_if(pending_.begin(), pending_.end(),
                            [&](const Pending &p) { return p.ready <= now; });
@@ -197,6 +267,7 @@ void UsbfsDevice::reap(UMockdevIoctlClient *client) {
 
 void UsbfsDevice::discard(UMockdevIoctlClient *client) {
     const uint64_t address = ArgumentValue(client);
+    std::lock_guard lock(pendingMutex_);
     const auto now = std::chrono::steady_clock::now();
     auto it = std::find_if(pending_.begin(), pending_.end(),
                            [&](const Pending &p) { return p.address == address; });
@@ -215,6 +286,19 @@ void UsbfsDevice::discard(UMockdevIoctlClient *client) {
 void UsbfsDevice::clientVanished(UMockdevIoctlClient *client) {
     if (claimOwner_ == client)
         claimOwner_ = nullptr;
+    std::lock_guard queueLock(queueMutex_);
+    if (answering_ == client)
+        answeringVanished_ = true;
+    for (auto it = toAnswer_.begin(); it != toAnswer_.end();) {
+        if (it->client == client) {
+            g_object_unref(it->client);
+            release(*it);
+            it = toAnswer_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::lock_guard pendingLock(pendingMutex_);
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (it->client == client) {
             release(*it);
