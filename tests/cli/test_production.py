@@ -625,12 +625,14 @@ class OptionalStepTests(Case):
             f.write(self.image)
         self.sha = hashlib.sha256(self.image).hexdigest()
 
-    def station(self, plan, finger=3):
+    def station(self, plan, finger=3, trace=None):
         with open(self.path("plan.json"), "w") as f:
             json.dump(plan, f)
         self.module.ctl("place %d" % finger)
+        traced = ["--trace", trace] if trace else []
         try:
-            return self.cli("--json", "test", "--timeout", "2", "--plan", self.path("plan.json"))
+            return self.cli("--json", *traced, "test", "--timeout", "2", "--plan",
+                            self.path("plan.json"))
         finally:
             self.module.ctl("lift")
 
@@ -675,6 +677,58 @@ class OptionalStepTests(Case):
         again = self.station({"burn": {"file": "fw.bin", "sha256": self.sha}})
         self.assertEqual(again.code, 0, again)
         self.assertEqual(int(self.status()["burns"]), burns + 3)
+
+    def burn_commands(self, plan, trace):
+        """The station test with a trace: (result, burn commands the host sent)."""
+        result = self.station(plan, trace=trace)
+        sent = 0
+        with open(trace) as f:
+            for line in f:
+                words = line.split()
+                # time > link EF 01 address(4) 01 length(2) instruction
+                if len(words) > 12 and words[1] == ">" and words[9] == "01" and words[12] == "1A":
+                    sent += 1
+        return result, sent
+
+    def test_a_refused_data_block_is_burned_once_more_then_not_done(self):
+        # Over USB the library reads no answer to the burn command: a module that refused it
+        # does not take the first data block, which reads as 14. The burn then goes once more
+        # on a link opened again; refused again, it is not done, and the rest is tested.
+        plan = {"burn": {"file": "fw.bin", "sha256": self.sha}}
+        refusal = "Module can't receive succedent package (14)"
+        reference = self.station(plan)
+        self.assertEqual(reference.code, 0, reference)
+        firmware = self.status()["firmware"]
+        for n, control in enumerate(["fail 1A 245", "fail 1A 1", "arm 2 fail 245"]):
+            with self.subTest(control=control):
+                burns = int(self.status()["burns"])
+                self.module.ctl(control)
+                result, sent = self.burn_commands(plan, self.path("once-%d.trace" % n))
+                self.assertEqual(result.code, 0, result)
+                burn = self.steps(result)["burn"]
+                self.assertEqual((burn["result"], burn["state"], burn.get("retry")),
+                                 ("PASS", "done", refusal), burn)
+                self.assertEqual(sent, 2, "the refused burn and its retry")
+                self.assertEqual(int(self.status()["burns"]), burns + 1)
+                self.assertEqual(self.status()["firmware"], firmware)
+        burns = int(self.status()["burns"])
+        self.module.ctl("fail 1A 245 2")
+        result, sent = self.burn_commands(plan, self.path("twice.trace"))
+        self.assertEqual(result.code, 6, result)
+        self.assertEqual(result.json()["verdict"], "FAIL")
+        steps = self.steps(result)
+        self.assertEqual((steps["burn"]["result"], steps["burn"]["state"]), ("FAIL", "not done"))
+        self.assertIn("the module refused it: " + refusal, steps["burn"]["detail"])
+        self.assertEqual(steps["burn"]["retry"], refusal)
+        self.assertEqual(sent, 2, "one retry, no more")
+        self.assertEqual(int(self.status()["burns"]), burns, "nothing burned")
+        self.assertEqual(self.status()["failures"], "0", "both refusals used")
+        # The module is tested all the same, on the firmware it kept.
+        self.assertEqual({s["result"] for name, s in steps.items() if name != "burn"}, {"PASS"})
+        again = self.station(plan)
+        self.assertEqual(again.code, 0, again)
+        self.assertNotIn("retry", self.steps(again)["burn"])
+        self.assertEqual(int(self.status()["burns"]), burns + 1)
 
     def test_a_stop_during_the_burn_ends_the_test_after_it(self):
         burns = int(self.status()["burns"])
