@@ -2,12 +2,14 @@
 // one. Sample s of finger f is "%05d%d.bmp"; "Please change a finger!" comes between fingers, and
 // the next finger is taken once the sensor has been cleared. A sample already in the folder is
 // kept, so a collection that stopped goes on where it stopped. Each image is written whole (a new
-// file renamed into place), so a stop never leaves half an image under a sample's name.
+// file renamed into place, its folder synced), so neither a stop nor a power cut leaves half an
+// image under a sample's name, and a sample reported written stays.
 #include "commands.h"
 
 #include "exit_codes.h"
 #include "finger_wait.h"
 #include "language.h"
+#include "sample_image_file.h"
 #include "stop_request.h"
 
 #include "evaluation/sample_folder.h"
@@ -77,11 +79,9 @@ bool CaptureSample(ModuleSession &module, const std::string &path, double timeou
         FailWithResult(report, r, "image upload failed");
         return false;
     }
-    const std::string temp = path + ".new";
-    r = PSImgData2BMP(image.data(), temp.c_str());
-    if (r != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        FailWithResult(report, r != 0 ? r : -6, "writing '" + path + "' failed");
+    r = WriteSampleImage(image.data(), path);
+    if (r != 0) {
+        FailWithResult(report, r, "writing '" + path + "' failed");
         return false;
     }
     return true;

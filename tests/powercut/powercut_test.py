@@ -25,12 +25,12 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim"))
 from vhost import ModuleProcess, SocketHost  # noqa: E402
 
-WRITERS = ("replacement", "atomic", "report", "state", "bmp")
+WRITERS = ("replacement", "atomic", "report", "state", "bmp", "collect")
 MODULE_STORES = 20  # pages a module run stores
 MODULE_CAPACITY = 64
 # Versions written in each run after the first: the module's state makes many small changes, so
 # that its file is also written anew (every few changes in the test writer) under the cuts.
-WRITES = {"replacement": 3, "atomic": 3, "report": 3, "state": 40, "bmp": 3}
+WRITES = {"replacement": 3, "atomic": 3, "report": 3, "state": 40, "bmp": 3, "collect": 4}
 CUT_EXIT = 137
 
 

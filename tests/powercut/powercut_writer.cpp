@@ -9,12 +9,18 @@
 //
 // WRITER: replacement (the bench core's replacement file), atomic (the library's atomic file),
 // report (the evaluation report folder: PATH is a folder of two files), state (the
-// virtual module's state file), bmp (the virtual module's finger engine writing a sensor image).
+// virtual module's state file), bmp (the virtual module's finger engine writing a sensor image),
+// collect (the collect command's samples: PATH is a sample folder, version n its samples 0 to n,
+// each written at its own name as collect writes them).
 #include "evaluation/report_folder.h"
+#include "evaluation/sample_folder.h"
 #include "files/atomic_file.h"
 #include "files/replacement_file.h"
 #include "fingers.h"
+#include "sample_image_file.h"
 #include "state_store.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -116,9 +122,24 @@ bool WriteStates(const std::string &path, int first, int last, std::string &erro
     return true;
 }
 
+// Sample n of a collected folder: finger n / 10, sample n % 10 (the collect command's names).
+std::string SamplePath(const std::string &folder, int n) {
+    constexpr int kSamplesPerFinger = 10;
+    return folder + "/" +
+           benchcore::evaluation::SampleName(n / kSamplesPerFinger, n % kSamplesPerFinger);
+}
+
 bool Write(const std::string &writer, const std::string &path, int n, std::string &error) {
     if (writer == "bmp")
         return fingers::SaveBmpImage(path, ImageVersion(n));
+    if (writer == "collect") {
+        ::mkdir(path.c_str(), 0755); // the first version makes the folder
+        const fingers::Image image = ImageVersion(n);
+        const int r = cli::WriteSampleImage(image.data(), SamplePath(path, n));
+        if (r != 0)
+            error = "the sample write failed: " + std::to_string(r);
+        return r == 0;
+    }
     const std::string text = FileVersion(n);
     if (writer == "replacement")
         return benchcore::ReplaceFile(path, std::vector<uint8_t>(text.begin(), text.end()), error);
@@ -159,6 +180,27 @@ int Check(const std::string &writer, const std::string &path, std::string &why) 
         if (found < 0)
             why = "mixed";
         return found;
+    }
+    if (writer == "collect") {
+        // The samples 0 to n, each whole and its own; none after a missing one.
+        int n = -1;
+        while (n < kMaxVersion && access(SamplePath(path, n + 1).c_str(), F_OK) == 0) {
+            fingers::Image image{};
+            if (!fingers::LoadBmpImage(SamplePath(path, n + 1), image) ||
+                image != ImageVersion(n + 1)) {
+                why = "sample " + std::to_string(n + 1) + " not whole";
+                return -1;
+            }
+            ++n;
+        }
+        for (int later = n + 2; later <= kMaxVersion; ++later)
+            if (access(SamplePath(path, later).c_str(), F_OK) == 0) {
+                why = "sample " + std::to_string(later) + " after a missing one";
+                return -1;
+            }
+        if (n < 0)
+            why = "no sample";
+        return n;
     }
     if (writer == "bmp") {
         fingers::Image image{};
