@@ -9,13 +9,23 @@ of the same command finishes the provisioning and passes.
 A relay between printbench-cli and a real vmodule process's virtual USB socket counts the
 command frames and makes the fault; the module behind it is the real one.
 
+With a plan (MODE+reference, MODE+burn) the test plan adds its optional steps: a reference
+match against a template file of the finger on the sensor (nothing of it stays on the module:
+after a fault that the run survives once, the match must still pass), and a burn of a firmware
+image (done: the module holds the image; not done: it holds the firmware it had; unknown: either,
+and the re-run burns it). The reference walk takes every command; the burn walk, whose every run
+waits out the library's 5 seconds after the burn, takes the commands from the password check to
+the information page read after the burn (WALK_EVERY=1: every command).
+
 On a serial line the virtual module makes the fault itself: its control command `arm N <fault>`
 (a lost answer is left out there: each would wait out the 8-second answer limit).
 
-usage: station_walk.py <printbench-cli> <vmodule> <lost|noise|drop|refusal|stop>
-       station_walk.py <printbench-cli> <vmodule> serial-<noise|checksum|drop|refusal|stop>
+usage: station_walk.py <printbench-cli> <vmodule> <lost|noise|drop|refusal|stop>[+PLAN]
+       station_walk.py <printbench-cli> <vmodule> serial-<noise|checksum|drop|refusal|stop>[+PLAN]
+PLAN: reference or burn
 """
 
+import hashlib
 import json
 import os
 import shutil
@@ -33,6 +43,12 @@ from cli_driver import COM, Module, run
 
 CLI = VMODULE = None
 MODE = None
+PLAN = None  # None, "reference" or "burn"
+FINGER = 5
+REFERENCE_PAGE = 9
+BURN_INSTRUCTION = 0x1A
+READ_INFO_INSTRUCTION = 0x16
+MATCH_INSTRUCTION = 0x03
 
 OLD_ADDRESS, NEW_ADDRESS = "FFFFFFFF", "12345678"
 OLD_PASSWORD, NEW_PASSWORD = "5A3C9E71", "11223344"
@@ -107,7 +123,8 @@ class Relay:
         try:
             while True:
                 kind, payload = message(client)
-                if kind == b"W" and len(payload) > 9 and payload[6] == 0x01:
+                if (kind == b"W" and len(payload) > 9 and payload[:2] == b"\xEF\x01"
+                        and payload[6] == 0x01):
                     self.commands.append(payload[9])
                     if len(self.commands) == self.at:
                         if self.mode == "stop":
@@ -167,6 +184,37 @@ class Walk(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="cli-walk-", dir="/tmp")
         self.addCleanup(shutil.rmtree, self.dir, True)
+        self.plan_args = []
+        self.firmware = None  # the module's firmware hash after the plan's burn
+        if PLAN:
+            self.plan_args = ["--plan", self.write_plan()]
+
+    def write_plan(self):
+        plan = {"product": "walk"}
+        if PLAN == "reference":
+            # The template of the finger the station test will find on the sensor.
+            module = Module(VMODULE, serial=False)
+            try:
+                env = dict(module.env(), XDG_CACHE_HOME=self.dir)
+                module.ctl("place %d" % FINGER)
+                for args in (["enroll", "--page", str(REFERENCE_PAGE), "--timeout", "5"],
+                             ["upload-template", "--buffer", "1", "--page",
+                              str(REFERENCE_PAGE), "--out", os.path.join(self.dir, "golden.dat")]):
+                    result = run(CLI, ["--json"] + args, env=env)
+                    self.assertEqual(result.code, 0, result)
+            finally:
+                module.close()
+            plan["reference_match"] = {"template_file": "golden.dat", "min_score": 50}
+        else:
+            # No data block starts like a command frame (EF 01), so the relay counts none.
+            image = bytes(b % 0xEF for b in os.urandom(3000))
+            with open(os.path.join(self.dir, "fw.bin"), "wb") as f:
+                f.write(image)
+            plan["burn"] = {"file": "fw.bin", "sha256": hashlib.sha256(image).hexdigest()}
+        path = os.path.join(self.dir, "plan.json")
+        with open(path, "w") as f:
+            json.dump(plan, f)
+        return path
 
     def fresh_module(self):
         module = Module(VMODULE, serial=MODE.startswith("serial-"))
@@ -175,12 +223,12 @@ class Walk(unittest.TestCase):
         env["XDG_CACHE_HOME"] = self.dir
         result = run(CLI, ["notepad-write", "--page", str(SCRATCH), "--hex", KEPT], env=env)
         self.assertEqual(result.code, 0, result)
-        module.ctl("place 5")
+        module.ctl("place %d" % FINGER)
         return module, env
 
-    def station(self, env, link=(), timeout=60):
-        return run(CLI, ["--json", "test", "--timeout", "2"] + list(link) + PROVISION, env=env,
-                   timeout=timeout)
+    def station(self, env, link=(), timeout=90):
+        return run(CLI, ["--json", "test", "--timeout", "2"] + list(link) + PROVISION +
+                   self.plan_args, env=env, timeout=timeout)
 
     def module_state(self, module, env):
         """(address, password, packet code, scratch page, id page) as the module has them."""
@@ -206,13 +254,21 @@ class Walk(unittest.TestCase):
         result = self.station(env)
         self.assertEqual(result.code, 0, result)
         self.assertTrue(PROVISIONING_INSTRUCTIONS <= set(relay.commands), relay.commands)
+        self.order = list(relay.commands)
+        if PLAN == "burn":
+            self.firmware = module.status()["firmware"]
         return len(relay.commands)
 
     def count_serial_commands(self):
         module, env = self.fresh_module()
         before = int(module.status()["commands"])
-        result = run(CLI, ["--json", "test", "--timeout", "2"] + SERIAL_LINK + PROVISION, env=env)
+        trace = os.path.join(self.dir, "trace-count")
+        result = run(CLI, ["--json", "--trace", trace, "test", "--timeout", "2"] + SERIAL_LINK +
+                     PROVISION + self.plan_args, env=env, timeout=90)
         self.assertEqual(result.code, 0, result)
+        self.order = traced_commands(trace)
+        if PLAN == "burn":
+            self.firmware = module.status()["firmware"]
         return int(module.status()["commands"]) - before
 
     def serial_run(self, at):
@@ -223,8 +279,8 @@ class Walk(unittest.TestCase):
         fault = SERIAL_FAULTS[MODE.split("-", 1)[1]]
         module.ctl("arm %d %s" % (at, fault))
         proc = subprocess.Popen([CLI, "--json", "--trace", trace, "test", "--timeout", "2"] +
-                                SERIAL_LINK + PROVISION, env=env, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
+                                SERIAL_LINK + PROVISION + self.plan_args, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         stopped_after = None
         if fault == "hold":
             deadline = time.monotonic() + 30
@@ -254,8 +310,9 @@ class Walk(unittest.TestCase):
         relay = Relay(module.usb, path, MODE, at)
         self.addCleanup(relay.close)
         relayed = dict(env, VANTOR_VIRTUAL_USB=path)
-        proc = subprocess.Popen([CLI, "--json", "test", "--timeout", "2"] + PROVISION,
-                                env=relayed, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        proc = subprocess.Popen([CLI, "--json", "test", "--timeout", "2"] + PROVISION +
+                                self.plan_args, env=relayed, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
         relay.stop_target = proc.pid
         out, err = proc.communicate(timeout=90)
         return module, env, proc, out, err, relay.commands, relay.stopped_after
@@ -288,6 +345,10 @@ class Walk(unittest.TestCase):
                 self.assertEqual(now, new, "%s reported done: %s" % (step, where))
             elif state != "unknown":
                 self.assertEqual(now, old, "%s reported %s: %s" % (step, state, where))
+        if PLAN == "burn":
+            self.check_burn(steps.get("burn", {}), module.status(), where)
+        if PLAN == "reference":
+            self.check_reference(steps, where)
         if steps["notepad"].get("state") != "unknown":
             self.assertEqual(page, KEPT, "the scratch page: %s" % where)
         else:
@@ -298,17 +359,61 @@ class Walk(unittest.TestCase):
         self.assertEqual(self.module_state(module, env),
                          (NEW_ADDRESS, NEW_PASSWORD, NEW_PACKET, KEPT, ID_ON_PAGE), where)
         self.assertEqual(json.loads(again.out)["module_id"], MODULE_ID, where)
+        if PLAN == "burn":
+            self.assertEqual(module.status()["firmware"], self.firmware, "re-run: %s" % where)
+
+    def check_burn(self, burn, status, where):
+        burned = int(status["burns"]) > 0
+        state = burn.get("state")
+        if state == "done":
+            self.assertEqual(status["firmware"], self.firmware, "burn reported done: " + where)
+        elif state == "not done" or state is None:
+            # Not done, or not reached (a stop or a failure before it): the old firmware.
+            self.assertFalse(burned, "burn reported %s: %s" % (state, where))
+        else:
+            self.assertEqual(state, "unknown", where)
+            self.assertIn("run the same command again", burn["detail"], where)
+
+    def check_reference(self, steps, where):
+        match = steps.get("reference match")
+        self.assertIsNotNone(match, where)
+        # One fault of the link is survived: the same finger still matches its template.
+        if MODE.split("-")[-1] in ("lost", "noise", "checksum", "drop"):
+            self.assertIn(match["result"], ("PASS", "SKIP"), where)
+            if match["result"] == "SKIP":
+                self.assertNotEqual(steps["capture"]["result"], "PASS", where)
+
+    def check_plan_ran(self):
+        # The plan's steps are among the commands walked: the match, or the burn.
+        wanted = {"reference": MATCH_INSTRUCTION, "burn": BURN_INSTRUCTION}.get(PLAN)
+        if wanted is not None:
+            self.assertIn(wanted, self.order)
+
+    def walked(self, total):
+        """The commands a run puts the fault at."""
+        if PLAN != "burn" or os.environ.get("WALK_EVERY") == "1":
+            return range(1, total + 1)
+        burn = self.order.index(BURN_INSTRUCTION) + 1
+        info = self.order.index(READ_INFO_INSTRUCTION, burn) + 1
+        return range(max(1, burn - 1), info + 1)
 
     def test_every_command(self):
         total = self.count_commands()
         self.assertGreater(total, 10)
-        for at in range(1, total + 1):
+        self.check_plan_ran()
+        walked = self.walked(total)
+        for at in walked:
             with self.subTest(at=at):
                 self.check_run(at)
+        # The walk's figures, for docs/reliability.md.
+        sys.stderr.write("%s%s: %d runs of %d commands\n"
+                         % (MODE, "+" + PLAN if PLAN else "", len(walked), total))
 
 
 if __name__ == "__main__":
-    CLI, VMODULE, MODE = sys.argv[1], sys.argv[2], sys.argv[3]
+    CLI, VMODULE = sys.argv[1], sys.argv[2]
+    MODE, _, PLAN = sys.argv[3].partition("+")
+    PLAN = PLAN or None
     result = unittest.TextTestRunner(verbosity=2).run(
         unittest.defaultTestLoader.loadTestsFromTestCase(Walk))
     sys.exit(0 if result.wasSuccessful() else 1)
