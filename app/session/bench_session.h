@@ -1,0 +1,69 @@
+// The modules the bench has open and the frame every module operation runs in. Widget-free:
+// the view follows it through its signals and shows what it reports through BenchDisplay.
+#pragma once
+
+#include "../shell/device_entry.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace pb {
+
+class BenchDisplay;
+class OperationFrame;
+
+class BenchSession : public QObject {
+    Q_OBJECT
+  public:
+    explicit BenchSession(BenchDisplay &display, QObject *parent = nullptr);
+    // Stops and waits for the workers, then closes every module.
+    ~BenchSession() override;
+
+    // The opened modules in opening order.
+    const DeviceEntryList &devices() const { return devices_; }
+    // The record listed under name, or null.
+    DeviceEntry *FindDevice(const QString &name) const;
+    // The record the operator selected (the device an operation works on), or null.
+    DeviceEntry *currentDevice() const { return current_; }
+    // Selects the record listed under name (none for an empty or unknown name).
+    void SelectDevice(const QString &name);
+
+    // Lists a module just opened (replacing one of the same name) and selects it.
+    DeviceEntry &AddDevice(std::unique_ptr<DeviceEntry> entry);
+    // Closes the module listed under name and drops its record; false when none is listed.
+    bool CloseDevice(const QString &name);
+    void CloseAllDevices();
+
+    // Reads the module's information page (after the pause the module needs) into the texts,
+    // the capacity and the register indices; 0 or the library's code.
+    struct ModuleInfo {
+        QString chinese, english;
+        int capacity = 0;
+        int baudSettingIndex = -1, packetSizeIndex = -1, securityLevelIndex = -1;
+    };
+    static int ReadHardwareInfo(DeviceHandle handle, unsigned int address, ModuleInfo *info);
+    // Writes a module register of the selected device and reads its information again; 0, the
+    // library's code, or -1 when no device is selected or its link cannot be opened.
+    int WriteModuleRegister(int reg, int value, ModuleInfo *info);
+
+    OperationFrame &Operations() { return *operations_; }
+    // True while a worker has not finished.
+    bool busy() const;
+
+  signals:
+    // A module was listed or dropped.
+    void devicesChanged();
+    // Another record (or none) is selected.
+    void currentDeviceChanged();
+    // A worker started on an idle bench (true) or the last one ended (false).
+    void busyChanged(bool busy);
+
+  private:
+    BenchDisplay &display_;
+    DeviceEntryList devices_;
+    DeviceEntry *current_ = nullptr;
+    std::unique_ptr<OperationFrame> operations_;
+};
+
+} // namespace pb
