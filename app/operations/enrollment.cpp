@@ -1,5 +1,7 @@
 #include "enrollment.h"
 
+#include "../shell/control_ids.h"
+
 #include "../shell/dialog_thread.h"
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
@@ -79,7 +81,7 @@ PressesResult EnrollPresses(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun 
                 if (!settings.continuous || IsLinkFailure(upload))
                     return PressesResult::Ended;
             } else if (settings.continuous) {
-                RunOnThreadOf(&dialog, [&] { dialog.control(2004)->setEnabled(true); });
+                RunOnThreadOf(&dialog, [&] { dialog.control(ctl::kSaveImage)->setEnabled(true); });
             }
         }
 

@@ -1,5 +1,7 @@
 #include "image_capture.h"
+
 #include "../shell/bmp_file_choice.h"
+#include "../shell/control_ids.h"
 
 #include "../shell/dialog_thread.h"
 #include "../shell/operation_frame.h"
@@ -69,7 +71,7 @@ std::optional<OperationResult> CaptureContinuously(CPrintBenchDlg &dialog, Modul
             continue;
         }
         // The image just shown can be saved while the loop goes on.
-        RunOnThreadOf(&dialog, [&] { dialog.control(2004)->setEnabled(true); });
+        RunOnThreadOf(&dialog, [&] { dialog.control(ctl::kSaveImage)->setEnabled(true); });
         ++images;
         const QString counter = ConCaptureCounting.load() ? QString("[Imgs:%1]").arg(images) : "";
         const QString hex = QString("%1").arg(wait.code, 2, 16, QChar('0')).toUpper();

@@ -1,5 +1,7 @@
 #include "match_search.h"
 
+#include "../shell/control_ids.h"
+
 #include "../shell/dialog_thread.h"
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
@@ -64,7 +66,7 @@ bool TakeLiveFinger(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun &run, bo
             return false;
         }
         if (report.continuous)
-            RunOnThreadOf(&dialog, [&] { dialog.control(2004)->setEnabled(true); });
+            RunOnThreadOf(&dialog, [&] { dialog.control(ctl::kSaveImage)->setEnabled(true); });
     } else {
         report(Utf8("图像录入成功!"), "Success to get image!", 1);
     }

@@ -1,5 +1,7 @@
 #include "template_list.h"
 
+#include "../shell/control_ids.h"
+
 #include "../shell/dialog_thread.h"
 #include "../shell/operation_frame.h"
 #include "../shell/print_bench_dlg.h"
@@ -19,7 +21,7 @@ QString Utf8(const char *text) {
 }
 
 QTableWidget &List(CPrintBenchDlg &dialog) {
-    return *dialog.controlAs<QTableWidget>(1038);
+    return *dialog.controlAs<QTableWidget>(ctl::kTemplateList);
 }
 
 void AppendRow(QTableWidget &list, int row, int pageId) {

@@ -74,7 +74,7 @@ constexpr int kDownImage = 2027;
 constexpr int kImageChange = 2028;
 
 // The buttons that start an operation on a module: disabled while one runs.
-constexpr std::array kOperationButtons = {
+inline constexpr std::array kOperationButtons = {
     kCapture,     kConCapture,   kSaveImage, kLoadImage,      kEnroll,        kConEnroll,
     kMatch,       kSearch,       kConSearch, kQuickSearch,    kDeleteOne,     kEmpty,
     kReadNotepad, kWriteNotepad, kRandom,    kCaptureImageDb, kTemplateCount, kDownFingerDb,

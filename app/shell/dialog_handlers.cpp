@@ -6,6 +6,7 @@
 #include "../tools/small_commands.h"
 #include "../tools/template_files.h"
 #include "../tools/tool_entry_points.h"
+#include "control_ids.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
 
@@ -15,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <functional>
+
+namespace ctl = pb::ctl;
 
 namespace {
 
@@ -50,62 +53,62 @@ void CPrintBenchDlg::ConnectHandlers() {
     auto onSelect = [this](int id, void (CPrintBenchDlg::*handler)()) {
         connect(box(id), &QComboBox::activated, this, handler);
     };
-    onClick(1, &CPrintBenchDlg::OnOpenDevice);
-    onClick(1057, &CPrintBenchDlg::OnCloseDevice);
-    onClick(2001, &CPrintBenchDlg::OnCancel);
-    connect(controlAs<QPushButton>(2), &QPushButton::clicked, this, [this] { done(0); });
-    onSelect(1056, &CPrintBenchDlg::OnLanguageChanged);
-    onSelect(1036, &CPrintBenchDlg::SelectedDeviceChanged);
-    onSelect(1067, &CPrintBenchDlg::OnBaudSettingChanged);
-    onSelect(1068, &CPrintBenchDlg::OnPacketSizeChanged);
-    onSelect(1069, &CPrintBenchDlg::OnSecurityLevelChanged);
-    onSelect(1076, &CPrintBenchDlg::OnSensorTypeChanged);
-    connect(controlAs<QPushButton>(2002), &QPushButton::clicked, this,
+    onClick(ctl::kOpenDevice, &CPrintBenchDlg::OnOpenDevice);
+    onClick(ctl::kCloseDevice, &CPrintBenchDlg::OnCloseDevice);
+    onClick(ctl::kCancel, &CPrintBenchDlg::OnCancel);
+    connect(controlAs<QPushButton>(ctl::kExit), &QPushButton::clicked, this, [this] { done(0); });
+    onSelect(ctl::kLanguage, &CPrintBenchDlg::OnLanguageChanged);
+    onSelect(ctl::kOpenedDevices, &CPrintBenchDlg::SelectedDeviceChanged);
+    onSelect(ctl::kBaudSetting, &CPrintBenchDlg::OnBaudSettingChanged);
+    onSelect(ctl::kPacketSize, &CPrintBenchDlg::OnPacketSizeChanged);
+    onSelect(ctl::kSecurityLevel, &CPrintBenchDlg::OnSecurityLevelChanged);
+    onSelect(ctl::kSensorType, &CPrintBenchDlg::OnSensorTypeChanged);
+    connect(controlAs<QPushButton>(ctl::kCapture), &QPushButton::clicked, this,
             [this] { pb::StartCapture(*this); });
-    connect(controlAs<QPushButton>(2003), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kConCapture), &QPushButton::clicked, this,
             [this] { pb::StartConCapture(*this); });
-    connect(controlAs<QPushButton>(2004), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kSaveImage), &QPushButton::clicked, this,
             [this] { pb::SaveImage(*this); });
-    connect(controlAs<QPushButton>(2005), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kLoadImage), &QPushButton::clicked, this,
             [this] { pb::LoadImage(*this); });
-    connect(controlAs<QPushButton>(2006), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kEnroll), &QPushButton::clicked, this,
             [this] { pb::StartEnroll(*this); });
-    connect(controlAs<QPushButton>(2007), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kConEnroll), &QPushButton::clicked, this,
             [this] { pb::StartConEnroll(*this); });
-    connect(controlAs<QPushButton>(2008), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kMatch), &QPushButton::clicked, this,
             [this] { pb::StartMatch(*this); });
-    connect(controlAs<QPushButton>(2009), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kSearch), &QPushButton::clicked, this,
             [this] { pb::StartSearch(*this); });
-    connect(controlAs<QPushButton>(2010), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kConSearch), &QPushButton::clicked, this,
             [this] { pb::StartContinuousSearch(*this, false); });
-    connect(controlAs<QPushButton>(2011), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kQuickSearch), &QPushButton::clicked, this,
             [this] { pb::StartContinuousSearch(*this, true); });
-    connect(controlAs<QPushButton>(2014), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kReadNotepad), &QPushButton::clicked, this,
             [this] { pb::ReadNotepad(*this); });
-    connect(controlAs<QPushButton>(2015), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kWriteNotepad), &QPushButton::clicked, this,
             [this] { pb::WriteNotepad(*this); });
-    connect(controlAs<QPushButton>(2016), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kRandom), &QPushButton::clicked, this,
             [this] { pb::ShowRandomNumber(*this); });
-    connect(controlAs<QPushButton>(2018), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kTemplateCount), &QPushButton::clicked, this,
             [this] { pb::ShowTemplateCount(*this); });
-    connect(controlAs<QPushButton>(2024), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kDownFingerDb), &QPushButton::clicked, this,
             [this] { pb::StartDownFingerDB(*this); });
-    connect(controlAs<QPushButton>(2025), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kUpFingerDb), &QPushButton::clicked, this,
             [this] { pb::StartUpFingerDB(*this); });
-    connect(controlAs<QPushButton>(2026), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kUpOneFinger), &QPushButton::clicked, this,
             [this] { pb::UpOneFinger(*this); });
-    connect(controlAs<QPushButton>(2012), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kDeleteOne), &QPushButton::clicked, this,
             [this] { pb::DeleteOneTemplate(*this); });
-    connect(controlAs<QPushButton>(2013), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kEmpty), &QPushButton::clicked, this,
             [this] { pb::EmptyTemplateLibrary(*this); });
-    auto *list = controlAs<QAbstractItemView>(1038);
+    auto *list = controlAs<QAbstractItemView>(ctl::kTemplateList);
     list->viewport()->installEventFilter(
         new ClickWatcher(list, [this] { pb::TemplateListClicked(*this); }));
-    connect(controlAs<QPushButton>(2017), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kCaptureImageDb), &QPushButton::clicked, this,
             [this] { pb::OpenSampleCapture(*this); });
-    connect(controlAs<QPushButton>(2027), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kDownImage), &QPushButton::clicked, this,
             [this] { pb::DownloadImageTemplate(*this); });
-    connect(controlAs<QPushButton>(2028), &QPushButton::clicked, this,
+    connect(controlAs<QPushButton>(ctl::kImageChange), &QPushButton::clicked, this,
             [this] { pb::ConvertUruImage(*this); });
 }
 

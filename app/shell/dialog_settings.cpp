@@ -1,6 +1,7 @@
 // info.ini, the window title and the two languages of the main dialog.
 #include "../resources/texts.h"
 #include "caption_fit.h"
+#include "control_ids.h"
 #include "ini_file.h"
 #include "print_bench_dlg.h"
 
@@ -12,6 +13,8 @@
 
 #include <QComboBox>
 #include <array>
+
+namespace ctl = pb::ctl;
 
 namespace {
 
@@ -67,11 +70,11 @@ void CPrintBenchDlg::LoadSettings(DeviceEntry *selected, int reset) {
             settings.readString("UserInfo", "HardwareInfo", pb::kDefaultHardwareInfo)
                 .left(kTextLimit);
         if (IsChinese())
-            SetControlText(1008,
+            SetControlText(ctl::kHardwareInfo,
                            QString::fromUtf8("欢迎使用奥凡电子测试程序。\r\n请先打开设备..."));
         else
             SetControlText(
-                1008,
+                ctl::kHardwareInfo,
                 QString("Welcome to use %1 demo.\r\nPlease open device first...").arg(product));
     }
     m.sensorTypeIndex = SensorTypeOf(settings);
@@ -101,8 +104,8 @@ void CPrintBenchDlg::SaveSettings() {
 void CPrintBenchDlg::ApplyLanguage(int languageId) {
     pb::ApplyQtTranslation(languageId);
     DeviceEntry *selected = nullptr;
-    if (box(1036)->currentIndex() >= 0)
-        FindDevice(box(1036)->currentText(), &selected);
+    if (box(ctl::kOpenedDevices)->currentIndex() >= 0)
+        FindDevice(box(ctl::kOpenedDevices)->currentText(), &selected);
     const bool chinese = languageId == pb::kChineseLanguageId;
     for (const pb::Caption &caption : pb::CaptionTable()) {
         const QString text = QString::fromUtf8(chinese ? caption.chinese : caption.english);
@@ -117,16 +120,18 @@ void CPrintBenchDlg::ApplyLanguage(int languageId) {
     if (auto *evaluation = findChild<pb::EvaluationWindow *>("EvaluationWindow"))
         evaluation->Retranslate();
     if (selected != nullptr) {
-        SetControlText(1008, chinese ? selected->infoChinese : selected->infoEnglish);
-        SetControlText(1009, chinese ? QString::fromUtf8(">正在与 %1 通讯").arg(selected->name)
-                                     : QString(">Connectint to %1").arg(selected->name));
+        SetControlText(ctl::kHardwareInfo, chinese ? selected->infoChinese : selected->infoEnglish);
+        SetControlText(ctl::kConnection,
+                       chinese ? QString::fromUtf8(">正在与 %1 通讯").arg(selected->name)
+                               : QString(">Connectint to %1").arg(selected->name));
     } else {
-        SetControlText(1008, chinese ? QString::fromUtf8("欢迎使用奥凡电子指纹模块测试程序。\r\n"
-                                                         "请先打开设备...")
-                                     : QString("Welcome to use Orvane Electronics Fingerprint "
-                                               "Modules demo.\r\nPlease open device first..."));
-        SetControlText(1009, chinese ? QString::fromUtf8(">正在与 ? 通讯...")
-                                     : QString(">Connecting to ?..."));
+        SetControlText(ctl::kHardwareInfo,
+                       chinese ? QString::fromUtf8("欢迎使用奥凡电子指纹模块测试程序。\r\n"
+                                                   "请先打开设备...")
+                               : QString("Welcome to use Orvane Electronics Fingerprint "
+                                         "Modules demo.\r\nPlease open device first..."));
+        SetControlText(ctl::kConnection, chinese ? QString::fromUtf8(">正在与 ? 通讯...")
+                                                 : QString(">Connecting to ?..."));
     }
     LoadSettings(selected, 0);
 }
@@ -141,13 +146,14 @@ void CPrintBenchDlg::OnLanguageChanged() {
 QList<QWidget *> CPrintBenchDlg::CaptionedControls() const {
     QList<QWidget *> controls;
     for (const pb::Caption &caption : pb::CaptionTable())
-        if (caption.id != 0 && caption.id != 1010)
+        if (caption.id != 0 && caption.id != ctl::kInfo)
             if (QWidget *widget = control(caption.id))
                 controls << widget;
     if (auto *label = findChild<QWidget *>("languageLabel"))
         controls << label;
     // The boxes an operator sees; each of their items has to fit as well.
-    for (int id : {1056, 1067, 1068, 1069, 1076})
+    for (int id : {ctl::kLanguage, ctl::kBaudSetting, ctl::kPacketSize, ctl::kSecurityLevel,
+                   ctl::kSensorType})
         controls << control(id);
     return controls;
 }

@@ -3,6 +3,7 @@
 #include "../controls/tooltip_window.h"
 #include "../tools/evaluation_window.h"
 #include "about_box.h"
+#include "control_ids.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
 
@@ -13,9 +14,13 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+namespace ctl = pb::ctl;
+
 namespace {
 
-constexpr int kGroupBoxIds[] = {1001, 1002, 1003, 1004, 1005, 1006, 1063};
+constexpr int kGroupBoxIds[] = {
+    ctl::kHardwareGroup, ctl::kOpenDeviceGroup, ctl::kInformationGroup, ctl::kImageGroup,
+    ctl::kFingerGroup,   ctl::kAssistantGroup,  ctl::kDeviceManageGroup};
 
 void SetTextColour(QWidget *widget, const QColor &colour) {
     QPalette colours = widget->palette();
@@ -27,8 +32,8 @@ void SetTextColour(QWidget *widget, const QColor &colour) {
 } // namespace
 
 void CPrintBenchDlg::ApplyControlColours() {
-    SetTextColour(control(1008), QColor(100, 120, 100));
-    SetTextColour(control(1009), QColor(207, 138, 6));
+    SetTextColour(control(ctl::kHardwareInfo), QColor(100, 120, 100));
+    SetTextColour(control(ctl::kConnection), QColor(207, 138, 6));
     for (int id : kGroupBoxIds)
         SetTextColour(control(id), QColor(50, 20, 50));
     // Group boxes as dialog templates draw them: the caption sits on the top line of the frame.
@@ -43,7 +48,8 @@ void CPrintBenchDlg::ApplyControlColours() {
 }
 
 void CPrintBenchDlg::ColourInfoArea() {
-    SetTextColour(control(1010), InfoSuccess == 1 ? QColor(10, 36, 221) : QColor(221, 36, 10));
+    SetTextColour(control(ctl::kInfo),
+                  InfoSuccess == 1 ? QColor(10, 36, 221) : QColor(221, 36, 10));
 }
 
 void CPrintBenchDlg::paintEvent(QPaintEvent *event) {

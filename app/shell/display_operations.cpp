@@ -1,5 +1,6 @@
 // The display operations of the main dialog. Each may be called from a worker; it then runs on
 // the dialog's thread and returns when it has taken effect.
+#include "control_ids.h"
 #include "dialog_thread.h"
 #include "image_window.h"
 #include "operation_log.h"
@@ -11,10 +12,15 @@
 #include <QFile>
 #include <QLabel>
 
+namespace ctl = pb::ctl;
+
 namespace {
 
-constexpr int kOperationIds[] = {1057, 1038, 1037, 1059};
-constexpr int kConfigurationIds[] = {1, 1036, 1040, 1041, 1056, 1043, 1042, 1044};
+constexpr int kOperationIds[] = {ctl::kCloseDevice, ctl::kTemplateList, ctl::kShowImage,
+                                 ctl::kReplaceTemplate};
+constexpr int kConfigurationIds[] = {ctl::kOpenDevice, ctl::kOpenedDevices, ctl::kDeviceType,
+                                     ctl::kComPort,    ctl::kLanguage,      ctl::kPassword,
+                                     ctl::kDeviceId,   ctl::kAddress};
 
 // A picture file (the logo, the temporary image, a chosen BMP): read by the user-file rule, so
 // that a FIFO or a device in its place cannot stall the dialog.
@@ -33,21 +39,21 @@ QImage LoadBitmap(const QString &path) {
 
 void CPrintBenchDlg::EnableControls(int operations, int cancel, int configuration) {
     pb::RunOnThreadOf(this, [&] {
-        for (int id = 2002; id <= 2028; ++id)
+        for (int id : ctl::kOperationButtons)
             if (QWidget *widget = control(id))
                 widget->setEnabled(operations != 0);
         for (int id : kOperationIds)
             control(id)->setEnabled(operations != 0);
-        control(2001)->setEnabled(cancel != 0);
+        control(ctl::kCancel)->setEnabled(cancel != 0);
         for (int id : kConfigurationIds)
             control(id)->setEnabled(configuration != 0);
         if (operations != 0) {
-            control(1069)->setEnabled(true);
+            control(ctl::kSecurityLevel)->setEnabled(true);
             const bool com = m.deviceTypeIndex == kDeviceCom;
-            control(1067)->setEnabled(com);
-            control(1068)->setEnabled(com);
+            control(ctl::kBaudSetting)->setEnabled(com);
+            control(ctl::kPacketSize)->setEnabled(com);
         } else {
-            for (int id : {1067, 1068, 1069})
+            for (int id : {ctl::kBaudSetting, ctl::kPacketSize, ctl::kSecurityLevel})
                 control(id)->setEnabled(false);
         }
     });
@@ -56,7 +62,7 @@ void CPrintBenchDlg::EnableControls(int operations, int cancel, int configuratio
 void CPrintBenchDlg::ShowInfo(const QString &text, int success) {
     pb::RunOnThreadOf(this, [&] {
         InfoSuccess = success;
-        SetControlText(1010, text);
+        SetControlText(ctl::kInfo, text);
         ColourInfoArea();
         if (LogEnabled.load() != 0)
             AppendLog(QString::fromUtf8(pb::LogLine(text)));
@@ -70,10 +76,10 @@ void CPrintBenchDlg::ShowMessage(const QString &chinese, const QString &english,
 void CPrintBenchDlg::ShowProgress(const QString &chinese, const QString &english) {
     pb::RunOnThreadOf(this, [&] {
         InfoSuccess = 1;
-        SetControlText(1010, IsChinese() ? chinese : english);
+        SetControlText(ctl::kInfo, IsChinese() ? chinese : english);
         ColourInfoArea();
         // The dialog's thread may be busy with the step itself, so the text is drawn now.
-        control(1010)->repaint();
+        control(ctl::kInfo)->repaint();
     });
 }
 
@@ -111,7 +117,8 @@ bool CPrintBenchDlg::SetImageBox(const QImage &image) {
     if (image.isNull() == imageInBox_.isNull() && image == imageInBox_)
         return false;
     imageInBox_ = image;
-    controlAs<QLabel>(1000)->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    controlAs<QLabel>(ctl::kImageBox)
+        ->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "key_filter.h"
 
+#include "control_ids.h"
+
 #include "../controls/tooltip_window.h"
 #include "print_bench_dlg.h"
 #include "program_paths.h"
@@ -111,9 +113,9 @@ bool KeyFilter::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
         return true;
     case Qt::Key_6: {
         const bool shown = Toggle(dialog_->SpecialFunctionsShown) == 1;
-        for (int id : {2011, 2027, 2028})
+        for (int id : {ctl::kQuickSearch, ctl::kDownImage, ctl::kImageChange})
             dialog_->control(id)->setVisible(shown);
-        for (int id : {2026, 2025})
+        for (int id : {ctl::kUpOneFinger, ctl::kUpFingerDb})
             dialog_->control(id)->setVisible(!shown);
         return true;
     }

@@ -2,6 +2,7 @@
 #include "../controls/busy_cursor.h"
 #include "../operations/template_list.h"
 #include "connect_request.h"
+#include "control_ids.h"
 #include "hex_and_baud.h"
 #include "open_failure_note.h"
 #include "print_bench_dlg.h"
@@ -11,6 +12,8 @@
 #include <QTableWidget>
 #include <memory>
 #include <optional>
+
+namespace ctl = pb::ctl;
 
 namespace {
 
@@ -98,7 +101,7 @@ bool CPrintBenchDlg::OpenModule(const pb::ConnectRequest *chosen) {
     case kDeviceUDisk: {
         const bool usb = m.deviceTypeIndex == kDeviceUsb;
         name = QString(usb ? "USB_No.%1" : "UDisk_No.%1").arg(m.deviceIdIndex);
-        if (box(1036)->findText(name, Qt::MatchExactly) >= 0)
+        if (box(ctl::kOpenedDevices)->findText(name, Qt::MatchExactly) >= 0)
             CloseDeviceByName(name);
         ShowProgress(Utf8("正在打开 %1 ...").arg(name), QString("Opening %1...").arg(name));
         if (PSOpenDeviceEx(&handle, m.deviceTypeIndex, m.comIndex + 1, 6, 2, m.deviceIdIndex) ==
@@ -123,7 +126,7 @@ bool CPrintBenchDlg::OpenModule(const pb::ConnectRequest *chosen) {
         m.comIndex = port;
         ShowMembers();
         name = QString("Dev_COM%1").arg(m.comIndex + 1);
-        if (box(1036)->findText(name, Qt::MatchExactly) >= 0)
+        if (box(ctl::kOpenedDevices)->findText(name, Qt::MatchExactly) >= 0)
             CloseDeviceByName(name);
         for (int multiple : kBaudTrialOrder) {
             handle = nullptr;
@@ -186,30 +189,30 @@ bool CPrintBenchDlg::OpenModule(const pb::ConnectRequest *chosen) {
     const DeviceEntry &record = *deviceEntries.emplace_back(std::move(entry));
     busy.reset();
 
-    box(1036)->addItem(record.name);
-    box(1036)->setCurrentIndex(box(1036)->count() - 1);
-    m.openedDeviceIndex = box(1036)->currentIndex();
+    box(ctl::kOpenedDevices)->addItem(record.name);
+    box(ctl::kOpenedDevices)->setCurrentIndex(box(ctl::kOpenedDevices)->count() - 1);
+    m.openedDeviceIndex = box(ctl::kOpenedDevices)->currentIndex();
     QString connection;
     if (IsChinese()) {
-        SetControlText(1008, record.infoChinese);
+        SetControlText(ctl::kHardwareInfo, record.infoChinese);
         connection = Utf8(">正在与 %1 通讯.").arg(record.name);
     } else {
         connection = QString(">Connecting to %1.").arg(record.name);
-        SetControlText(1008, record.infoEnglish);
+        SetControlText(ctl::kHardwareInfo, record.infoEnglish);
     }
     ShowInfo(Utf8("Open device %1 Success! √\r\nSensor Type: %2")
-                 .arg(record.name, box(1076)->itemText(m.sensorTypeIndex)),
+                 .arg(record.name, box(ctl::kSensorType)->itemText(m.sensorTypeIndex)),
              1);
-    SetControlText(1009, connection);
+    SetControlText(ctl::kConnection, connection);
     EnableControls(1, 1, 1);
-    control(2001)->setEnabled(true);
+    control(ctl::kCancel)->setEnabled(true);
     lock.unlock();
     pb::RefreshTemplateList(*this);
     return true;
 }
 
 int CPrintBenchDlg::FindDevice(const QString &name, DeviceEntry **out) {
-    if (box(1036)->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+    if (box(ctl::kOpenedDevices)->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         return 0;
     for (const auto &entry : deviceEntries) {
         if (entry->name == name) {
@@ -222,13 +225,14 @@ int CPrintBenchDlg::FindDevice(const QString &name, DeviceEntry **out) {
 }
 
 int CPrintBenchDlg::GetCurrentDevice(DeviceEntry **out) {
-    if (box(1036)->currentIndex() < 0)
+    if (box(ctl::kOpenedDevices)->currentIndex() < 0)
         return 0;
-    return FindDevice(box(1036)->currentText(), out);
+    return FindDevice(box(ctl::kOpenedDevices)->currentText(), out);
 }
 
 int CPrintBenchDlg::CloseDeviceByName(const QString &name) {
-    const int index = box(1036)->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index =
+        box(ctl::kOpenedDevices)->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0)
         return 0;
     for (auto it = deviceEntries.begin(); it != deviceEntries.end(); ++it) {
@@ -239,8 +243,8 @@ int CPrintBenchDlg::CloseDeviceByName(const QString &name) {
         if (CurrentDevice == it->get())
             CurrentDevice = nullptr;
         deviceEntries.erase(it);
-        box(1036)->removeItem(index);
-        controlAs<QTableWidget>(1038)->setRowCount(0);
+        box(ctl::kOpenedDevices)->removeItem(index);
+        controlAs<QTableWidget>(ctl::kTemplateList)->setRowCount(0);
         return 1;
     }
     return 0;
@@ -248,7 +252,7 @@ int CPrintBenchDlg::CloseDeviceByName(const QString &name) {
 
 void CPrintBenchDlg::OnCloseDevice() {
     auto lock = operations_->LockModule();
-    const int index = box(1036)->currentIndex();
+    const int index = box(ctl::kOpenedDevices)->currentIndex();
     if (index < 0) {
         const QString text = Utf8("Close device failed. ×\r\nPlease select a device to close or "
                                   "you not have an opened device.");
@@ -256,20 +260,20 @@ void CPrintBenchDlg::OnCloseDevice() {
         questions_->message(text, "PrintBench", pb::MessageIcon::Exclamation);
         return;
     }
-    const QString name = box(1036)->currentText();
+    const QString name = box(ctl::kOpenedDevices)->currentText();
     if (CloseDeviceByName(name) == 1)
         ShowInfo(Utf8("Close device %1 Success! √").arg(name), 1);
     else
         ShowInfo(Utf8("Close device %1 Failed! ×").arg(name), 0);
-    const int remaining = box(1036)->count();
+    const int remaining = box(ctl::kOpenedDevices)->count();
     if (remaining > 0) {
-        box(1036)->setCurrentIndex(index < remaining ? index : remaining - 1);
+        box(ctl::kOpenedDevices)->setCurrentIndex(index < remaining ? index : remaining - 1);
         lock.unlock();
         SelectedDeviceChanged();
     } else {
         EnableControls(0, 0, 1);
     }
-    m.openedDeviceIndex = box(1036)->currentIndex();
+    m.openedDeviceIndex = box(ctl::kOpenedDevices)->currentIndex();
     ShowMembers();
     SelectedPageId = -1;
 }
@@ -277,7 +281,8 @@ void CPrintBenchDlg::OnCloseDevice() {
 void CPrintBenchDlg::SelectedDeviceChanged() {
     ReadBoxes();
     DeviceEntry *entry = nullptr;
-    if (box(1036)->currentIndex() < 0 || FindDevice(box(1036)->currentText(), &entry) == 0)
+    if (box(ctl::kOpenedDevices)->currentIndex() < 0 ||
+        FindDevice(box(ctl::kOpenedDevices)->currentText(), &entry) == 0)
         return;
     m.addressText = QString("%1").arg(entry->address, 8, 16, QChar('0')).toUpper();
     m.passwordText = QString("%1").arg(entry->password, 8, 16, QChar('0')).toUpper();
@@ -289,11 +294,11 @@ void CPrintBenchDlg::SelectedDeviceChanged() {
     m.packetSizeIndex = entry->packetSizeIndex;
     m.securityLevelIndex = entry->securityLevel - 1;
     if (IsChinese()) {
-        SetControlText(1009, Utf8(">正在与 %1 通讯.").arg(entry->name));
-        SetControlText(1008, entry->infoChinese);
+        SetControlText(ctl::kConnection, Utf8(">正在与 %1 通讯.").arg(entry->name));
+        SetControlText(ctl::kHardwareInfo, entry->infoChinese);
     } else {
-        SetControlText(1009, QString(">Connecting to %1.").arg(entry->name));
-        SetControlText(1008, entry->infoEnglish);
+        SetControlText(ctl::kConnection, QString(">Connecting to %1.").arg(entry->name));
+        SetControlText(ctl::kHardwareInfo, entry->infoEnglish);
     }
     EnableControls(1, 1, 1);
     // The refresh reads the boxes: they show the selected device's values first.

@@ -1,5 +1,7 @@
 #include "print_bench_dlg.h"
 
+#include "control_ids.h"
+
 #include "../controls/drag_anywhere.h"
 #include "../controls/hex_edit.h"
 #include "../controls/tooltip_window.h"
@@ -23,6 +25,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+
+namespace ctl = pb::ctl;
 
 using pb::ControlKind;
 
@@ -141,7 +145,7 @@ void CPrintBenchDlg::FillItemLists() {
 }
 
 void CPrintBenchDlg::ConfigureTemplateList() {
-    auto *list = controlAs<QTableWidget>(1038);
+    auto *list = controlAs<QTableWidget>(ctl::kTemplateList);
     list->setColumnCount(1);
     list->setHorizontalHeaderLabels({"FingerID"});
     list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -203,20 +207,20 @@ QString CPrintBenchDlg::ControlText(int id) const {
 }
 
 void CPrintBenchDlg::ReadBoxes() {
-    m.addressText = controlAs<QLineEdit>(1044)->text();
-    m.passwordText = controlAs<QLineEdit>(1043)->text();
-    m.deviceTypeIndex = box(1040)->currentIndex();
-    m.comIndex = box(1041)->currentIndex();
-    m.baudIndex = box(1052)->currentIndex();
-    m.openedDeviceIndex = box(1036)->currentIndex();
-    m.languageIndex = box(1056)->currentIndex();
-    m.showImage = controlAs<QCheckBox>(1037)->isChecked() ? 1 : 0;
-    m.replaceTemplate = controlAs<QCheckBox>(1059)->isChecked() ? 1 : 0;
-    m.baudSettingIndex = box(1067)->currentIndex();
-    m.packetSizeIndex = box(1068)->currentIndex();
-    m.securityLevelIndex = box(1069)->currentIndex();
-    m.deviceIdIndex = box(1042)->currentIndex();
-    m.sensorTypeIndex = box(1076)->currentIndex();
+    m.addressText = controlAs<QLineEdit>(ctl::kAddress)->text();
+    m.passwordText = controlAs<QLineEdit>(ctl::kPassword)->text();
+    m.deviceTypeIndex = box(ctl::kDeviceType)->currentIndex();
+    m.comIndex = box(ctl::kComPort)->currentIndex();
+    m.baudIndex = box(ctl::kBaud)->currentIndex();
+    m.openedDeviceIndex = box(ctl::kOpenedDevices)->currentIndex();
+    m.languageIndex = box(ctl::kLanguage)->currentIndex();
+    m.showImage = controlAs<QCheckBox>(ctl::kShowImage)->isChecked() ? 1 : 0;
+    m.replaceTemplate = controlAs<QCheckBox>(ctl::kReplaceTemplate)->isChecked() ? 1 : 0;
+    m.baudSettingIndex = box(ctl::kBaudSetting)->currentIndex();
+    m.packetSizeIndex = box(ctl::kPacketSize)->currentIndex();
+    m.securityLevelIndex = box(ctl::kSecurityLevel)->currentIndex();
+    m.deviceIdIndex = box(ctl::kDeviceId)->currentIndex();
+    m.sensorTypeIndex = box(ctl::kSensorType)->currentIndex();
 }
 
 void CPrintBenchDlg::ShowMembers() {
@@ -225,20 +229,20 @@ void CPrintBenchDlg::ShowMembers() {
         QComboBox *combo = box(id);
         combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
     };
-    controlAs<QLineEdit>(1044)->setText(m.addressText);
-    controlAs<QLineEdit>(1043)->setText(m.passwordText);
-    show(1040, m.deviceTypeIndex);
-    show(1041, m.comIndex);
-    show(1052, m.baudIndex);
-    show(1036, m.openedDeviceIndex);
-    show(1056, m.languageIndex);
-    controlAs<QCheckBox>(1037)->setChecked(m.showImage != 0);
-    controlAs<QCheckBox>(1059)->setChecked(m.replaceTemplate != 0);
-    show(1067, m.baudSettingIndex);
-    show(1068, m.packetSizeIndex);
-    show(1069, m.securityLevelIndex);
-    show(1042, m.deviceIdIndex);
-    show(1076, m.sensorTypeIndex);
+    controlAs<QLineEdit>(ctl::kAddress)->setText(m.addressText);
+    controlAs<QLineEdit>(ctl::kPassword)->setText(m.passwordText);
+    show(ctl::kDeviceType, m.deviceTypeIndex);
+    show(ctl::kComPort, m.comIndex);
+    show(ctl::kBaud, m.baudIndex);
+    show(ctl::kOpenedDevices, m.openedDeviceIndex);
+    show(ctl::kLanguage, m.languageIndex);
+    controlAs<QCheckBox>(ctl::kShowImage)->setChecked(m.showImage != 0);
+    controlAs<QCheckBox>(ctl::kReplaceTemplate)->setChecked(m.replaceTemplate != 0);
+    show(ctl::kBaudSetting, m.baudSettingIndex);
+    show(ctl::kPacketSize, m.packetSizeIndex);
+    show(ctl::kSecurityLevel, m.securityLevelIndex);
+    show(ctl::kDeviceId, m.deviceIdIndex);
+    show(ctl::kSensorType, m.sensorTypeIndex);
 }
 
 void CPrintBenchDlg::InitDialog() {
@@ -294,7 +298,7 @@ void CPrintBenchDlg::InitDialog() {
         if (QFontMetrics(infoFont_).height() <= 20)
             break;
     }
-    control(1010)->setFont(infoFont_);
+    control(ctl::kInfo)->setFont(infoFont_);
     ColourInfoArea();
     // The selected sensor type takes effect (and is saved).
     OnSensorTypeChanged();

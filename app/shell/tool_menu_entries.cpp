@@ -1,4 +1,5 @@
 // The entries of the dialog's context menu beside About.
+#include "control_ids.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
 
@@ -12,6 +13,8 @@
 #include <QImage>
 #include <QMenu>
 #include <functional>
+
+namespace ctl = pb::ctl;
 
 void CPrintBenchDlg::AddToolEntries(QMenu &menu) {
     const bool chinese = IsChinese();
@@ -95,5 +98,7 @@ class DoubleClickWatcher : public QObject {
 } // namespace
 
 void CPrintBenchDlg::InstallImageBoxDoubleClick() {
-    control(1000)->installEventFilter(new DoubleClickWatcher(this, [this] { ShowImageWindow(); }));
+    control(ctl::kImageBox)->installEventFilter(new DoubleClickWatcher(this, [this] {
+        ShowImageWindow();
+    }));
 }

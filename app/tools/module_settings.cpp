@@ -1,5 +1,6 @@
 // The module's settings as the main dialog shows and changes them: hardware information, the
 // baud rate, packet size and security level registers, and the sensor type.
+#include "../shell/control_ids.h"
 #include "../shell/hex_and_baud.h"
 #include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
@@ -10,6 +11,8 @@
 #include <QComboBox>
 #include <chrono>
 #include <thread>
+
+namespace ctl = pb::ctl;
 
 namespace {
 
@@ -92,46 +95,48 @@ int CPrintBenchDlg::WriteModuleRegister(int reg, int value) {
                 entry.infoEnglish = english;
             }
         }
-        SetControlText(1008, IsChinese() ? entry.infoChinese : entry.infoEnglish);
+        SetControlText(ctl::kHardwareInfo, IsChinese() ? entry.infoChinese : entry.infoEnglish);
     }
     EnableControls(1, 1, 1);
     return result;
 }
 
 void CPrintBenchDlg::OnModuleSettingChanged(int boxId, int reg) {
-    const int oldIndex = boxId == 1067   ? m.baudSettingIndex
-                         : boxId == 1068 ? m.packetSizeIndex
-                                         : m.securityLevelIndex;
+    const int oldIndex = boxId == ctl::kBaudSetting  ? m.baudSettingIndex
+                         : boxId == ctl::kPacketSize ? m.packetSizeIndex
+                                                     : m.securityLevelIndex;
     ReadBoxes();
-    const int newIndex = boxId == 1067   ? m.baudSettingIndex
-                         : boxId == 1068 ? m.packetSizeIndex
-                                         : m.securityLevelIndex;
+    const int newIndex = boxId == ctl::kBaudSetting  ? m.baudSettingIndex
+                         : boxId == ctl::kPacketSize ? m.packetSizeIndex
+                                                     : m.securityLevelIndex;
     // Register values and the units the texts report them in.
     auto registerValue = [boxId](int index) {
-        return boxId == 1067 ? ConvertBaud(index, 0) : boxId == 1068 ? index : index + 1;
+        return boxId == ctl::kBaudSetting  ? ConvertBaud(index, 0)
+               : boxId == ctl::kPacketSize ? index
+                                           : index + 1;
     };
     auto unit = [boxId](int index) {
-        return boxId == 1067   ? ConvertBaud(index, 0) * 9600
-               : boxId == 1068 ? 32 << index
-                               : index + 1;
+        return boxId == ctl::kBaudSetting  ? ConvertBaud(index, 0) * 9600
+               : boxId == ctl::kPacketSize ? 32 << index
+                                           : index + 1;
     };
-    const SettingTexts &texts = boxId == 1067   ? kBaudTexts
-                                : boxId == 1068 ? kPacketTexts
-                                                : kLevelTexts;
+    const SettingTexts &texts = boxId == ctl::kBaudSetting  ? kBaudTexts
+                                : boxId == ctl::kPacketSize ? kPacketTexts
+                                                            : kLevelTexts;
     const int result = WriteModuleRegister(reg, registerValue(newIndex));
     if (result != 0) {
-        (boxId == 1067   ? m.baudSettingIndex
-         : boxId == 1068 ? m.packetSizeIndex
-                         : m.securityLevelIndex) = oldIndex;
+        (boxId == ctl::kBaudSetting  ? m.baudSettingIndex
+         : boxId == ctl::kPacketSize ? m.packetSizeIndex
+                                     : m.securityLevelIndex) = oldIndex;
         ShowMembers();
         ShowMessage(QString::fromUtf8(texts.failChinese), QString::fromUtf8(texts.failEnglish), 0);
         return;
     }
     // WriteModuleRegister re-read the module; the box keeps the value just written.
-    (boxId == 1067   ? m.baudSettingIndex
-     : boxId == 1068 ? m.packetSizeIndex
-                     : m.securityLevelIndex) = newIndex;
-    if (boxId == 1067)
+    (boxId == ctl::kBaudSetting  ? m.baudSettingIndex
+     : boxId == ctl::kPacketSize ? m.packetSizeIndex
+                                 : m.securityLevelIndex) = newIndex;
+    if (boxId == ctl::kBaudSetting)
         m.baudIndex = newIndex;
     ShowMembers();
     const int oldUnit = oldIndex >= 0 ? unit(oldIndex) : 0;
@@ -141,13 +146,13 @@ void CPrintBenchDlg::OnModuleSettingChanged(int boxId, int reg) {
 }
 
 void CPrintBenchDlg::OnBaudSettingChanged() {
-    OnModuleSettingChanged(1067, 4);
+    OnModuleSettingChanged(ctl::kBaudSetting, 4);
 }
 void CPrintBenchDlg::OnPacketSizeChanged() {
-    OnModuleSettingChanged(1068, 6);
+    OnModuleSettingChanged(ctl::kPacketSize, 6);
 }
 void CPrintBenchDlg::OnSecurityLevelChanged() {
-    OnModuleSettingChanged(1069, 5);
+    OnModuleSettingChanged(ctl::kSecurityLevel, 5);
 }
 
 void CPrintBenchDlg::OnSensorTypeChanged() {

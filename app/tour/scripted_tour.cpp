@@ -1,5 +1,7 @@
 #include "scripted_tour.h"
 
+#include "../shell/control_ids.h"
+
 #include "monitor/frame_monitor_window.h"
 #include "monitor/trace_session.h"
 #include "shell/connect_dialog.h"
@@ -154,31 +156,31 @@ int RunTour(const TourOptions &options) {
     const QString here = chinese ? "zh" : "en", other = chinese ? "en" : "zh";
     bool ok = true;
     auto step = [&](const char *what) { std::printf("== %s\n", what); };
-    auto report = [&] { std::printf("info: %s\n", qPrintable(dialog.ControlText(1010))); };
+    auto report = [&] { std::printf("info: %s\n", qPrintable(dialog.ControlText(ctl::kInfo))); };
 
     step("start; logging on (Ctrl+R)");
     QTest::keyClick(&dialog, Qt::Key_R, Qt::ControlModifier);
     ok &= Capture(dialog, out + "start-" + here + ".png");
 
     step("Open Device: USB, then UDisk, then the serial port");
-    dialog.controlAs<QPushButton>(1)->click();
+    dialog.controlAs<QPushButton>(ctl::kOpenDevice)->click();
     report();
-    std::printf("hardware:\n%s\n", qPrintable(dialog.ControlText(1008)));
-    const bool opened = dialog.box(1036)->count() == 1;
+    std::printf("hardware:\n%s\n", qPrintable(dialog.ControlText(ctl::kHardwareInfo)));
+    const bool opened = dialog.box(ctl::kOpenedDevices)->count() == 1;
     if (!opened)
         std::printf("FAILED: no module was opened\n");
     ok &= opened;
     ok &= Capture(dialog, out + "open-" + here + ".png");
 
     step("Capture (the virtual module places a finger)");
-    dialog.controlAs<QPushButton>(2002)->click();
+    dialog.controlAs<QPushButton>(ctl::kCapture)->click();
     ok &= WaitForOperation(dialog);
     report();
     ok &= dialog.ImageShown == 1;
     ok &= Capture(dialog, out + "main-" + here + ".png");
 
     step("the whole image in its window (double-click on the image box), zoomed to 150%");
-    QTest::mouseDClick(dialog.control(1000), Qt::LeftButton);
+    QTest::mouseDClick(dialog.control(ctl::kImageBox), Qt::LeftButton);
     ImageWindow *whole = dialog.findChild<ImageWindow *>("imageWindow");
     ok &= whole != nullptr && whole->picture().size() == QSize(256, 288);
     if (whole != nullptr) {
@@ -190,18 +192,19 @@ int RunTour(const TourOptions &options) {
     }
 
     step("Enroll (two presses) at the offered page");
-    dialog.controlAs<QPushButton>(2006)->click();
+    dialog.controlAs<QPushButton>(ctl::kEnroll)->click();
     ok &= WaitForOperation(dialog);
     report();
-    ok &= dialog.ControlText(1010).startsWith(chinese ? QString::fromUtf8("用户添加成功!")
-                                                      : QString("Success to enroll!"));
+    ok &= dialog.ControlText(ctl::kInfo)
+              .startsWith(chinese ? QString::fromUtf8("用户添加成功!")
+                                  : QString("Success to enroll!"));
     ok &= Capture(dialog, out + "enroll-" + here + ".png");
 
     step("Search with the enrolled finger on the sensor");
     // The module's automatic finger moves on after a store; the enrolled one is finger 1.
     const bool placed = ControlModule(options.controlSocket, "auto off") &&
                         ControlModule(options.controlSocket, "place 1");
-    dialog.controlAs<QPushButton>(2009)->click();
+    dialog.controlAs<QPushButton>(ctl::kSearch)->click();
     ok &= WaitForOperation(dialog);
     report();
     if (placed)
@@ -222,12 +225,12 @@ int RunTour(const TourOptions &options) {
     }
 
     step("the other language, with the device still selected");
-    Choose(dialog, 1056, chinese ? 1 : 0);
+    Choose(dialog, ctl::kLanguage, chinese ? 1 : 0);
     ok &= Capture(dialog, out + "main-" + other + ".png");
-    Choose(dialog, 1056, chinese ? 0 : 1);
+    Choose(dialog, ctl::kLanguage, chinese ? 0 : 1);
 
     step("security level 3 -> 4");
-    Choose(dialog, 1069, 3);
+    Choose(dialog, ctl::kSecurityLevel, 3);
     report();
     ok &= Capture(dialog, out + "settings-" + here + ".png");
 
@@ -239,12 +242,13 @@ int RunTour(const TourOptions &options) {
     step("a second module on the serial port, chosen in the Connect dialog");
     dialog.OnConnect();
     report();
-    std::printf("opened: %d module(s)\n", dialog.box(1036)->count());
+    std::printf("opened: %d module(s)\n", dialog.box(ctl::kOpenedDevices)->count());
     ok &= Capture(dialog, out + "serial-" + here + ".png");
 
     step("Close Device for each");
-    while (dialog.box(1036)->count() > 0 && dialog.control(1057)->isEnabled()) {
-        dialog.controlAs<QPushButton>(1057)->click();
+    while (dialog.box(ctl::kOpenedDevices)->count() > 0 &&
+           dialog.control(ctl::kCloseDevice)->isEnabled()) {
+        dialog.controlAs<QPushButton>(ctl::kCloseDevice)->click();
         report();
     }
     ok &= Capture(dialog, out + "closed-" + here + ".png");
