@@ -1,9 +1,12 @@
 #include "capture_steps.h"
 
+#include "../session/bench_display.h"
+#include "../session/bench_session.h"
+#include "../session/operation_context.h"
 #include "../shell/dialog_thread.h"
 #include "../shell/operation_frame.h"
-#include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "../shell/questions.h"
 #include "image_file.h"
 #include "last_image.h"
 #include "transfer_progress.h"
@@ -40,7 +43,7 @@ QString ResultText(int code) {
     return text != nullptr ? QString::fromUtf8(text) : QString::number(code);
 }
 
-WaitResult WaitForFinger(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun &run,
+WaitResult WaitForFinger(OperationContext &context, ModuleLink &link, WorkerRun &run,
                          WaitVariant variant) {
     WaitResult result;
     result.code = CaptureTimed(link, &result.elapsedMs);
@@ -53,7 +56,7 @@ WaitResult WaitForFinger(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun &ru
         if (IsLinkFailure(result.code)) {
             if (variant == WaitVariant::ContinuousCapture)
                 break;
-            dialog.ShowInfo(ResultText(result.code), 0);
+            context.display.ShowInfo(ResultText(result.code), 0);
             result.ended = true;
             return result;
         }
@@ -61,21 +64,21 @@ WaitResult WaitForFinger(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun &ru
     return result;
 }
 
-void ShowUnlessStopped(CPrintBenchDlg &dialog, WorkerRun &run, const QString &chinese,
+void ShowUnlessStopped(OperationContext &context, WorkerRun &run, const QString &chinese,
                        const QString &english, int success) {
-    RunOnThreadOf(&dialog, [&] {
+    context.display.RunOnDisplayThread([&] {
         if (!run.stopRequested())
-            dialog.ShowMessage(chinese, english, success);
+            context.display.ShowMessage(chinese, english, success);
     });
 }
 
-int UploadAndShowImage(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun *run, bool announce) {
+int UploadAndShowImage(OperationContext &context, ModuleLink &link, WorkerRun *run, bool announce) {
     const QString chinese = QString::fromUtf8("图像正在上传...");
     const QString english = "Finger Data transfering...";
     if (announce && run != nullptr)
-        ShowUnlessStopped(dialog, *run, chinese, english, 1);
+        ShowUnlessStopped(context, *run, chinese, english, 1);
     else if (announce)
-        dialog.ShowMessage(chinese, english, 1);
+        context.display.ShowMessage(chinese, english, 1);
     std::vector<unsigned char> image(kImageBytes, 0);
     int length = -1;
     int code = 0;
@@ -85,7 +88,7 @@ int UploadAndShowImage(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun *run,
                                        link.packetSizeIndex(), link.baudMultiplier(), serial);
         plan.chinese = chinese;
         plan.english = english;
-        const TransferProgress progress(dialog, plan, run);
+        const TransferProgress progress(context.display, plan, run);
         code = PSUpImage(link.handle(), link.address(), image.data(), &length);
     }
     FlipUploadedImage(image.data(), length, ImageFlipCorrection.load());
@@ -95,7 +98,7 @@ int UploadAndShowImage(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun *run,
     code = WriteImageFile(TempImagePath.get(), LastImage.upright().data());
     if (code != 0)
         return code;
-    dialog.ShowImageFile();
+    context.display.ShowImageFile();
     return 0;
 }
 

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-class CPrintBenchDlg;
-
 namespace pb {
+
+struct OperationContext;
 
 class ModuleLink;
 class WorkerRun;
@@ -30,19 +30,19 @@ struct WaitResult {
 };
 
 // Calls PSGetImage until a finger is on the sensor (result other than 2).
-WaitResult WaitForFinger(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun &run,
+WaitResult WaitForFinger(OperationContext &context, ModuleLink &link, WorkerRun &run,
                          WaitVariant variant);
 
 // Shows a text unless the operation has been stopped. The check runs on the dialog's thread
 // together with the display, so no text of a stopped worker can follow Cancel's own.
-void ShowUnlessStopped(CPrintBenchDlg &dialog, WorkerRun &run, const QString &chinese,
+void ShowUnlessStopped(OperationContext &context, WorkerRun &run, const QString &chinese,
                        const QString &english, int success);
 
 // Shows the upload text, uploads the image, flips it when the correction is on, keeps it in
 // LastImage, writes it to the temporary image file and shows that. 0, or the failing code.
 // With run given, the upload text is dropped once the operation has been stopped; with announce
 // false the caller has shown its own text.
-int UploadAndShowImage(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun *run = nullptr,
+int UploadAndShowImage(OperationContext &context, ModuleLink &link, WorkerRun *run = nullptr,
                        bool announce = true);
 
 } // namespace pb

@@ -2,10 +2,13 @@
 
 #include "../shell/control_ids.h"
 
+#include "../session/bench_display.h"
+#include "../session/bench_session.h"
+#include "../session/operation_context.h"
 #include "../shell/dialog_thread.h"
 #include "../shell/operation_frame.h"
-#include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "../shell/questions.h"
 #include "../shell/write_failure.h"
 #include "capture_steps.h"
 #include "template_file.h"
@@ -37,14 +40,14 @@ int Capture(ModuleLink &link, bool enrollCapture) {
 }
 
 // The presses of one enrollment at NextPageId.
-PressesResult EnrollPresses(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun &run,
+PressesResult EnrollPresses(OperationContext &context, ModuleLink &link, WorkerRun &run,
                             const EnrollSettings &settings) {
     // The sensor-type values hold for the whole enrollment.
     const int presses = EnrollCaptureCount.load();
     const int buffers = std::max(1, EnrollBufferCount.load());
     const bool enrollCapture = UseEnrollCapture.load() != 0;
     auto show = [&](const QString &chinese, const QString &english, int success) {
-        ShowUnlessStopped(dialog, run, chinese, english, success);
+        ShowUnlessStopped(context, run, chinese, english, success);
     };
     int n = 1;
     for (;;) {
@@ -75,13 +78,13 @@ PressesResult EnrollPresses(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun 
         if (settings.showImage) {
             show(Utf8("图像录入成功! \r\n正在上传..."),
                  "Get Image Success!\r\nImage transfering...", 1);
-            const int upload = UploadAndShowImage(dialog, link, &run, false);
+            const int upload = UploadAndShowImage(context, link, &run, false);
             if (upload != 0) {
                 show(ResultText(upload), ResultText(upload), 0);
                 if (!settings.continuous || IsLinkFailure(upload))
                     return PressesResult::Ended;
             } else if (settings.continuous) {
-                RunOnThreadOf(&dialog, [&] { dialog.control(ctl::kSaveImage)->setEnabled(true); });
+                context.display.EnableSaveImage();
             }
         }
 
@@ -107,42 +110,42 @@ PressesResult EnrollPresses(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun 
     }
 }
 
-void RecordResult(CPrintBenchDlg &dialog, WorkerRun &run, PressesResult result,
+void RecordResult(OperationContext &context, WorkerRun &run, PressesResult result,
                   const EnrollSettings &settings) {
     if (result == PressesResult::Failed) {
-        ShowUnlessStopped(dialog, run, Utf8("录入失败!"), "Enroll failed!", 0);
+        ShowUnlessStopped(context, run, Utf8("录入失败!"), "Enroll failed!", 0);
         return;
     }
     const int pageId = NextPageId.load();
     if (result == PressesResult::Unknown) {
         // Neither a success nor a failure: the list is left alone, the next page stays.
-        dialog.ShowMessage(Utf8("录入结果未知: 模块可能已存于 FingerID = %1.").arg(pageId),
-                           QString("Enroll result unknown: the module may have stored "
-                                   "FingerID = %1.")
-                               .arg(pageId),
-                           0);
+        context.display.ShowMessage(Utf8("录入结果未知: 模块可能已存于 FingerID = %1.").arg(pageId),
+                                    QString("Enroll result unknown: the module may have stored "
+                                            "FingerID = %1.")
+                                        .arg(pageId),
+                                    0);
         return;
     }
     // The module holds the template even when the list file cannot remember it: both are said.
-    WriteFailureReport fileFailure(dialog);
+    WriteFailureReport fileFailure(context.display);
     if (EnrollOverwrite.load() == 0) {
-        InsertTemplateRow(dialog, pageId);
+        InsertTemplateRow(context, pageId);
         if (KeepsOwnTemplateFile(settings.libraryCapacity))
             AppendTemplateFile(pageId, &fileFailure.error);
     }
     // A stored template is always reported, even when Cancel came during the last press.
-    dialog.ShowMessage(Utf8("用户添加成功!\r\nFingerID = %1.").arg(pageId),
-                       QString("Success to enroll!\r\nFingerID = %1.").arg(pageId), 1);
+    context.display.ShowMessage(Utf8("用户添加成功!\r\nFingerID = %1.").arg(pageId),
+                                QString("Success to enroll!\r\nFingerID = %1.").arg(pageId), 1);
     NextPageId = pageId + 1;
 }
 
 // The overwrite rule for a listed page id: true to go on (EnrollOverwrite set as decided).
-bool AcceptPage(CPrintBenchDlg &dialog, bool replace, const QString &chinese,
+bool AcceptPage(OperationContext &context, bool replace, const QString &chinese,
                 const QString &english) {
     EnrollOverwrite = 0;
-    if (IsTemplateListed(dialog, NextPageId.load()) == 0)
+    if (IsTemplateListed(context, NextPageId.load()) == 0)
         return true;
-    if (!replace && !dialog.questions().yesNo(IsChinese() ? chinese : english, "PrintBench"))
+    if (!replace && !context.questions.yesNo(IsChinese() ? chinese : english, "PrintBench"))
         return false;
     EnrollOverwrite = 1;
     return true;
@@ -150,36 +153,38 @@ bool AcceptPage(CPrintBenchDlg &dialog, bool replace, const QString &chinese,
 
 } // namespace
 
-void StartEnroll(CPrintBenchDlg &dialog) {
-    DeviceEntry *device = dialog.Operations().SelectDevice();
+void StartEnroll(OperationContext &context) {
+    DeviceEntry *device = context.session.Operations().SelectDevice();
     if (device == nullptr)
         return;
-    const std::optional<int> page = dialog.questions().askStartPage(NextPageId.load());
+    const std::optional<int> page = context.questions.askStartPage(NextPageId.load());
     if (!page)
         return;
     NextPageId = *page;
-    if (!AcceptPage(dialog, dialog.m.replaceTemplate != 0, Utf8("该地址已经存有用户，是否覆盖?"),
+    if (!AcceptPage(context, context.options.replaceTemplate, Utf8("该地址已经存有用户，是否覆盖?"),
                     "The address has user! do you want to overwrite?"))
         return;
-    const EnrollSettings settings{dialog.m.showImage != 0, false, device->libraryCapacity};
-    dialog.Operations().StartWorker([&dialog, settings](ModuleLink &link, WorkerRun &run) {
-        dialog.ShowLogo();
-        const PressesResult result = EnrollPresses(dialog, link, run, settings);
-        if (result != PressesResult::Ended)
-            RecordResult(dialog, run, result, settings);
-        return std::optional<OperationResult>();
-    });
+    const EnrollSettings settings{context.options.showImage, false, device->libraryCapacity};
+    context.session.Operations().StartWorker(
+        [context, settings](ModuleLink &link, WorkerRun &run) mutable {
+            context.display.ShowLogo();
+            const PressesResult result = EnrollPresses(context, link, run, settings);
+            if (result != PressesResult::Ended)
+                RecordResult(context, run, result, settings);
+            return std::optional<OperationResult>();
+        });
 }
 
-void StartConEnroll(CPrintBenchDlg &dialog) {
-    DeviceEntry *device = dialog.Operations().SelectDevice();
+void StartConEnroll(OperationContext &context) {
+    DeviceEntry *device = context.session.Operations().SelectDevice();
     if (device == nullptr)
         return;
-    const bool replace = dialog.m.replaceTemplate != 0;
-    const EnrollSettings settings{dialog.m.showImage != 0, true, device->libraryCapacity};
-    dialog.Operations().StartWorker([&dialog, settings, replace](ModuleLink &link, WorkerRun &run) {
+    const bool replace = context.options.replaceTemplate;
+    const EnrollSettings settings{context.options.showImage, true, device->libraryCapacity};
+    context.session.Operations().StartWorker([context, settings, replace](ModuleLink &link,
+                                                                          WorkerRun &run) mutable {
         auto askPage = [&] {
-            const std::optional<int> page = dialog.questions().askStartPage(NextPageId.load());
+            const std::optional<int> page = context.questions.askStartPage(NextPageId.load());
             if (page)
                 NextPageId = *page;
             return page.has_value();
@@ -189,10 +194,10 @@ void StartConEnroll(CPrintBenchDlg &dialog) {
         for (;;) {
             if (run.stopRequested())
                 break;
-            dialog.ShowLogo();
+            context.display.ShowLogo();
             const int pageId = NextPageId.load();
             if (!AcceptPage(
-                    dialog, replace,
+                    context, replace,
                     Utf8("开始录入指纹 FingerID=%1\r\n该地址已经存有用户，是否覆盖?").arg(pageId),
                     QString("Start Enroll! FingerID=%1\r\nThe address has user! do you "
                             "want to overwrite?")
@@ -201,10 +206,10 @@ void StartConEnroll(CPrintBenchDlg &dialog) {
                     break;
                 continue;
             }
-            const PressesResult result = EnrollPresses(dialog, link, run, settings);
+            const PressesResult result = EnrollPresses(context, link, run, settings);
             if (result == PressesResult::Ended)
                 break;
-            RecordResult(dialog, run, result, settings);
+            RecordResult(context, run, result, settings);
             // The pause before the next finger ends early on Cancel.
             for (int waited = 0; waited < 580 && !run.stopRequested(); waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

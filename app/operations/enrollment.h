@@ -1,11 +1,11 @@
 // Enrollment: several presses of one finger merged into one template, stored at a chosen page.
 #pragma once
 
-class CPrintBenchDlg;
-
 namespace pb {
 
-void StartEnroll(CPrintBenchDlg &dialog);
-void StartConEnroll(CPrintBenchDlg &dialog);
+struct OperationContext;
+
+void StartEnroll(OperationContext &context);
+void StartConEnroll(OperationContext &context);
 
 } // namespace pb

@@ -1,13 +1,13 @@
 // The image operations of the main dialog: Capture, Con Capture, Save Image, Load Image.
 #pragma once
 
-class CPrintBenchDlg;
-
 namespace pb {
 
-void StartCapture(CPrintBenchDlg &dialog);
-void StartConCapture(CPrintBenchDlg &dialog);
-void SaveImage(CPrintBenchDlg &dialog);
-void LoadImage(CPrintBenchDlg &dialog);
+struct OperationContext;
+
+void StartCapture(OperationContext &context);
+void StartConCapture(OperationContext &context);
+void SaveImage(OperationContext &context);
+void LoadImage(OperationContext &context);
 
 } // namespace pb

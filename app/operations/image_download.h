@@ -3,9 +3,9 @@
 
 #include <QString>
 
-class CPrintBenchDlg;
-
 namespace pb {
+
+struct OperationContext;
 
 class ModuleLink;
 
@@ -14,6 +14,6 @@ class ModuleLink;
 // own first, so that a load that fails halfway leaves the last image as it was; once read, it
 // becomes the last image in the layout the library handed it over in. Returns 0, or the
 // library's code after its failure text was shown.
-int LoadAndDownloadImage(CPrintBenchDlg &dialog, ModuleLink &link, const QString &path);
+int LoadAndDownloadImage(OperationContext &context, ModuleLink &link, const QString &path);
 
 } // namespace pb

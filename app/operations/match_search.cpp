@@ -2,10 +2,13 @@
 
 #include "../shell/control_ids.h"
 
+#include "../session/bench_display.h"
+#include "../session/bench_session.h"
+#include "../session/operation_context.h"
 #include "../shell/dialog_thread.h"
 #include "../shell/operation_frame.h"
-#include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "../shell/questions.h"
 #include "capture_steps.h"
 
 #include <chrono>
@@ -32,20 +35,20 @@ struct Timer {
 
 // Shows a worker's text; in the continuous search nothing follows Cancel's own text.
 struct Reporter {
-    CPrintBenchDlg &dialog;
+    OperationContext &context;
     WorkerRun &run;
     bool continuous;
     void operator()(const QString &chinese, const QString &english, int success) const {
         if (continuous)
-            ShowUnlessStopped(dialog, run, chinese, english, success);
+            ShowUnlessStopped(context, run, chinese, english, success);
         else
-            dialog.ShowMessage(chinese, english, success);
+            context.display.ShowMessage(chinese, english, success);
     }
 };
 
 // Captures the live finger and extracts its features into buffer 1. False when the operation
 // ends here (its message, if any, already shown).
-bool TakeLiveFinger(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun &run, bool showImage,
+bool TakeLiveFinger(OperationContext &context, ModuleLink &link, WorkerRun &run, bool showImage,
                     bool search, const Reporter &report) {
     int code = PSGetImage(link.handle(), link.address());
     while (code != 0) {
@@ -60,13 +63,13 @@ bool TakeLiveFinger(CPrintBenchDlg &dialog, ModuleLink &link, WorkerRun &run, bo
     if (showImage) {
         report(Utf8("图像录入成功! \r\n正在上传..."), "Get Image Success!\r\nImage transfering...",
                1);
-        code = UploadAndShowImage(dialog, link, &run, false);
+        code = UploadAndShowImage(context, link, &run, false);
         if (code != 0) {
             report(ResultText(code), ResultText(code), 0);
             return false;
         }
         if (report.continuous)
-            RunOnThreadOf(&dialog, [&] { dialog.control(ctl::kSaveImage)->setEnabled(true); });
+            context.display.EnableSaveImage();
     } else {
         report(Utf8("图像录入成功!"), "Success to get image!", 1);
     }
@@ -92,67 +95,68 @@ int RunSearch(ModuleLink &link, int capacity, bool highSpeed, int *pageId, int *
 
 } // namespace
 
-void StartMatch(CPrintBenchDlg &dialog) {
-    if (dialog.Operations().SelectDevice() == nullptr)
+void StartMatch(OperationContext &context) {
+    if (context.session.Operations().SelectDevice() == nullptr)
         return;
     const int pageId = SelectedPageId.load();
     if (pageId < 0) {
-        dialog.ShowMessage(Utf8("先请选定要比对的模板! ×"), "Please select the template first. ",
-                           0);
+        context.display.ShowMessage(Utf8("先请选定要比对的模板! ×"),
+                                    "Please select the template first. ", 0);
         return;
     }
-    const bool showImage = dialog.m.showImage != 0;
-    dialog.Operations().StartWorker([&dialog, pageId, showImage](ModuleLink &link, WorkerRun &run) {
-        const Reporter report{dialog, run, false};
-        dialog.ShowLogo();
-        int code = PSLoadChar(link.handle(), link.address(), 2, pageId);
-        if (code != 0) {
-            dialog.ShowInfo(ResultText(code), 0);
+    const bool showImage = context.options.showImage;
+    context.session.Operations().StartWorker(
+        [context, pageId, showImage](ModuleLink &link, WorkerRun &run) mutable {
+            const Reporter report{context, run, false};
+            context.display.ShowLogo();
+            int code = PSLoadChar(link.handle(), link.address(), 2, pageId);
+            if (code != 0) {
+                context.display.ShowInfo(ResultText(code), 0);
+                return std::optional<OperationResult>();
+            }
+            report(Utf8("请将手指平放在传感器上..."), "Please put your finger to sensor...", 1);
+            if (!TakeLiveFinger(context, link, run, showImage, false, report))
+                return std::optional<OperationResult>();
+            int score = 0;
+            const Timer timer;
+            code = PSMatch(link.handle(), link.address(), &score);
+            const int elapsed = timer.elapsedMs();
+            if (code == 0 && score >= kPassScore)
+                report(Utf8("比对通过!   FingerID=%1\r\n用时: %2 毫秒.\r\n得分: %3")
+                           .arg(pageId)
+                           .arg(elapsed)
+                           .arg(score),
+                       QString("Pass!   FingerID=%1\r\nTime used: %2 ms\r\nScore: %3")
+                           .arg(pageId)
+                           .arg(elapsed)
+                           .arg(score),
+                       1);
+            else
+                report(Utf8("比对失败!   FingerID=%1\r\n用时: %2 毫秒.\r\n得分: %3")
+                           .arg(pageId)
+                           .arg(elapsed)
+                           .arg(score),
+                       QString("Deny!   FingerID=%1\r\nTime used: %2 ms\r\nScore: %3")
+                           .arg(pageId)
+                           .arg(elapsed)
+                           .arg(score),
+                       0);
             return std::optional<OperationResult>();
-        }
-        report(Utf8("请将手指平放在传感器上..."), "Please put your finger to sensor...", 1);
-        if (!TakeLiveFinger(dialog, link, run, showImage, false, report))
-            return std::optional<OperationResult>();
-        int score = 0;
-        const Timer timer;
-        code = PSMatch(link.handle(), link.address(), &score);
-        const int elapsed = timer.elapsedMs();
-        if (code == 0 && score >= kPassScore)
-            report(Utf8("比对通过!   FingerID=%1\r\n用时: %2 毫秒.\r\n得分: %3")
-                       .arg(pageId)
-                       .arg(elapsed)
-                       .arg(score),
-                   QString("Pass!   FingerID=%1\r\nTime used: %2 ms\r\nScore: %3")
-                       .arg(pageId)
-                       .arg(elapsed)
-                       .arg(score),
-                   1);
-        else
-            report(Utf8("比对失败!   FingerID=%1\r\n用时: %2 毫秒.\r\n得分: %3")
-                       .arg(pageId)
-                       .arg(elapsed)
-                       .arg(score),
-                   QString("Deny!   FingerID=%1\r\nTime used: %2 ms\r\nScore: %3")
-                       .arg(pageId)
-                       .arg(elapsed)
-                       .arg(score),
-                   0);
-        return std::optional<OperationResult>();
-    });
+        });
 }
 
-void StartSearch(CPrintBenchDlg &dialog) {
-    DeviceEntry *device = dialog.Operations().SelectDevice();
+void StartSearch(OperationContext &context) {
+    DeviceEntry *device = context.session.Operations().SelectDevice();
     if (device == nullptr)
         return;
-    const bool showImage = dialog.m.showImage != 0;
+    const bool showImage = context.options.showImage;
     const int capacity = device->libraryCapacity;
-    dialog.Operations().StartWorker([&dialog, showImage, capacity](ModuleLink &link,
-                                                                   WorkerRun &run) {
-        const Reporter report{dialog, run, false};
-        dialog.ShowLogo();
+    context.session.Operations().StartWorker([context, showImage,
+                                              capacity](ModuleLink &link, WorkerRun &run) mutable {
+        const Reporter report{context, run, false};
+        context.display.ShowLogo();
         report(Utf8("请将手指平放在传感器上..."), "Please put your finger to sensor...", 1);
-        if (!TakeLiveFinger(dialog, link, run, showImage, true, report))
+        if (!TakeLiveFinger(context, link, run, showImage, true, report))
             return std::optional<OperationResult>();
         int pageId = 0, score = 0, elapsed = 0;
         if (RunSearch(link, capacity, false, &pageId, &score, &elapsed) == 0)
@@ -175,23 +179,23 @@ void StartSearch(CPrintBenchDlg &dialog) {
     });
 }
 
-void StartContinuousSearch(CPrintBenchDlg &dialog, bool highSpeed) {
-    DeviceEntry *device = dialog.Operations().SelectDevice();
+void StartContinuousSearch(OperationContext &context, bool highSpeed) {
+    DeviceEntry *device = context.session.Operations().SelectDevice();
     if (device == nullptr)
         return;
     UseHighSpeedSearch = highSpeed ? 1 : 0;
-    const bool showImage = dialog.m.showImage != 0;
+    const bool showImage = context.options.showImage;
     const int capacity = device->libraryCapacity;
-    dialog.Operations().StartWorker([&dialog, showImage, capacity](ModuleLink &link,
-                                                                   WorkerRun &run) {
-        const Reporter report{dialog, run, true};
+    context.session.Operations().StartWorker([context, showImage,
+                                              capacity](ModuleLink &link, WorkerRun &run) mutable {
+        const Reporter report{context, run, true};
         int counted = 0, found = 0, missed = 0;
         report(Utf8(">>请将手指平放在传感器上..."), ">>Please put your finger to sensor...", 1);
-        dialog.ShowLogo();
+        context.display.ShowLogo();
         for (;;) {
             if (run.stopRequested())
                 break;
-            if (!TakeLiveFinger(dialog, link, run, showImage, true, report))
+            if (!TakeLiveFinger(context, link, run, showImage, true, report))
                 break;
             int pageId = 0, score = 0, elapsed = 0;
             const int code = RunSearch(link, capacity, UseHighSpeedSearch.load() == 1, &pageId,

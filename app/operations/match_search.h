@@ -2,13 +2,13 @@
 // and the continuous searches (normal and high-speed).
 #pragma once
 
-class CPrintBenchDlg;
-
 namespace pb {
 
-void StartMatch(CPrintBenchDlg &dialog);
-void StartSearch(CPrintBenchDlg &dialog);
+struct OperationContext;
+
+void StartMatch(OperationContext &context);
+void StartSearch(OperationContext &context);
 // highSpeed false: "Con Search" with PSSearch; true: "Quick Search" with PSHighSpeedSearch.
-void StartContinuousSearch(CPrintBenchDlg &dialog, bool highSpeed);
+void StartContinuousSearch(OperationContext &context, bool highSpeed);
 
 } // namespace pb

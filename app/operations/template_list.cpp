@@ -2,10 +2,13 @@
 
 #include "../shell/control_ids.h"
 
+#include "../session/bench_display.h"
+#include "../session/bench_session.h"
+#include "../session/operation_context.h"
 #include "../shell/dialog_thread.h"
 #include "../shell/operation_frame.h"
-#include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "../shell/questions.h"
 #include "../shell/write_failure.h"
 #include "capture_steps.h"
 #include "template_file.h"
@@ -20,8 +23,8 @@ QString Utf8(const char *text) {
     return QString::fromUtf8(text);
 }
 
-QTableWidget &List(CPrintBenchDlg &dialog) {
-    return *dialog.controlAs<QTableWidget>(ctl::kTemplateList);
+QTableWidget &List(OperationContext &context) {
+    return context.display.templateList();
 }
 
 void AppendRow(QTableWidget &list, int row, int pageId) {
@@ -67,19 +70,18 @@ void FillFromIndexTable(QTableWidget &list, ModuleLink &link, int capacity) {
 }
 
 // Step 1 of the dialog-thread operations; the device, or null after the no-device text.
-DeviceEntry *SelectedDevice(CPrintBenchDlg &dialog) {
-    return dialog.Operations().SelectDevice();
+DeviceEntry *SelectedDevice(OperationContext &context) {
+    return context.session.Operations().SelectDevice();
 }
 
 } // namespace
 
-void RefreshTemplateList(CPrintBenchDlg &dialog) {
-    dialog.ReadBoxes();
-    QTableWidget &list = List(dialog);
+void RefreshTemplateList(OperationContext &context) {
+    QTableWidget &list = List(context);
     list.setRowCount(0);
     SelectedPageId = -1;
-    DeviceEntry *device = nullptr;
-    if (dialog.GetCurrentDevice(&device) == 0)
+    DeviceEntry *device = context.session.currentDevice();
+    if (device == nullptr)
         return;
     const int capacity = device->libraryCapacity;
     if (KeepsOwnTemplateFile(capacity)) {
@@ -88,101 +90,102 @@ void RefreshTemplateList(CPrintBenchDlg &dialog) {
                 AppendRow(list, list.rowCount(), pageId);
         return;
     }
-    const auto held = dialog.Operations().HoldModule(*device);
+    const auto held = context.session.Operations().HoldModule(*device);
     if (!held)
         return;
     ModuleLink &link = held->link;
     FillFromIndexTable(list, link, capacity);
 }
 
-int IsTemplateListed(CPrintBenchDlg &dialog, int pageId) {
+int IsTemplateListed(OperationContext &context, int pageId) {
     int listed = 0;
-    RunOnThreadOf(&dialog, [&] { listed = RowOf(List(dialog), pageId) >= 0 ? 1 : 0; });
+    context.display.RunOnDisplayThread([&] { listed = RowOf(List(context), pageId) >= 0 ? 1 : 0; });
     return listed;
 }
 
-void InsertTemplateRow(CPrintBenchDlg &dialog, int pageId) {
-    RunOnThreadOf(&dialog, [&] {
-        QTableWidget &list = List(dialog);
+void InsertTemplateRow(OperationContext &context, int pageId) {
+    context.display.RunOnDisplayThread([&] {
+        QTableWidget &list = List(context);
         AppendRow(list, std::clamp(pageId, 0, list.rowCount()), pageId);
     });
 }
 
-QList<int> ListedPageIds(CPrintBenchDlg &dialog) {
+QList<int> ListedPageIds(OperationContext &context) {
     QList<int> pageIds;
-    RunOnThreadOf(&dialog, [&] { pageIds = PageIds(List(dialog)); });
+    context.display.RunOnDisplayThread([&] { pageIds = PageIds(List(context)); });
     return pageIds;
 }
 
-void TemplateListClicked(CPrintBenchDlg &dialog) {
+void TemplateListClicked(OperationContext &context) {
     SelectedPageId = -1;
-    const QList<QTableWidgetItem *> selected = List(dialog).selectedItems();
+    const QList<QTableWidgetItem *> selected = List(context).selectedItems();
     if (selected.isEmpty())
         return;
     SelectedPageId = selected.first()->text().toInt();
     SelectedRowIndex = selected.first()->row();
 }
 
-void DeleteOneTemplate(CPrintBenchDlg &dialog) {
-    DeviceEntry *device = SelectedDevice(dialog);
+void DeleteOneTemplate(OperationContext &context) {
+    DeviceEntry *device = SelectedDevice(context);
     if (device == nullptr)
         return;
     const int pageId = SelectedPageId.load();
     if (pageId < 0) {
-        dialog.ShowMessage(Utf8("先请选定要删除的模板! ×"), "Please select the template first. ",
-                           0);
+        context.display.ShowMessage(Utf8("先请选定要删除的模板! ×"),
+                                    "Please select the template first. ", 0);
         return;
     }
-    if (!dialog.questions().yesNo(IsChinese() ? Utf8("你确实要删除指定的用户吗?")
-                                              : "Do you really want to delete the user?",
-                                  "PrintBench"))
+    if (!context.questions.yesNo(IsChinese() ? Utf8("你确实要删除指定的用户吗?")
+                                             : "Do you really want to delete the user?",
+                                 "PrintBench"))
         return;
-    const auto held = dialog.Operations().HoldModule(*device);
+    const auto held = context.session.Operations().HoldModule(*device);
     if (!held)
         return;
     ModuleLink &link = held->link;
     const int code = PSDelChar(link.handle(), link.address(), pageId, 1);
     if (code != 0) {
-        dialog.ShowInfo(ResultText(code), 0);
+        context.display.ShowInfo(ResultText(code), 0);
         return;
     }
     // The row that shows the deleted page id goes, wherever later insertions have moved it.
-    QTableWidget &list = List(dialog);
+    QTableWidget &list = List(context);
     const int row = RowOf(list, pageId);
     if (row >= 0)
         list.removeRow(row);
-    WriteFailureReport fileFailure(dialog);
+    WriteFailureReport fileFailure(context.display);
     if (KeepsOwnTemplateFile(device->libraryCapacity))
         RewriteTemplateFile(PageIds(list), &fileFailure.error);
-    dialog.ShowMessage(Utf8("删除指定地址成功!  (FingerID=%1)").arg(pageId),
-                       QString("Delete the address success!  (FingerID=%1)").arg(pageId), 1);
+    context.display.ShowMessage(Utf8("删除指定地址成功!  (FingerID=%1)").arg(pageId),
+                                QString("Delete the address success!  (FingerID=%1)").arg(pageId),
+                                1);
     SelectedPageId = -1;
 }
 
-void EmptyTemplateLibrary(CPrintBenchDlg &dialog) {
-    DeviceEntry *device = SelectedDevice(dialog);
+void EmptyTemplateLibrary(OperationContext &context) {
+    DeviceEntry *device = SelectedDevice(context);
     if (device == nullptr)
         return;
-    if (!dialog.questions().yesNo(IsChinese() ? Utf8("你确实要清空所有用户吗?")
-                                              : "Do you really want to clear all user?",
-                                  "PrintBench"))
+    if (!context.questions.yesNo(IsChinese() ? Utf8("你确实要清空所有用户吗?")
+                                             : "Do you really want to clear all user?",
+                                 "PrintBench"))
         return;
-    const auto held = dialog.Operations().HoldModule(*device);
+    const auto held = context.session.Operations().HoldModule(*device);
     if (!held)
         return;
     ModuleLink &link = held->link;
     const int code = PSEmpty(link.handle(), link.address());
     if (code != 0) {
-        dialog.ShowInfo(ResultText(code), 0);
+        context.display.ShowInfo(ResultText(code), 0);
         return;
     }
-    List(dialog).setRowCount(0);
+    List(context).setRowCount(0);
     NextPageId = 0;
     SelectedPageId = -1;
-    WriteFailureReport fileFailure(dialog);
+    WriteFailureReport fileFailure(context.display);
     if (KeepsOwnTemplateFile(device->libraryCapacity))
         RewriteTemplateFile({}, &fileFailure.error);
-    dialog.ShowMessage(Utf8("删除成功!"), "Success to clear!", 1);
+    context.display.ShowMessage(Utf8("删除成功!"), "Success to clear!", 1);
 }
 
 } // namespace pb

@@ -4,23 +4,23 @@
 
 #include <QList>
 
-class CPrintBenchDlg;
-
 namespace pb {
+
+struct OperationContext;
 
 // Empties and refills the list for the selected device (from the module's index table, or from
 // "FGTemplate.dat" for the modules of capacity 120, 376 and 888). Shows no message.
-void RefreshTemplateList(CPrintBenchDlg &dialog);
+void RefreshTemplateList(OperationContext &context);
 // 1 when a row shows this page id, else 0. Callable from workers.
-int IsTemplateListed(CPrintBenchDlg &dialog, int pageId);
+int IsTemplateListed(OperationContext &context, int pageId);
 // Inserts a row for the page id at index page id (at the end when the list is shorter).
 // Callable from workers.
-void InsertTemplateRow(CPrintBenchDlg &dialog, int pageId);
+void InsertTemplateRow(OperationContext &context, int pageId);
 // The page ids of the rows in list order. Callable from workers.
-QList<int> ListedPageIds(CPrintBenchDlg &dialog);
+QList<int> ListedPageIds(OperationContext &context);
 // A click on the list: the clicked row's page id, or -1.
-void TemplateListClicked(CPrintBenchDlg &dialog);
-void DeleteOneTemplate(CPrintBenchDlg &dialog);
-void EmptyTemplateLibrary(CPrintBenchDlg &dialog);
+void TemplateListClicked(OperationContext &context);
+void DeleteOneTemplate(OperationContext &context);
+void EmptyTemplateLibrary(OperationContext &context);
 
 } // namespace pb

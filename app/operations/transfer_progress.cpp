@@ -2,13 +2,14 @@
 
 #include "../monitor/trace_reader.h"
 #include "../monitor/trace_session.h"
+#include "../session/bench_display.h"
 #include "../shell/dialog_thread.h"
 #include "../shell/operation_frame.h"
-#include "../shell/print_bench_dlg.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <thread>
 
@@ -38,9 +39,9 @@ TransferPlan DownloadPlan(int bytes, int packetSizeIndex, int baudMultiplier, bo
     return plan;
 }
 
-int RunDialogTransfer(CPrintBenchDlg &dialog, const TransferPlan &plan,
+int RunDialogTransfer(BenchDisplay &display, const TransferPlan &plan,
                       const std::function<int()> &work) {
-    const TransferProgress progress(dialog, plan);
+    const TransferProgress progress(display, plan);
     std::atomic<bool> done{false};
     int result = 0;
     std::thread transfer([&] {
@@ -55,21 +56,22 @@ int RunDialogTransfer(CPrintBenchDlg &dialog, const TransferPlan &plan,
     return result;
 }
 
-TransferProgress::TransferProgress(CPrintBenchDlg &dialog, TransferPlan plan, WorkerRun *run)
-    : dialog_(dialog), plan_(std::move(plan)), run_(run), start_(std::chrono::steady_clock::now()) {
+TransferProgress::TransferProgress(BenchDisplay &display, TransferPlan plan, WorkerRun *run)
+    : display_(display), plan_(std::move(plan)), run_(run),
+      start_(std::chrono::steady_clock::now()) {
     const QString trace = TraceFilePath();
     if (!trace.isEmpty())
         reader_ = std::make_unique<TraceReader>(trace, QFileInfo(trace).size());
-    RunOnThreadOf(&dialog_, [this] {
-        timer_ = new QTimer(&dialog_);
+    display_.RunOnDisplayThread([this] {
+        timer_ = new QTimer(display_.toolParent());
         timer_->setInterval(kIntervalMs);
-        QObject::connect(timer_, &QTimer::timeout, &dialog_, [this] { Update(); });
+        QObject::connect(timer_, &QTimer::timeout, display_.toolParent(), [this] { Update(); });
         timer_->start();
     });
 }
 
 TransferProgress::~TransferProgress() {
-    RunOnThreadOf(&dialog_, [this] { delete timer_; });
+    display_.RunOnDisplayThread([this] { delete timer_; });
 }
 
 void TransferProgress::Update() {
@@ -100,7 +102,7 @@ void TransferProgress::Update() {
     } else {
         return;
     }
-    dialog_.ShowProgress(plan_.chinese + "\r\n" + chinese, plan_.english + "\r\n" + english);
+    display_.ShowProgress(plan_.chinese + "\r\n" + chinese, plan_.english + "\r\n" + english);
 }
 
 } // namespace pb

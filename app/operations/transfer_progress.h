@@ -10,10 +10,11 @@
 #include <functional>
 #include <memory>
 
-class CPrintBenchDlg;
 class QTimer;
 
 namespace pb {
+
+class BenchDisplay;
 
 class TraceReader;
 class WorkerRun;
@@ -35,7 +36,7 @@ TransferPlan DownloadPlan(int bytes, int packetSizeIndex, int baudMultiplier, bo
 // the dialog's thread. With run given, nothing is shown once the operation has been stopped.
 class TransferProgress {
   public:
-    TransferProgress(CPrintBenchDlg &dialog, TransferPlan plan, WorkerRun *run = nullptr);
+    TransferProgress(BenchDisplay &display, TransferPlan plan, WorkerRun *run = nullptr);
     ~TransferProgress();
     TransferProgress(const TransferProgress &) = delete;
     TransferProgress &operator=(const TransferProgress &) = delete;
@@ -43,7 +44,7 @@ class TransferProgress {
   private:
     void Update();
 
-    CPrintBenchDlg &dialog_;
+    BenchDisplay &display_;
     TransferPlan plan_;
     WorkerRun *run_;
     std::chrono::steady_clock::time_point start_;
@@ -55,7 +56,7 @@ class TransferProgress {
 // Runs a transfer of the dialog's thread (which must not answer the operator meanwhile) on a
 // thread of its own, and keeps repainting the dialog with the progress until it has ended.
 // Returns what work returns.
-int RunDialogTransfer(CPrintBenchDlg &dialog, const TransferPlan &plan,
+int RunDialogTransfer(BenchDisplay &display, const TransferPlan &plan,
                       const std::function<int()> &work);
 
 } // namespace pb

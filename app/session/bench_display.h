@@ -3,7 +3,7 @@
 //
 // Thread rule: every function here may be called from a worker; it then runs on the dialog's
 // thread and returns when it has taken effect. The dialog's thread never waits for a worker at
-// the same time (it keeps handling its events instead). templateList() and window() are for
+// the same time (it keeps handling its events instead). templateList() and toolParent() are for
 // the dialog's thread only (or inside RunOnDisplayThread).
 #pragma once
 
@@ -30,6 +30,7 @@ class BenchDisplay {
     virtual void ShowLogo() = 0;
     // The temporary image file (empty path), or a picture of the program's own or a file.
     virtual void ShowImageFile(const QString &path) = 0;
+    void ShowImageFile() { ShowImageFile(QString()); }
     // Save Image becomes available once an image was brought to the PC.
     virtual void EnableSaveImage() = 0;
 
@@ -38,7 +39,7 @@ class BenchDisplay {
     // The template list (control 1038).
     virtual QTableWidget &templateList() = 0;
     // The parent of modal tool dialogs and of timers that belong to the display.
-    virtual QWidget *window() = 0;
+    virtual QWidget *toolParent() = 0;
 };
 
 } // namespace pb

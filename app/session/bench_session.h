@@ -26,6 +26,8 @@ class BenchSession : public QObject {
     DeviceEntry *FindDevice(const QString &name) const;
     // The record the operator selected (the device an operation works on), or null.
     DeviceEntry *currentDevice() const { return current_; }
+    // The selected record into *out (when out is not null); false when none is selected.
+    bool GetCurrentDevice(DeviceEntry **out) const;
     // Selects the record listed under name (none for an empty or unknown name).
     void SelectDevice(const QString &name);
 
@@ -41,15 +43,20 @@ class BenchSession : public QObject {
         QString chinese, english;
         int capacity = 0;
         int baudSettingIndex = -1, packetSizeIndex = -1, securityLevelIndex = -1;
+        bool read = false; // the page was read; the fields above hold its values
     };
     static int ReadHardwareInfo(DeviceHandle handle, unsigned int address, ModuleInfo *info);
-    // Writes a module register of the selected device and reads its information again; 0, the
-    // library's code, or -1 when no device is selected or its link cannot be opened.
+    // Writes a module register of the selected device and reads its information again into
+    // *info and the record; 0, the library's code, or -1 when no device is selected (the
+    // no-device text shown) or its link cannot be opened.
     int WriteModuleRegister(int reg, int value, ModuleInfo *info);
 
     OperationFrame &Operations() { return *operations_; }
     // True while a worker has not finished.
     bool busy() const;
+    // Emits busyChanged when busy() differs from what was last announced; the frame calls it on
+    // this object's thread when a worker starts and after one ends.
+    void NoteBusy();
 
   signals:
     // A module was listed or dropped.
@@ -63,6 +70,7 @@ class BenchSession : public QObject {
     BenchDisplay &display_;
     DeviceEntryList devices_;
     DeviceEntry *current_ = nullptr;
+    bool announcedBusy_ = false;
     std::unique_ptr<OperationFrame> operations_;
 };
 

@@ -42,6 +42,8 @@ class BenchController : public QObject {
 
   private:
     void OnModuleSettingChanged(int boxId, int reg);
+    // Closes the module listed under name and drops it from the box; false when none is.
+    bool CloseDeviceByName(const QString &name);
 
     CPrintBenchDlg &dialog_;
     BenchSession &session_;

@@ -1,5 +1,6 @@
 // info.ini, the window title and the two languages of the main dialog.
 #include "../resources/texts.h"
+#include "../session/bench_session.h"
 #include "caption_fit.h"
 #include "control_ids.h"
 #include "ini_file.h"
@@ -103,9 +104,7 @@ void CPrintBenchDlg::SaveSettings() {
 
 void CPrintBenchDlg::ApplyLanguage(int languageId) {
     pb::ApplyQtTranslation(languageId);
-    DeviceEntry *selected = nullptr;
-    if (box(ctl::kOpenedDevices)->currentIndex() >= 0)
-        FindDevice(box(ctl::kOpenedDevices)->currentText(), &selected);
+    DeviceEntry *selected = session_->currentDevice();
     const bool chinese = languageId == pb::kChineseLanguageId;
     for (const pb::Caption &caption : pb::CaptionTable()) {
         const QString text = QString::fromUtf8(chinese ? caption.chinese : caption.english);

@@ -1,6 +1,7 @@
 #include "operation_frame.h"
 
-#include "print_bench_dlg.h"
+#include "../session/bench_display.h"
+#include "../session/bench_session.h"
 #include "program_state.h"
 
 #include <QCoreApplication>
@@ -49,14 +50,11 @@ OperationFrame::~OperationFrame() {
 }
 
 DeviceEntry *OperationFrame::SelectDevice() {
-    dialog_->ReadBoxes();
-    if (dialog_->GetCurrentDevice(&dialog_->CurrentDevice) == 0) {
-        dialog_->CurrentDevice = nullptr;
-        dialog_->ShowMessage(QString::fromUtf8("未选择要操作的设备! ×"),
-                             "Please choose a device to operate. ", 0);
-        return nullptr;
-    }
-    return dialog_->CurrentDevice;
+    DeviceEntry *selected = session_.currentDevice();
+    if (selected == nullptr)
+        display_.ShowMessage(QString::fromUtf8("未选择要操作的设备! ×"),
+                             "Please choose a device to operate. ", false);
+    return selected;
 }
 
 void OperationFrame::RunFrame(const DeviceEntry &entry, Procedure &procedure, WorkerRun &run) {
@@ -65,14 +63,14 @@ void OperationFrame::RunFrame(const DeviceEntry &entry, Procedure &procedure, Wo
         ModuleLink link(entry);
         if (!link.isOpen()) {
             // A COM port that cannot be reopened: controls back, no message.
-            dialog_->EnableControls(1, 1, 1);
+            display_.EnableControls(true, true, true);
             return;
         }
         result = procedure(link, run);
     }
-    dialog_->EnableControls(1, 1, 1);
+    display_.EnableControls(true, true, true);
     if (result && !run.stopRequested())
-        dialog_->ShowMessage(result->chinese, result->english, result->success);
+        display_.ShowMessage(result->chinese, result->english, result->success);
 }
 
 bool OperationFrame::StartWorker(Procedure procedure) {
@@ -86,17 +84,21 @@ bool OperationFrame::StartWorker(Procedure procedure) {
     StopFlag = 0;
     auto done = std::make_shared<std::atomic<bool>>(false);
     ++running_;
+    session_.NoteBusy();
     std::thread thread([this, entry, procedure = std::move(procedure), mine, done]() mutable {
         {
             std::lock_guard lock(moduleMutex_);
             WorkerRun run(generation_, mine, true);
             if (!run.stopRequested()) {
-                dialog_->EnableControls(0, 1, 0);
+                display_.EnableControls(false, true, false);
                 RunFrame(entry, procedure, run);
             }
         }
         --running_;
         done->store(true);
+        // The session announces the end on its own thread.
+        QMetaObject::invokeMethod(
+            &session_, [session = &session_] { session->NoteBusy(); }, Qt::QueuedConnection);
     });
     workers_.push_back({std::move(thread), done});
     return true;
@@ -132,7 +134,7 @@ std::unique_lock<std::mutex> OperationFrame::LockModule() {
 std::unique_ptr<HeldModule> OperationFrame::HoldModule(const DeviceEntry &entry) {
     auto held = std::make_unique<HeldModule>(LockModule(), entry);
     if (!held->link.isOpen()) {
-        dialog_->EnableControls(1, 1, 1);
+        display_.EnableControls(true, true, true);
         return nullptr;
     }
     return held;

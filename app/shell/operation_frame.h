@@ -13,9 +13,10 @@
 #include <thread>
 #include <vector>
 
-class CPrintBenchDlg;
-
 namespace pb {
+
+class BenchDisplay;
+class BenchSession;
 
 // The link an operation talks through. USB and UDisk records keep their link open and lend its
 // handle; a COM record's link is opened here with the record's saved parameters and closed when
@@ -83,11 +84,13 @@ class OperationFrame {
     using Procedure =
         std::function<std::optional<OperationResult>(ModuleLink &link, WorkerRun &run)>;
 
-    explicit OperationFrame(CPrintBenchDlg *dialog) : dialog_(dialog) {}
+    // display shows the frame's texts and controls; session holds the selected device and is
+    // told when the frame becomes busy or idle.
+    OperationFrame(BenchDisplay &display, BenchSession &session)
+        : display_(display), session_(session) {}
     ~OperationFrame();
 
-    // Step 1 on the dialog's thread: the selected device into CurrentDevice, or the no-device
-    // text and null.
+    // On the dialog's thread: the session's selected device, or the no-device text and null.
     DeviceEntry *SelectDevice();
 
     // Starts procedure on a worker for the selected device: StopFlag = 0, then on the worker the
@@ -119,7 +122,8 @@ class OperationFrame {
     void RunFrame(const DeviceEntry &entry, Procedure &procedure, WorkerRun &run);
     void JoinFinished();
 
-    CPrintBenchDlg *dialog_;
+    BenchDisplay &display_;
+    BenchSession &session_;
     std::mutex moduleMutex_;
     std::atomic<int> generation_{0};
     std::atomic<int> running_{0};

@@ -7,25 +7,38 @@
 #include "../controls/tooltip_window.h"
 #include "../resources/control_map.h"
 #include "../resources/texts.h"
+#include "../session/bench_session.h"
+#include "../tools/evaluation_window.h"
+#include "about_box.h"
+#include "bench_controller.h"
 #include "dialog_questions.h"
+#include "dialog_thread.h"
 #include "dialog_units.h"
+#include "image_window.h"
 #include "key_filter.h"
 #include "module_password.h"
+#include "operation_frame.h"
+#include "operation_log.h"
 #include "program_paths.h"
 #include "program_state.h"
+#include "user_files.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
-
+#include <QWindow>
 namespace ctl = pb::ctl;
 
 using pb::ControlKind;
@@ -48,7 +61,8 @@ CPrintBenchDlg::CPrintBenchDlg(std::unique_ptr<pb::Questions> questions, QWidget
     if (!questions_)
         questions_ = std::make_unique<pb::DialogQuestions>(this);
     m.passwordText = pb::ConfiguredModulePassword();
-    operations_ = std::make_unique<pb::OperationFrame>(this);
+    session_ = std::make_unique<pb::BenchSession>(*this);
+    controller_ = std::make_unique<pb::BenchController>(*this, *session_, *questions_);
     setFont(pb::DialogFont());
     const pb::DialogUnits du(font());
     setFixedSize(du.x(pb::kDialogWidthDlu), du.y(pb::kDialogHeightDlu));
@@ -57,9 +71,8 @@ CPrintBenchDlg::CPrintBenchDlg(std::unique_ptr<pb::Questions> questions, QWidget
 }
 
 CPrintBenchDlg::~CPrintBenchDlg() {
-    StopFlag = 1;
-    operations_->WaitForWorkers();
-    CloseAllDevices();
+    // Workers stop and end, and every module is closed, while the view still stands.
+    session_.reset();
     if (keyFilter_ != nullptr)
         qApp->removeEventFilter(keyFilter_);
     if (MainDialog == this)
@@ -252,7 +265,6 @@ void CPrintBenchDlg::InitDialog() {
     setWindowIcon(QIcon(":/printbench.png"));
     // Program-wide state.
     MainDialog = this;
-    deviceEntries.clear();
     DeviceOpenState = 0;
     TooltipsEnabled = 0;
     SpecialFunctionsShown = 0;
@@ -273,7 +285,7 @@ void CPrintBenchDlg::InitDialog() {
     RegisterTooltips();
     keyFilter_ = new pb::KeyFilter(this);
     qApp->installEventFilter(keyFilter_);
-    ConnectHandlers();
+    controller_->ConnectHandlers();
     InstallImageBoxDoubleClick();
     // No module is open yet: the operations and Cancel start disabled, the settings enabled.
     EnableControls(0, 0, 1);
@@ -301,13 +313,207 @@ void CPrintBenchDlg::InitDialog() {
     control(ctl::kInfo)->setFont(infoFont_);
     ColourInfoArea();
     // The selected sensor type takes effect (and is saved).
-    OnSensorTypeChanged();
+    controller_->OnSensorTypeChanged();
 }
 
-void CPrintBenchDlg::CloseAllDevices() {
-    for (const auto &entry : deviceEntries)
-        if (entry->deviceType != kDeviceCom && entry->handle != nullptr)
-            PSCloseDeviceEx(entry->handle);
-    deviceEntries.clear();
-    CurrentDevice = nullptr;
+namespace {
+
+constexpr int kOperationIds[] = {ctl::kCloseDevice, ctl::kTemplateList, ctl::kShowImage,
+                                 ctl::kReplaceTemplate};
+constexpr int kConfigurationIds[] = {ctl::kOpenDevice, ctl::kOpenedDevices, ctl::kDeviceType,
+                                     ctl::kComPort,    ctl::kLanguage,      ctl::kPassword,
+                                     ctl::kDeviceId,   ctl::kAddress};
+
+// A picture file (the logo, the temporary image, a chosen BMP): read by the user-file rule, so
+// that a FIFO or a device in its place cannot stall the dialog.
+constexpr qint64 kMaxPictureBytes = 64 << 20;
+
+QImage LoadBitmap(const QString &path) {
+    QImage image;
+    if (path.startsWith(":/")) // a picture built into the program
+        image.load(path);
+    else if (const std::optional<QByteArray> bytes = pb::ReadUserFile(path, kMaxPictureBytes))
+        image.loadFromData(*bytes);
+    return image;
+}
+
+} // namespace
+
+void CPrintBenchDlg::EnableControls(bool operations, bool cancel, bool configuration) {
+    pb::RunOnThreadOf(this, [&] {
+        for (int id : ctl::kOperationButtons)
+            if (QWidget *widget = control(id))
+                widget->setEnabled(operations);
+        for (int id : kOperationIds)
+            control(id)->setEnabled(operations);
+        control(ctl::kCancel)->setEnabled(cancel);
+        for (int id : kConfigurationIds)
+            control(id)->setEnabled(configuration);
+        if (operations) {
+            control(ctl::kSecurityLevel)->setEnabled(true);
+            const bool com = m.deviceTypeIndex == kDeviceCom;
+            control(ctl::kBaudSetting)->setEnabled(com);
+            control(ctl::kPacketSize)->setEnabled(com);
+        } else {
+            for (int id : {ctl::kBaudSetting, ctl::kPacketSize, ctl::kSecurityLevel})
+                control(id)->setEnabled(false);
+        }
+    });
+}
+
+void CPrintBenchDlg::ShowInfo(const QString &text, bool success) {
+    pb::RunOnThreadOf(this, [&] {
+        InfoSuccess = success ? 1 : 0;
+        SetControlText(ctl::kInfo, text);
+        ColourInfoArea();
+        if (LogEnabled.load() != 0)
+            AppendLog(QString::fromUtf8(pb::LogLine(text)));
+    });
+}
+
+void CPrintBenchDlg::ShowMessage(const QString &chinese, const QString &english, bool success) {
+    ShowInfo(IsChinese() ? chinese : english, success);
+}
+
+void CPrintBenchDlg::ShowProgress(const QString &chinese, const QString &english) {
+    pb::RunOnThreadOf(this, [&] {
+        InfoSuccess = 1;
+        SetControlText(ctl::kInfo, IsChinese() ? chinese : english);
+        ColourInfoArea();
+        // The dialog's thread may be busy with the step itself, so the text is drawn now.
+        control(ctl::kInfo)->repaint();
+    });
+}
+
+void CPrintBenchDlg::ShowLogo() {
+    pb::RunOnThreadOf(this, [&] {
+        const QString path = LogoPath.get();
+        QImage logo;
+        if (QFile::exists(path))
+            logo = LoadBitmap(path);
+        if (logo.isNull())
+            logo = LoadBitmap(":/logo.bmp");
+        SetImageBox(logo);
+        ImageShown = 0;
+    });
+}
+
+void CPrintBenchDlg::ShowImageFile(const QString &path) {
+    pb::RunOnThreadOf(this, [&] {
+        const QString file = path.isEmpty() ? TempImagePath.get() : path;
+        // A name of one of the program's own pictures first, then a file.
+        QImage image;
+        if (QFile::exists(":/" + file))
+            image = LoadBitmap(":/" + file);
+        if (image.isNull())
+            image = LoadBitmap(file);
+        // The image window follows every new image (not the logo).
+        if (SetImageBox(image) && imageWindow_ != nullptr && !image.isNull())
+            imageWindow_->showPicture(image);
+        ImageShown = 1;
+    });
+}
+
+bool CPrintBenchDlg::SetImageBox(const QImage &image) {
+    // Only a changed picture is handed over, so that a repaint does not cause another one.
+    if (image.isNull() == imageInBox_.isNull() && image == imageInBox_)
+        return false;
+    imageInBox_ = image;
+    controlAs<QLabel>(ctl::kImageBox)
+        ->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    return true;
+}
+
+void CPrintBenchDlg::EnableSaveImage() {
+    RunOnDisplayThread([this] { control(ctl::kSaveImage)->setEnabled(true); });
+}
+
+void CPrintBenchDlg::RunOnDisplayThread(const std::function<void()> &work) {
+    pb::RunOnThreadOf(this, work);
+}
+
+QTableWidget &CPrintBenchDlg::templateList() {
+    return *controlAs<QTableWidget>(ctl::kTemplateList);
+}
+
+QImage CPrintBenchDlg::shownImage() const {
+    return imageInBox_;
+}
+
+namespace {
+
+constexpr int kGroupBoxIds[] = {
+    ctl::kHardwareGroup, ctl::kOpenDeviceGroup, ctl::kInformationGroup, ctl::kImageGroup,
+    ctl::kFingerGroup,   ctl::kAssistantGroup,  ctl::kDeviceManageGroup};
+
+void SetTextColour(QWidget *widget, const QColor &colour) {
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::WindowText, colour);
+    colours.setColor(QPalette::Text, colour);
+    widget->setPalette(colours);
+}
+
+} // namespace
+
+void CPrintBenchDlg::ApplyControlColours() {
+    SetTextColour(control(ctl::kHardwareInfo), QColor(100, 120, 100));
+    SetTextColour(control(ctl::kConnection), QColor(207, 138, 6));
+    for (int id : kGroupBoxIds)
+        SetTextColour(control(id), QColor(50, 20, 50));
+    // Group boxes as dialog templates draw them: the caption sits on the top line of the frame.
+    for (QGroupBox *group : findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly))
+        group->setStyleSheet(
+            QString("QGroupBox { border: 1px solid rgb(170, 170, 160); border-radius: 2px;"
+                    " margin-top: %1px; }"
+                    "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px;"
+                    " color: %2; }")
+                .arg(fontMetrics().height() / 2)
+                .arg(group->palette().color(QPalette::WindowText).name()));
+}
+
+void CPrintBenchDlg::ColourInfoArea() {
+    SetTextColour(control(ctl::kInfo),
+                  InfoSuccess == 1 ? QColor(10, 36, 221) : QColor(221, 36, 10));
+}
+
+void CPrintBenchDlg::paintEvent(QPaintEvent *event) {
+    // The image box is reloaded from disk at every repaint.
+    if (ImageShown == 1)
+        ShowImageFile();
+    else
+        ShowLogo();
+    QDialog::paintEvent(event);
+}
+
+void CPrintBenchDlg::AddAboutEntry() {
+    // The window system owns the title bar menu here; the About entry lives in the dialog's
+    // own context menu, after a separator.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(this);
+        // Entries of the operator's own tools come first.
+        AddToolEntries(menu);
+        QAction *evaluate = menu.addAction(pb::EvaluationMenuText());
+        menu.addSeparator();
+        QAction *about = menu.addAction(QString::fromUtf8("关于 PrintBench(&A)..."));
+        QAction *chosen = menu.exec(mapToGlobal(at));
+        if (chosen == about)
+            ShowAboutBox();
+        else if (chosen == evaluate) {
+            pb::OperationContext context = controller_->Context();
+            pb::OpenEvaluationWindow(context);
+        }
+    });
+}
+
+void CPrintBenchDlg::ShowAboutBox() {
+    pb::AboutBox about(this);
+    about.exec();
+}
+
+void CPrintBenchDlg::closeEvent(QCloseEvent *event) {
+    // Workers still running are stopped and waited for before the dialog goes.
+    session_->Operations().RequestStop();
+    session_->Operations().WaitForWorkers();
+    QDialog::closeEvent(event);
 }

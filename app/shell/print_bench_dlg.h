@@ -1,10 +1,10 @@
-// The main dialog: every control of the control map, the data exchange, the display operations
-// and the handlers of the dialog's own controls. Operations live in their own files.
+// The main dialog, the view of the bench: every control of the control map, the data exchange,
+// the display operations, captions and colours. The modules are the session's; which operation a
+// control runs is the controller's.
 #pragma once
 
-#include "connect_request.h"
+#include "../session/bench_display.h"
 #include "device_entry.h"
-#include "operation_frame.h"
 #include "questions.h"
 
 #include <QDialog>
@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPoint>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -19,13 +20,15 @@ class QLabel;
 class QMenu;
 
 namespace pb {
+class BenchController;
+class BenchSession;
 class FrameMonitorWindow;
 class ImageWindow;
 class TooltipWindow;
 class KeyFilter;
 } // namespace pb
 
-class CPrintBenchDlg : public QDialog {
+class CPrintBenchDlg : public QDialog, public pb::BenchDisplay {
     Q_OBJECT
   public:
     // questions: where modal questions go; null = real message boxes and dialogs.
@@ -63,14 +66,17 @@ class CPrintBenchDlg : public QDialog {
     void SetControlText(int id, const QString &text);
     QString ControlText(int id) const;
 
-    // ---- display operations, callable from workers; each acts before it returns ----
-    void EnableControls(int operations, int cancel, int configuration);
-    void ShowInfo(const QString &text, int success);
-    void ShowMessage(const QString &chinese, const QString &english, int success);
-    void ShowLogo();
-    void ShowImageFile(const QString &path = {});
-    // A passing status (what a long step is doing) in the info area, drawn at once; not logged.
-    void ShowProgress(const QString &chinese, const QString &english);
+    // ---- display operations (BenchDisplay states their thread rule) ----
+    void EnableControls(bool operations, bool cancel, bool configuration) override;
+    void ShowInfo(const QString &text, bool success) override;
+    void ShowMessage(const QString &chinese, const QString &english, bool success) override;
+    void ShowLogo() override;
+    void ShowImageFile(const QString &path = {}) override;
+    void ShowProgress(const QString &chinese, const QString &english) override;
+    void EnableSaveImage() override;
+    void RunOnDisplayThread(const std::function<void()> &work) override;
+    QTableWidget &templateList() override;
+    QWidget *toolParent() override { return this; }
 
     // ---- settings and language ----
     void LoadSettings(DeviceEntry *selected, int reset);
@@ -78,37 +84,17 @@ class CPrintBenchDlg : public QDialog {
     void ApplyLanguage(int languageId);
     void OnLanguageChanged();
 
-    // ---- opened devices ----
-    void OnOpenDevice();
-    // Opens the module chosen in the Connect dialog with its address and password, or (null)
-    // the one Open Device finds. True when it was opened and listed.
-    bool OpenModule(const pb::ConnectRequest *chosen);
-    // The Connect entry of the context menu: lists the modules found and opens the chosen one.
-    void OnConnect();
+    // ---- tool windows ----
     // The context menu's entries beside About (Connect, the image window, the frame monitor).
     void AddToolEntries(QMenu &menu);
     // The last image whole in its own window (double-click on the image box), which follows
     // every new image; the frame monitor (Ctrl+M). Each is made once and shown again.
     pb::ImageWindow *ShowImageWindow();
     pb::FrameMonitorWindow *ShowFrameMonitor();
-    void OnCloseDevice();
-    void SelectedDeviceChanged();
-    int GetCurrentDevice(DeviceEntry **out);
-    int FindDevice(const QString &name, DeviceEntry **out);
-    int CloseDeviceByName(const QString &name);
 
-    // ---- module settings and information ----
-    int ReadHardwareInfo(DeviceHandle handle, unsigned int address, QString *chinese,
-                         QString *english, int *capacity);
-    int WriteModuleRegister(int reg, int value);
-    void OnBaudSettingChanged();
-    void OnPacketSizeChanged();
-    void OnSecurityLevelChanged();
-    void OnSensorTypeChanged();
-
-    // ---- operations ----
-    void OnCancel();
-    pb::OperationFrame &Operations() { return *operations_; }
+    // ---- the session and the controller behind the view ----
+    pb::BenchSession &session() { return *session_; }
+    pb::BenchController &controller() { return *controller_; }
 
     pb::Questions &questions() { return *questions_; }
     pb::TooltipWindow &tooltips() { return *tooltips_; }
@@ -117,8 +103,6 @@ class CPrintBenchDlg : public QDialog {
     QImage shownImage() const;
 
     Members m;
-    DeviceEntryList deviceEntries;
-    DeviceEntry *CurrentDevice = nullptr;
     int SpecialFunctionsShown = 0;
     int DeviceOpenState = 0;
     int TooltipsEnabled = 0;
@@ -135,18 +119,16 @@ class CPrintBenchDlg : public QDialog {
     void ConfigureTemplateList();
     void RegisterTooltips();
     void AddAboutEntry();
-    void ConnectHandlers();
     void InitDialog();
     void ApplyControlColours();
     void ColourInfoArea();
     void ShowAboutBox();
-    void OnModuleSettingChanged(int boxId, int reg);
-    void CloseAllDevices();
 
     QHash<int, QWidget *> controls_;
     std::unique_ptr<pb::Questions> questions_;
     pb::TooltipWindow *tooltips_ = nullptr;
-    std::unique_ptr<pb::OperationFrame> operations_;
+    std::unique_ptr<pb::BenchSession> session_;
+    std::unique_ptr<pb::BenchController> controller_;
     pb::KeyFilter *keyFilter_ = nullptr;
     QFont infoFont_;
     QImage imageInBox_;

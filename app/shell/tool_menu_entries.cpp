@@ -1,6 +1,8 @@
 // The entries of the dialog's context menu beside About.
 #include "control_ids.h"
 #include "print_bench_dlg.h"
+
+#include "bench_controller.h"
 #include "program_state.h"
 
 #include "../monitor/frame_monitor_window.h"
@@ -20,7 +22,7 @@ void CPrintBenchDlg::AddToolEntries(QMenu &menu) {
     const bool chinese = IsChinese();
     QAction *connectEntry = menu.addAction(QString::fromUtf8(chinese ? "连接模块…" : "Connect…"));
     connectEntry->setObjectName("connectEntry");
-    connect(connectEntry, &QAction::triggered, this, [this] { OnConnect(); });
+    connect(connectEntry, &QAction::triggered, this, [this] { controller_->OnConnect(); });
     QAction *imageEntry =
         menu.addAction(QString::fromUtf8(chinese ? "显示整幅图像…" : "Whole image…"));
     imageEntry->setObjectName("imageEntry");

@@ -5,28 +5,28 @@
 
 #include <QString>
 
-class CPrintBenchDlg;
-
 namespace pb {
 
+class BenchDisplay;
+
 // reason names the file and the cause. Callable from a worker.
-void ReportWriteFailure(CPrintBenchDlg &dialog, const QString &reason);
+void ReportWriteFailure(BenchDisplay &display, const QString &reason);
 
 // The first failed write of a step, reported when the step ends (on every way out, after the
 // step's own result text, so that the failure is what the info area keeps).
 class WriteFailureReport {
   public:
-    explicit WriteFailureReport(CPrintBenchDlg &dialog) : dialog_(dialog) {}
+    explicit WriteFailureReport(BenchDisplay &display) : display_(display) {}
     WriteFailureReport(const WriteFailureReport &) = delete;
     WriteFailureReport &operator=(const WriteFailureReport &) = delete;
     ~WriteFailureReport() {
         if (!error.isEmpty())
-            ReportWriteFailure(dialog_, error);
+            ReportWriteFailure(display_, error);
     }
     QString error;
 
   private:
-    CPrintBenchDlg &dialog_;
+    BenchDisplay &display_;
 };
 
 } // namespace pb

@@ -1,8 +1,11 @@
 #include "evaluation_operation.h"
 
 #include "../operations/capture_steps.h"
+#include "../session/bench_display.h"
+#include "../session/bench_session.h"
+#include "../session/operation_context.h"
 #include "../shell/operation_frame.h"
-#include "../shell/print_bench_dlg.h"
+#include "../shell/questions.h"
 
 namespace pb {
 
@@ -53,21 +56,22 @@ OperationResult EvaluationSummary(const ev::EvaluationResult &result) {
             QStringLiteral("Evaluation failed: ") + text + " ×", 0};
 }
 
-bool StartEvaluation(CPrintBenchDlg &dialog, ev::SampleFolder folder,
+bool StartEvaluation(OperationContext &context, ev::SampleFolder folder,
                      std::shared_ptr<EvaluationFeed> feed) {
-    return dialog.Operations().StartWorker([folder = std::move(folder), feed](
-                                               ModuleLink &link,
-                                               WorkerRun &run) -> std::optional<OperationResult> {
-        FeedObserver observer(*feed, run);
-        ev::EvaluationResult result = ev::Evaluate(link.handle(), link.address(), folder, observer);
-        OperationResult summary = EvaluationSummary(result);
-        {
-            std::lock_guard lock(feed->mutex);
-            feed->result = std::move(result);
-            feed->changed = true;
-        }
-        return summary;
-    });
+    return context.session.Operations().StartWorker(
+        [folder = std::move(folder), feed](ModuleLink &link,
+                                           WorkerRun &run) -> std::optional<OperationResult> {
+            FeedObserver observer(*feed, run);
+            ev::EvaluationResult result =
+                ev::Evaluate(link.handle(), link.address(), folder, observer);
+            OperationResult summary = EvaluationSummary(result);
+            {
+                std::lock_guard lock(feed->mutex);
+                feed->result = std::move(result);
+                feed->changed = true;
+            }
+            return summary;
+        });
 }
 
 } // namespace pb

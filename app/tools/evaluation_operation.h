@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-class CPrintBenchDlg;
-
 namespace pb {
+
+struct OperationContext;
 
 // What the worker has produced so far; every field is guarded by `mutex`.
 struct EvaluationFeed {
@@ -31,7 +31,7 @@ OperationResult EvaluationSummary(const benchcore::evaluation::EvaluationResult 
 
 // Starts the run on the selected device; false (with the no-device text shown) when no device
 // is selected.
-bool StartEvaluation(CPrintBenchDlg &dialog, benchcore::evaluation::SampleFolder folder,
+bool StartEvaluation(OperationContext &context, benchcore::evaluation::SampleFolder folder,
                      std::shared_ptr<EvaluationFeed> feed);
 
 } // namespace pb

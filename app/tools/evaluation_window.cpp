@@ -1,7 +1,10 @@
 #include "evaluation_window.h"
 
-#include "../shell/print_bench_dlg.h"
+#include "../session/bench_display.h"
+#include "../session/bench_session.h"
+#include "../session/operation_context.h"
 #include "../shell/program_state.h"
+#include "../shell/questions.h"
 #include "chart_data.h"
 #include "chart_files.h"
 #include "evaluation/evaluation_figures.h"
@@ -46,8 +49,8 @@ QString EvaluationMenuText() {
     return Pick("评估样本文件夹...", "Evaluate sample folder...");
 }
 
-EvaluationWindow::EvaluationWindow(CPrintBenchDlg &dialog)
-    : QDialog(&dialog, Qt::Window), dialog_(dialog) {
+EvaluationWindow::EvaluationWindow(OperationContext &context)
+    : QDialog(context.display.toolParent(), Qt::Window), operation_(context) {
     setObjectName("EvaluationWindow");
     folder_ = new QLineEdit(this);
     choose_ = new QPushButton("...", this);
@@ -116,17 +119,17 @@ void EvaluationWindow::Retranslate() {
 }
 
 void EvaluationWindow::OnSave() {
-    const QString chosen = dialog_.questions().chooseFolder(Pick("报告文件夹", "Report folder"));
+    const QString chosen = operation_.questions.chooseFolder(Pick("报告文件夹", "Report folder"));
     if (chosen.isEmpty())
         return;
     QString error;
     if (SaveReport(chosen, error))
-        dialog_.ShowMessage(
+        operation_.display.ShowMessage(
             Pick("评估报告已保存到 ", "Evaluation report saved to ") + chosen +
                 QString::fromUtf8(" √"),
             QStringLiteral("Evaluation report saved to ") + chosen + QString::fromUtf8(" √"), 1);
     else
-        dialog_.ShowMessage(
+        operation_.display.ShowMessage(
             Pick("评估报告未保存: ", "Evaluation report not saved: ") + error +
                 QString::fromUtf8(" ×"),
             QStringLiteral("Evaluation report not saved: ") + error + QString::fromUtf8(" ×"), 0);
@@ -163,13 +166,13 @@ void EvaluationWindow::SetRunning(bool running) {
 }
 
 void EvaluationWindow::OnChooseFolder() {
-    const QString chosen = dialog_.questions().chooseFolder(Pick("样本文件夹", "Sample folder"));
+    const QString chosen = operation_.questions.chooseFolder(Pick("样本文件夹", "Sample folder"));
     if (!chosen.isEmpty())
         folder_->setText(chosen);
 }
 
 void EvaluationWindow::OnStart() {
-    if (dialog_.Operations().busy()) {
+    if (operation_.session.Operations().busy()) {
         figures_->setText(Pick("另一个操作正在进行.", "Another operation is running."));
         return;
     }
@@ -180,7 +183,7 @@ void EvaluationWindow::OnStart() {
         return;
     }
     auto feed = std::make_shared<EvaluationFeed>();
-    if (!StartEvaluation(dialog_, folder, feed))
+    if (!StartEvaluation(operation_, folder, feed))
         return; // no device: the main dialog shows why
     feed_ = std::move(feed);
     folderInRun_ = std::move(folder);
@@ -189,7 +192,7 @@ void EvaluationWindow::OnStart() {
     context_.started = ev::UtcNow();
     context_.programVersion = QStringLiteral("PrintBench %1").arg(PS_VERSION).toStdString();
     context_.libraryVersion = std::string("libVantorAPIEx ") + PS_VERSION;
-    if (const DeviceEntry *device = dialog_.CurrentDevice)
+    if (const DeviceEntry *device = operation_.session.currentDevice())
         context_.module.push_back({"device", device->name.toStdString()});
     context_.options = {{"folder", folderInRun_.folder},
                         {"samples", std::to_string(folderInRun_.samplesPerFinger)}};
@@ -203,13 +206,13 @@ void EvaluationWindow::OnStart() {
 }
 
 void EvaluationWindow::OnCancel() {
-    dialog_.Operations().RequestStop();
+    operation_.session.Operations().RequestStop();
 }
 
 void EvaluationWindow::closeEvent(QCloseEvent *event) {
     // Closing the window ends its run; the window itself stays for the next opening.
     if (running_)
-        dialog_.Operations().RequestStop();
+        operation_.session.Operations().RequestStop();
     QDialog::closeEvent(event);
 }
 
@@ -221,7 +224,7 @@ void EvaluationWindow::Refresh() {
     std::optional<ev::EvaluationResult> result;
     {
         std::lock_guard lock(feed_->mutex);
-        if (!feed_->changed && dialog_.Operations().busy())
+        if (!feed_->changed && operation_.session.Operations().busy())
             return;
         feed_->changed = false;
         genuine = feed_->genuine;
@@ -239,7 +242,7 @@ void EvaluationWindow::Refresh() {
                                    Pick(" 秒", " s left"));
     ShowPlots(std::move(genuine), std::move(impostor));
     // The run is over once the frame's worker has left (also when its link never opened).
-    if (result || !dialog_.Operations().busy()) {
+    if (result || !operation_.session.Operations().busy()) {
         refresh_.stop();
         if (result) {
             lastResult_ = result;
@@ -248,7 +251,7 @@ void EvaluationWindow::Refresh() {
             // reported here (the frame keeps quiet after a stop request).
             if (result->end == ev::EvaluationResult::End::Stopped) {
                 const OperationResult summary = EvaluationSummary(*result);
-                dialog_.ShowMessage(summary.chinese, summary.english, summary.success);
+                operation_.display.ShowMessage(summary.chinese, summary.english, summary.success);
             }
         }
         SetRunning(false);
@@ -321,10 +324,10 @@ void EvaluationWindow::ShowPlots(std::vector<int> genuine, std::vector<int> impo
     }
 }
 
-void OpenEvaluationWindow(CPrintBenchDlg &dialog) {
-    auto *window = dialog.findChild<EvaluationWindow *>("EvaluationWindow");
+void OpenEvaluationWindow(OperationContext &context) {
+    auto *window = context.display.toolParent()->findChild<EvaluationWindow *>("EvaluationWindow");
     if (window == nullptr)
-        window = new EvaluationWindow(dialog);
+        window = new EvaluationWindow(context);
     window->show();
     window->raise();
     window->activateWindow();

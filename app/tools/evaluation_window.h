@@ -3,6 +3,7 @@
 // the main dialog; the run itself is a background operation on the selected device.
 #pragma once
 
+#include "../session/operation_context.h"
 #include "chart_data.h"
 #include "evaluation/report_files.h"
 #include "evaluation_operation.h"
@@ -12,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class CPrintBenchDlg;
 class QChartView;
 class QLabel;
 class QLineEdit;
@@ -25,7 +25,7 @@ namespace pb {
 class EvaluationWindow : public QDialog {
     Q_OBJECT
   public:
-    explicit EvaluationWindow(CPrintBenchDlg &dialog);
+    explicit EvaluationWindow(OperationContext &context);
 
     QLineEdit *folderBox() const { return folder_; }
     QSpinBox *samplesBox() const { return samples_; }
@@ -64,7 +64,7 @@ class EvaluationWindow : public QDialog {
     void ShowPlots(std::vector<int> genuine, std::vector<int> impostor);
     void SetRunning(bool running);
 
-    CPrintBenchDlg &dialog_;
+    OperationContext operation_;
     QLineEdit *folder_ = nullptr;
     QSpinBox *samples_ = nullptr;
     QPushButton *choose_ = nullptr, *start_ = nullptr, *cancel_ = nullptr, *save_ = nullptr;
@@ -81,8 +81,8 @@ class EvaluationWindow : public QDialog {
     plots::ChartData plotsData_;
 };
 
-// Opens the window (one per main dialog), or brings it to the front.
-void OpenEvaluationWindow(CPrintBenchDlg &dialog);
+// Opens the window (one per main context), or brings it to the front.
+void OpenEvaluationWindow(OperationContext &context);
 
 // The context-menu text of the entry that opens it.
 QString EvaluationMenuText();

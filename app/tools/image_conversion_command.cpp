@@ -3,8 +3,11 @@
 #include "image_conversion.h"
 #include "tool_entry_points.h"
 
-#include "../shell/print_bench_dlg.h"
+#include "../session/bench_display.h"
+#include "../session/bench_session.h"
+#include "../session/operation_context.h"
 #include "../shell/program_state.h"
+#include "../shell/questions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,8 +27,8 @@ void Tell(Questions &questions, const QString &text) {
 
 } // namespace
 
-void ConvertUruImage(CPrintBenchDlg &dialog) {
-    Questions &questions = dialog.questions();
+void ConvertUruImage(OperationContext &context) {
+    Questions &questions = context.questions;
     const QString source = questions.openFile({}, BmpFileFilter());
     if (source.isEmpty())
         return;

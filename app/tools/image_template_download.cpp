@@ -10,9 +10,12 @@
 #include "../operations/template_file.h"
 #include "../operations/template_list.h"
 #include "../operations/transfer_progress.h"
+#include "../session/bench_display.h"
+#include "../session/bench_session.h"
+#include "../session/operation_context.h"
 #include "../shell/operation_frame.h"
-#include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "../shell/questions.h"
 #include "../shell/write_failure.h"
 
 namespace pb {
@@ -24,14 +27,14 @@ QString Utf8(const char *text) {
 }
 
 // The page rule for a listed page: true to store (EnrollOverwrite set as decided).
-bool AcceptPage(CPrintBenchDlg &dialog, int pageId) {
+bool AcceptPage(OperationContext &context, int pageId) {
     EnrollOverwrite = 0;
-    if (IsTemplateListed(dialog, pageId) == 0)
+    if (IsTemplateListed(context, pageId) == 0)
         return true;
-    if (dialog.m.replaceTemplate == 0 &&
-        !dialog.questions().yesNo(IsChinese() ? Utf8("该地址已经存有用户，是否覆盖?")
-                                              : "The address has user! do you want to overwrite?",
-                                  "PrintBench"))
+    if (!context.options.replaceTemplate &&
+        !context.questions.yesNo(IsChinese() ? Utf8("该地址已经存有用户，是否覆盖?")
+                                             : "The address has user! do you want to overwrite?",
+                                 "PrintBench"))
         return false;
     EnrollOverwrite = 1;
     return true;
@@ -39,19 +42,19 @@ bool AcceptPage(CPrintBenchDlg &dialog, int pageId) {
 
 // Loads, downloads and turns the image into features; false after the failure text.
 // A temporary image that cannot be written sets *fileError and the step goes on.
-bool DownloadFeatures(CPrintBenchDlg &dialog, ModuleLink &link, const QString &path,
+bool DownloadFeatures(OperationContext &context, ModuleLink &link, const QString &path,
                       QString *fileError) {
-    if (LoadAndDownloadImage(dialog, link, path) != 0)
+    if (LoadAndDownloadImage(context, link, path) != 0)
         return false;
     // The picture for the image box, the right way up whatever the layout.
     const QString temporary = TempImagePath.get();
     if (WriteImageFile(temporary, LastImage.upright().data()) == 0)
-        dialog.ShowImageFile();
+        context.display.ShowImageFile();
     else
         *fileError = ImageFileFailure(temporary);
     const int code = PSGenChar(link.handle(), link.address(), 1);
     if (code != 0) {
-        dialog.ShowInfo(ResultText(code), 0);
+        context.display.ShowInfo(ResultText(code), 0);
         return false;
     }
     return true;
@@ -59,40 +62,40 @@ bool DownloadFeatures(CPrintBenchDlg &dialog, ModuleLink &link, const QString &p
 
 } // namespace
 
-void DownloadImageTemplate(CPrintBenchDlg &dialog) {
-    DeviceEntry *device = dialog.Operations().SelectDevice();
+void DownloadImageTemplate(OperationContext &context) {
+    DeviceEntry *device = context.session.Operations().SelectDevice();
     if (device == nullptr)
         return;
     const int capacity = device->libraryCapacity;
     const QString path =
-        dialog.questions().openFile(IsChinese() ? Utf8("下载图像") : "Load Image", BmpFileFilter());
+        context.questions.openFile(IsChinese() ? Utf8("下载图像") : "Load Image", BmpFileFilter());
     if (path.isEmpty())
         return;
-    const auto held = dialog.Operations().HoldModule(*device);
+    const auto held = context.session.Operations().HoldModule(*device);
     if (!held)
         return;
     ModuleLink &link = held->link;
-    WriteFailureReport fileFailure(dialog);
-    if (!DownloadFeatures(dialog, link, path, &fileFailure.error))
+    WriteFailureReport fileFailure(context.display);
+    if (!DownloadFeatures(context, link, path, &fileFailure.error))
         return;
-    const std::optional<int> page = dialog.questions().askStartPage(NextPageId.load());
+    const std::optional<int> page = context.questions.askStartPage(NextPageId.load());
     if (!page)
         return;
     NextPageId = *page;
-    if (!AcceptPage(dialog, *page))
+    if (!AcceptPage(context, *page))
         return;
     const int code = PSStoreChar(link.handle(), link.address(), 1, *page);
     if (code != 0) {
-        dialog.ShowInfo(ResultText(code), 0);
+        context.display.ShowInfo(ResultText(code), 0);
         return;
     }
     if (EnrollOverwrite.load() == 0) {
-        InsertTemplateRow(dialog, *page);
+        InsertTemplateRow(context, *page);
         if (KeepsOwnTemplateFile(capacity))
             AppendTemplateFile(*page, &fileFailure.error);
     }
     NextPageId = *page + 1;
-    dialog.ShowMessage(Utf8("下载图像成功！"), "Success to download!", 1);
+    context.display.ShowMessage(Utf8("下载图像成功！"), "Success to download!", 1);
 }
 
 } // namespace pb

@@ -2,22 +2,26 @@
 #include "sample_capture_dialog.h"
 #include "tool_entry_points.h"
 
+#include "../session/bench_display.h"
+#include "../session/bench_session.h"
+#include "../session/operation_context.h"
 #include "../shell/operation_frame.h"
-#include "../shell/print_bench_dlg.h"
+#include "../shell/questions.h"
 
 namespace pb {
 
-void OpenSampleCapture(CPrintBenchDlg &dialog) {
-    DeviceEntry *device = dialog.Operations().SelectDevice();
+void OpenSampleCapture(OperationContext &context) {
+    DeviceEntry *device = context.session.Operations().SelectDevice();
     if (device == nullptr)
         return;
     // Held for the dialog's lifetime: a main-dialog worker that was just cancelled finishes its
     // last call first, and a COM module stays open until the dialog ends.
-    const auto held = dialog.Operations().HoldModule(*device);
+    const auto held = context.session.Operations().HoldModule(*device);
     if (!held)
         return;
     ModuleLink &link = held->link;
-    RunSampleCaptureDialog(link.handle(), link.address(), dialog.questions(), &dialog);
+    RunSampleCaptureDialog(link.handle(), link.address(), context.questions,
+                           context.display.toolParent());
 }
 
 } // namespace pb

@@ -2,13 +2,13 @@
 // template count. They run on the dialog's thread.
 #pragma once
 
-class CPrintBenchDlg;
-
 namespace pb {
 
-void ReadNotepad(CPrintBenchDlg &dialog);
-void WriteNotepad(CPrintBenchDlg &dialog);
-void ShowRandomNumber(CPrintBenchDlg &dialog);
-void ShowTemplateCount(CPrintBenchDlg &dialog);
+struct OperationContext;
+
+void ReadNotepad(OperationContext &context);
+void WriteNotepad(OperationContext &context);
+void ShowRandomNumber(OperationContext &context);
+void ShowTemplateCount(OperationContext &context);
 
 } // namespace pb

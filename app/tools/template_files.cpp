@@ -3,9 +3,12 @@
 #include "../operations/capture_steps.h"
 #include "../operations/template_file.h"
 #include "../operations/template_list.h"
+#include "../session/bench_display.h"
+#include "../session/bench_session.h"
+#include "../session/operation_context.h"
 #include "../shell/operation_frame.h"
-#include "../shell/print_bench_dlg.h"
 #include "../shell/program_state.h"
+#include "../shell/questions.h"
 #include "../shell/user_files.h"
 #include "../shell/write_failure.h"
 #include "files/replacement_file.h"
@@ -45,13 +48,13 @@ int UploadPage(ModuleLink &link, int pageId, TemplateBuffer &buffer, int *length
     return code;
 }
 
-std::optional<OperationResult> DownloadLibrary(CPrintBenchDlg &dialog, ModuleLink &link,
+std::optional<OperationResult> DownloadLibrary(OperationContext &context, ModuleLink &link,
                                                WorkerRun &run, int capacity) {
     if (NextPageId.load() >= capacity) {
-        dialog.ShowMessage(Utf8("地址超出范围! ×"), Utf8("Address out of range! ×"), 0);
+        context.display.ShowMessage(Utf8("地址超出范围! ×"), Utf8("Address out of range! ×"), 0);
         return std::nullopt;
     }
-    const QString path = dialog.questions().openFile(
+    const QString path = context.questions.openFile(
         "TmpFG", "Template file(*.mb);;Character file(*.dat);;All files(*)");
     if (path.isEmpty())
         return std::nullopt;
@@ -64,22 +67,22 @@ std::optional<OperationResult> DownloadLibrary(CPrintBenchDlg &dialog, ModuleLin
         ReadUserFileHead(path, static_cast<qint64>(capacity - NextPageId.load()) * length);
     QBuffer file;
     if (!contents || !(file.setData(*contents), file.open(QIODevice::ReadOnly))) {
-        dialog.ShowMessage(Utf8("打开指纹模板库文件 失败! ×"),
-                           Utf8("Open Template file failed! × "), 0);
+        context.display.ShowMessage(Utf8("打开指纹模板库文件 失败! ×"),
+                                    Utf8("Open Template file failed! × "), 0);
         return std::nullopt;
     }
     if (run.stopRequested())
         return std::nullopt;
     const int start = NextPageId.load();
     int count = 0;
-    ShowUnlessStopped(dialog, run, Utf8("正在加载指纹模板库,请耐心等待..."),
+    ShowUnlessStopped(context, run, Utf8("正在加载指纹模板库,请耐心等待..."),
                       "Loading fingerprint template library, please be patient ...", 1);
-    WriteFailureReport fileFailure(dialog);
+    WriteFailureReport fileFailure(context.display);
     while (!file.atEnd()) {
         if (run.stopRequested()) {
             // Cancel after some templates: the canceled text alone would hide that they stay.
             if (count > 0)
-                dialog.ShowMessage(
+                context.display.ShowMessage(
                     Utf8("加载中断: 起始PageID=%1, 已加载%2\r\n操作被取消!").arg(start).arg(count),
                     QString("Load Template stopped: Start PageID=%1, loaded "
                             "%2\r\nThe operation was canceled.")
@@ -116,49 +119,50 @@ std::optional<OperationResult> DownloadLibrary(CPrintBenchDlg &dialog, ModuleLin
                 chinese += Utf8("\r\n模块可能已存入 PageID=%1").arg(pageId);
                 english += QString("\r\nThe module may have stored PageID=%1 too").arg(pageId);
             }
-            dialog.ShowMessage(chinese, english, 0);
+            context.display.ShowMessage(chinese, english, 0);
             return std::nullopt;
         }
-        if (IsTemplateListed(dialog, pageId) == 0) {
-            InsertTemplateRow(dialog, pageId);
+        if (IsTemplateListed(context, pageId) == 0) {
+            InsertTemplateRow(context, pageId);
             if (KeepsOwnTemplateFile(capacity))
                 AppendTemplateFile(pageId, &fileFailure.error);
         }
         NextPageId = pageId + 1;
         ++count;
     }
-    dialog.ShowMessage(Utf8("加载成功!  \r\n起始PageID=%1, 共加载%2").arg(start).arg(count),
-                       QString("Load Template success!  \r\nStart PageID=%1, total load %2 ")
-                           .arg(start)
-                           .arg(count),
-                       1);
+    context.display.ShowMessage(
+        Utf8("加载成功!  \r\n起始PageID=%1, 共加载%2").arg(start).arg(count),
+        QString("Load Template success!  \r\nStart PageID=%1, total load %2 ")
+            .arg(start)
+            .arg(count),
+        1);
     return std::nullopt;
 }
 
-std::optional<OperationResult> UploadLibrary(CPrintBenchDlg &dialog, ModuleLink &link,
+std::optional<OperationResult> UploadLibrary(OperationContext &context, ModuleLink &link,
                                              WorkerRun &run) {
     if (run.stopRequested())
         return std::nullopt;
-    QString path = dialog.questions().saveFile("UpFingerDB", "Template file(*.mb)", "FGTemplet.mb");
+    QString path = context.questions.saveFile("UpFingerDB", "Template file(*.mb)", "FGTemplet.mb");
     if (path.isEmpty())
         return std::nullopt;
     path = WithExtension(path, "mb");
-    const QList<int> pageIds = ListedPageIds(dialog);
+    const QList<int> pageIds = ListedPageIds(context);
     if (pageIds.isEmpty()) {
-        dialog.ShowMessage(Utf8("指纹库为空!"), "Fingerprint database is empty!", 0);
+        context.display.ShowMessage(Utf8("指纹库为空!"), "Fingerprint database is empty!", 0);
         return std::nullopt;
     }
     // Written whole or not at all: a new file beside the path takes the templates and replaces
     // the path (a symbolic link there included, never written through) when all have come.
     benchcore::ReplacementFile file;
     if (!file.open(UserFileName(path))) {
-        dialog.ShowMessage(Utf8("创建指纹模板库文件 失败! ×"),
-                           Utf8("Create Template file failed! × "), 0);
+        context.display.ShowMessage(Utf8("创建指纹模板库文件 失败! ×"),
+                                    Utf8("Create Template file failed! × "), 0);
         return std::nullopt;
     }
     if (run.stopRequested())
         return std::nullopt;
-    ShowUnlessStopped(dialog, run, Utf8("正在保存指纹模板库,请耐心等待..."),
+    ShowUnlessStopped(context, run, Utf8("正在保存指纹模板库,请耐心等待..."),
                       "Saving fingerprint template library, please be patient ...", 1);
     qint64 total = 0;
     TemplateBuffer buffer{};
@@ -168,20 +172,20 @@ std::optional<OperationResult> UploadLibrary(CPrintBenchDlg &dialog, ModuleLink 
         int length = 0;
         const int code = UploadPage(link, pageId, buffer, &length);
         if (code != 0) {
-            dialog.ShowInfo(ResultText(code), 0);
+            context.display.ShowInfo(ResultText(code), 0);
             return std::nullopt;
         }
         if (file.write(buffer.data(), static_cast<size_t>(length)))
             total += length;
     }
     if (!file.commit()) {
-        dialog.ShowMessage(Utf8("创建指纹模板库文件 失败! ×"),
-                           Utf8("Create Template file failed! × "), 0);
+        context.display.ShowMessage(Utf8("创建指纹模板库文件 失败! ×"),
+                                    Utf8("Create Template file failed! × "), 0);
         return std::nullopt;
     }
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    dialog.ShowMessage(Utf8("保存成功!"), "Save Template success!", 1);
-    dialog.questions().message(
+    context.display.ShowMessage(Utf8("保存成功!"), "Save Template success!", 1);
+    context.questions.message(
         IsChinese() ? Utf8("保存成功!  共保存模板%1个.\r\n文件路径: %2\r\n文件大小: %3bytes")
                           .arg(pageIds.size())
                           .arg(fullPath)
@@ -197,16 +201,16 @@ std::optional<OperationResult> UploadLibrary(CPrintBenchDlg &dialog, ModuleLink 
 
 } // namespace
 
-void StartDownFingerDB(CPrintBenchDlg &dialog) {
-    DeviceEntry *device = dialog.Operations().SelectDevice();
+void StartDownFingerDB(OperationContext &context) {
+    DeviceEntry *device = context.session.Operations().SelectDevice();
     if (device == nullptr)
         return;
-    const std::optional<int> page = dialog.questions().askStartPage(NextPageId.load());
+    const std::optional<int> page = context.questions.askStartPage(NextPageId.load());
     if (!page)
         return;
     NextPageId = *page;
-    if (IsTemplateListed(dialog, *page) != 0 &&
-        !dialog.questions().yesNo(
+    if (IsTemplateListed(context, *page) != 0 &&
+        !context.questions.yesNo(
             IsChinese() ? Utf8("该地址已经存有用户，是否覆盖?\r\n(特别提示: "
                                "该地址为起始地址，其后地址均保持覆盖模式.)")
                         : "The address has user! do you want to overwrite?\r\n(Special tips: The "
@@ -215,44 +219,45 @@ void StartDownFingerDB(CPrintBenchDlg &dialog) {
             "PrintBench"))
         return;
     const int capacity = device->libraryCapacity;
-    dialog.Operations().StartWorker([&dialog, capacity](ModuleLink &link, WorkerRun &run) {
-        return DownloadLibrary(dialog, link, run, capacity);
+    context.session.Operations().StartWorker(
+        [context, capacity](ModuleLink &link, WorkerRun &run) mutable {
+            return DownloadLibrary(context, link, run, capacity);
+        });
+}
+
+void StartUpFingerDB(OperationContext &context) {
+    if (context.session.Operations().SelectDevice() == nullptr)
+        return;
+    if (ListedPageIds(context).isEmpty()) {
+        context.display.ShowMessage(Utf8("指纹库为空!"), "Fingerprint database is empty!", 0);
+        return;
+    }
+    context.session.Operations().StartWorker([context](ModuleLink &link, WorkerRun &run) mutable {
+        return UploadLibrary(context, link, run);
     });
 }
 
-void StartUpFingerDB(CPrintBenchDlg &dialog) {
-    if (dialog.Operations().SelectDevice() == nullptr)
-        return;
-    if (ListedPageIds(dialog).isEmpty()) {
-        dialog.ShowMessage(Utf8("指纹库为空!"), "Fingerprint database is empty!", 0);
-        return;
-    }
-    dialog.Operations().StartWorker(
-        [&dialog](ModuleLink &link, WorkerRun &run) { return UploadLibrary(dialog, link, run); });
-}
-
-void UpOneFinger(CPrintBenchDlg &dialog) {
-    DeviceEntry *device = dialog.Operations().SelectDevice();
+void UpOneFinger(OperationContext &context) {
+    DeviceEntry *device = context.session.Operations().SelectDevice();
     if (device == nullptr)
         return;
     const int pageId = SelectedPageId.load();
     if (pageId < 0) {
-        dialog.ShowMessage(Utf8("先请选定要保存的模板! ×"), "Please select the template first. ",
-                           0);
+        context.display.ShowMessage(Utf8("先请选定要保存的模板! ×"),
+                                    "Please select the template first. ", 0);
         return;
     }
-    QString path =
-        dialog.questions().saveFile("UpOneFinger", "Character file(*.dat)", "FGChar.dat");
+    QString path = context.questions.saveFile("UpOneFinger", "Character file(*.dat)", "FGChar.dat");
     if (path.isEmpty())
         return;
     path = WithExtension(path, "dat");
     benchcore::ReplacementFile file; // whole or not at all, never through a link
     if (!file.open(UserFileName(path))) {
-        dialog.ShowMessage(Utf8("创建指纹特征文件 失败! ×"),
-                           Utf8("Create Character file failed! × "), 0);
+        context.display.ShowMessage(Utf8("创建指纹特征文件 失败! ×"),
+                                    Utf8("Create Character file failed! × "), 0);
         return;
     }
-    const auto held = dialog.Operations().HoldModule(*device);
+    const auto held = context.session.Operations().HoldModule(*device);
     if (!held)
         return;
     ModuleLink &link = held->link;
@@ -260,16 +265,17 @@ void UpOneFinger(CPrintBenchDlg &dialog) {
     int length = 0;
     const int code = UploadPage(link, pageId, buffer, &length);
     if (code != 0) {
-        dialog.ShowInfo(ResultText(code), 0);
+        context.display.ShowInfo(ResultText(code), 0);
         return;
     }
     const qint64 size =
         file.write(buffer.data(), static_cast<size_t>(length)) && file.commit() ? length : 0;
     link.close();
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    dialog.ShowMessage(Utf8("保存特征成功! \r\n(FingerID=%1)").arg(pageId),
-                       QString("Save Character success! \r\n(FingerID=%1)").arg(pageId), 1);
-    dialog.questions().message(
+    context.display.ShowMessage(Utf8("保存特征成功! \r\n(FingerID=%1)").arg(pageId),
+                                QString("Save Character success! \r\n(FingerID=%1)").arg(pageId),
+                                1);
+    context.questions.message(
         IsChinese() ? Utf8("保存特征成功! (FingerID=%1) \r\n文件路径: %2\r\n文件大小: %3bytes")
                           .arg(pageId)
                           .arg(fullPath)

@@ -2,12 +2,12 @@
 // back to back) and ".dat" character files (one record).
 #pragma once
 
-class CPrintBenchDlg;
-
 namespace pb {
 
-void StartDownFingerDB(CPrintBenchDlg &dialog);
-void StartUpFingerDB(CPrintBenchDlg &dialog);
-void UpOneFinger(CPrintBenchDlg &dialog);
+struct OperationContext;
+
+void StartDownFingerDB(OperationContext &context);
+void StartUpFingerDB(OperationContext &context);
+void UpOneFinger(OperationContext &context);
 
 } // namespace pb

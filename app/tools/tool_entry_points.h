@@ -3,15 +3,15 @@
 // 225 x 313 image, 2027 "@ DownImage" enrolls from an image file.
 #pragma once
 
-class CPrintBenchDlg;
-
 namespace pb {
 
+struct OperationContext;
+
 // Opens the modal sample collection dialog on the selected device (button 2017).
-void OpenSampleCapture(CPrintBenchDlg &dialog);
+void OpenSampleCapture(OperationContext &context);
 // Converts a 225 x 313 BMP into a 256 x 288 BMP; needs no device (button 2028).
-void ConvertUruImage(CPrintBenchDlg &dialog);
+void ConvertUruImage(OperationContext &context);
 // Downloads a BMP image into the module and stores its template at a chosen page (button 2027).
-void DownloadImageTemplate(CPrintBenchDlg &dialog);
+void DownloadImageTemplate(OperationContext &context);
 
 } // namespace pb

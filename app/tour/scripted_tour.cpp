@@ -4,8 +4,11 @@
 
 #include "monitor/frame_monitor_window.h"
 #include "monitor/trace_session.h"
+#include "session/bench_session.h"
+#include "shell/bench_controller.h"
 #include "shell/connect_dialog.h"
 #include "shell/image_window.h"
+#include "shell/operation_frame.h"
 #include "shell/print_bench_app.h"
 #include "shell/print_bench_dlg.h"
 #include "shell/program_state.h"
@@ -110,9 +113,9 @@ bool Capture(CPrintBenchDlg &dialog, const QString &path) {
 
 // Handles events until the running operation has ended; false after 30 s.
 bool WaitForOperation(CPrintBenchDlg &dialog) {
-    for (int i = 0; i < 3000 && dialog.Operations().busy(); ++i)
+    for (int i = 0; i < 3000 && dialog.session().Operations().busy(); ++i)
         QTest::qWait(10);
-    if (dialog.Operations().busy()) {
+    if (dialog.session().Operations().busy()) {
         std::printf("FAILED: the operation did not end\n");
         return false;
     }
@@ -240,7 +243,7 @@ int RunTour(const TourOptions &options) {
     QTest::keyClick(&dialog, Qt::Key_6, Qt::ControlModifier);
 
     step("a second module on the serial port, chosen in the Connect dialog");
-    dialog.OnConnect();
+    dialog.controller().OnConnect();
     report();
     std::printf("opened: %d module(s)\n", dialog.box(ctl::kOpenedDevices)->count());
     ok &= Capture(dialog, out + "serial-" + here + ".png");

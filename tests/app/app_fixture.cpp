@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <csignal>
+#include <optional>
 #include <sys/prctl.h>
 
 namespace pbtest {
@@ -60,6 +61,12 @@ DialogUnderTest::DialogUnderTest() {
     dialog = std::make_unique<CPrintBenchDlg>(std::move(scripted));
 }
 
+pb::OperationContext &ContextOf(CPrintBenchDlg &dialog) {
+    static std::optional<pb::OperationContext> context;
+    context.emplace(dialog.controller().Context());
+    return *context;
+}
+
 void Choose(CPrintBenchDlg &dialog, int boxId, int index) {
     QComboBox *box = dialog.box(boxId);
     box->setCurrentIndex(index);
@@ -68,7 +75,7 @@ void Choose(CPrintBenchDlg &dialog, int boxId, int index) {
 
 bool StoreFingerTemplates(CPrintBenchDlg &dialog, const QList<int> &pages) {
     bool ok = true;
-    dialog.Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
+    dialog.session().Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
         for (int page : pages) {
             int captured = 2;
             for (int attempt = 0; attempt < 50 && captured == 2; ++attempt)
@@ -169,7 +176,7 @@ QStringList Rows(DialogUnderTest &ui) {
 
 int ModuleTemplateCount(DialogUnderTest &ui) {
     int count = -1;
-    ui->Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
+    ui->session().Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
         PSTemplateNum(link.handle(), link.address(), &count);
         return std::optional<pb::OperationResult>();
     });

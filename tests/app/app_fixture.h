@@ -3,6 +3,10 @@
 // operator makes it.
 #pragma once
 
+#include "session/bench_session.h"
+#include "session/operation_context.h"
+#include "shell/bench_controller.h"
+#include "shell/operation_frame.h"
 #include "shell/print_bench_dlg.h"
 #include "shell/questions.h"
 #include "tools/notepad_dialog.h"
@@ -127,6 +131,9 @@ struct DialogUnderTest {
     CPrintBenchDlg *operator->() const { return dialog.get(); }
 };
 
+// The context of an operation started now, as the controller builds it at a click (valid until
+// the next call).
+pb::OperationContext &ContextOf(CPrintBenchDlg &dialog);
 // Selects an item as the operator does (the handler of the box runs).
 void Choose(CPrintBenchDlg &dialog, int boxId, int index);
 // Stores a template of the finger on the sensor at each page, straight through the library

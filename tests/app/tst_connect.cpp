@@ -187,7 +187,7 @@ void ConnectTest::connectOpensChosenSerialModule() {
         QVERIFY2(ui->ControlText(1010).startsWith("Open device Dev_COM3 Success!"),
                  qPrintable(ui->ControlText(1010)));
         DeviceEntry *entry = nullptr;
-        QCOMPARE(ui->GetCurrentDevice(&entry), 1);
+        QVERIFY(ui->session().GetCurrentDevice(&entry));
         QCOMPARE(entry->password, 0x1234ABCDu);
         QCOMPARE(entry->portNumber, 3);
     } else {

@@ -47,7 +47,7 @@ struct EnrollFixture {
     QVERIFY2((fixture).start(sandbox, capacity, ui), qPrintable((fixture).module.error()))
 
 void Finish(DialogUnderTest &ui) {
-    QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->session().Operations().busy(), 30000);
 }
 
 } // namespace
@@ -128,7 +128,7 @@ void EnrollmentTest::enrollStoresAndAdvances() {
     QCOMPARE(Prompts(LogTexts()), QStringList({"1", "2", "1", "2"}));
     // Cancel in the page dialog starts nothing.
     Click(*ui.dialog, 2006);
-    QVERIFY(!ui->Operations().busy());
+    QVERIFY(!ui->session().Operations().busy());
     QCOMPARE(NextPageId.load(), 7);
 }
 
@@ -192,7 +192,7 @@ void EnrollmentTest::listedPage() {
     ui.questions->yesAnswer = false;
     ui->ShowInfo("before", 1);
     Click(*ui.dialog, 2006);
-    QVERIFY(!ui->Operations().busy());
+    QVERIFY(!ui->session().Operations().busy());
     QCOMPARE(ui.questions->questions,
              QStringList{"The address has user! do you want to overwrite?"});
     QCOMPARE(ui->ControlText(1010), QString("before"));
@@ -234,7 +234,8 @@ void EnrollmentTest::conEnrollGoesOnAtTheNextPage() {
     DialogUnderTest ui;
     EnrollFixture fixture;
     START_ENROLL(fixture, sandbox, 1000, ui);
-    pb::InsertTemplateRow(*ui.dialog, 11); // listed: the loop asks about it by its number
+    pb::InsertTemplateRow(ContextOf(*ui.dialog),
+                          11); // listed: the loop asks about it by its number
     ui.questions->yesAnswer = true;
     ui.questions->pageAnswers = {10};
     Click(*ui.dialog, 2007);

@@ -180,7 +180,8 @@ class Walk {
         Click(*ui.dialog, op_.button);
         if (cancel && !op_.modal) {
             // Cancel while the Nth command is at the module, then let the module answer it.
-            for (int waited = 0; ui->Operations().busy() && waited < kFinishMs; waited += kPollMs) {
+            for (int waited = 0; ui->session().Operations().busy() && waited < kFinishMs;
+                 waited += kPollMs) {
                 if (Fields(module.control("status"))["held"] != "none") {
                     Click(*ui.dialog, kCancelButton);
                     module.control("release");
@@ -189,12 +190,14 @@ class Walk {
                 QTest::qWait(kPollMs);
             }
         }
-        for (int waited = 0; ui->Operations().busy() && waited < kFinishMs; waited += kPollMs)
+        for (int waited = 0; ui->session().Operations().busy() && waited < kFinishMs;
+             waited += kPollMs)
             QTest::qWait(kPollMs);
-        if (ui->Operations().busy()) {
+        if (ui->session().Operations().busy()) {
             out.text = "the operation did not finish";
-            ui->Operations().RequestStop();
-            for (int waited = 0; ui->Operations().busy() && waited < kFinishMs; waited += kPollMs)
+            ui->session().Operations().RequestStop();
+            for (int waited = 0; ui->session().Operations().busy() && waited < kFinishMs;
+                 waited += kPollMs)
                 QTest::qWait(kPollMs);
             return out;
         }

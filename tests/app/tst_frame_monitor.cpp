@@ -94,7 +94,7 @@ void FrameMonitorTest::listsTheFramesOfACapture() {
     Click(*ui.dialog, 1);
     QCOMPARE(ui->box(1036)->count(), 1);
     Click(*ui.dialog, 2002);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->session().Operations().busy(), 30000);
     QVERIFY2(ui->ControlText(1010).startsWith("Capture Success!"),
              qPrintable(ui->ControlText(1010)));
     monitor->refresh();

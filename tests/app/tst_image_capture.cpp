@@ -56,7 +56,7 @@ QImage ModuleBuffer(DialogUnderTest &ui, const QString &path) {
     std::vector<unsigned char> raw(73728);
     int length = 0;
     int written = -99;
-    ui->Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
+    ui->session().Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
         if (PSUpImage(link.handle(), link.address(), raw.data(), &length) == 0)
             written = PSImgData2BMP(raw.data(), QFile::encodeName(path).constData());
         return std::optional<pb::OperationResult>();
@@ -127,7 +127,8 @@ void ImageCaptureTest::captureShowsTheImage() {
     DialogUnderTest ui;
     Open(ui, module.folder, serial);
     Click(*ui.dialog, 2002);
-    QTRY_VERIFY2_WITH_TIMEOUT(!ui->Operations().busy(), qPrintable(ui->ControlText(1010)), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!ui->session().Operations().busy(), qPrintable(ui->ControlText(1010)),
+                              20000);
     QVERIFY2(QRegularExpression(R"(^Capture Success! \r\nGet image used \d+ ms$)")
                  .match(ui->ControlText(1010))
                  .hasMatch(),
@@ -150,7 +151,7 @@ void ImageCaptureTest::flipCorrection() {
     Open(ui, module.folder, false);
     QTest::keyClick(ui.dialog.get(), Qt::Key_8, Qt::ControlModifier);
     Click(*ui.dialog, 2002);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->session().Operations().busy(), 20000);
     const QImage flipped = ModuleBuffer(ui, sandbox.path("module.bmp")).mirrored(false, true);
     QCOMPARE(flipped.size(), QSize(256, 288));
     QCOMPARE(MaxDifference(Grey(ui->shownImage()), flipped), 0);
@@ -171,7 +172,7 @@ void ImageCaptureTest::cancelWhileWaitingForAFinger() {
     Click(*ui.dialog, 2002);
     QTRY_COMPARE(ui->ControlText(1010), QString("Please put your finger to sensor."));
     Click(*ui.dialog, 2001);
-    QTRY_VERIFY(!ui->Operations().busy());
+    QTRY_VERIFY(!ui->session().Operations().busy());
     QCOMPARE(ui->ControlText(1010), QString("The operation was canceled."));
     QCOMPARE(ui->ImageShown, 0);
 }
@@ -190,7 +191,7 @@ void ImageCaptureTest::conCaptureCountsItsImages() {
     QVERIFY(ui->control(2004)->isEnabled()); // Save Image works while the loop runs
     QVERIFY(!ui->control(2002)->isEnabled());
     Click(*ui.dialog, 2001);
-    QTRY_VERIFY(!ui->Operations().busy());
+    QTRY_VERIFY(!ui->session().Operations().busy());
     const QStringList texts = LogTexts();
     const QRegularExpression success(
         R"(^Capture Success! \t\[Imgs:(\d+)\]\r\nGet image used \d+ ms\.\r\n>>Please put your finger to sensor\.$)");
@@ -239,7 +240,7 @@ void ImageCaptureTest::conCaptureReportsBadImages() {
     };
     QTRY_VERIFY_WITH_TIMEOUT(sawBad(), 20000);
     Click(*ui.dialog, 2001);
-    QTRY_VERIFY(!ui->Operations().busy());
+    QTRY_VERIFY(!ui->session().Operations().busy());
     LogEnabled = 0;
 }
 

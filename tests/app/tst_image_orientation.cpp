@@ -36,7 +36,7 @@ QImage ModuleBuffer(DialogUnderTest &ui, bool captureFirst = false) {
     std::vector<unsigned char> raw(73728);
     int length = 0;
     int code = -99;
-    ui->Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
+    ui->session().Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
         code = 2;
         for (int attempt = 0; captureFirst && attempt < 50 && code == 2; ++attempt)
             code = PSGetImage(link.handle(), link.address());
@@ -125,7 +125,7 @@ void ImageOrientationTest::lastImageIsUpright() {
     switch (operation) {
     case Operation::Capture:
         Click(*ui.dialog, 2002);
-        QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ui->session().Operations().busy(), 30000);
         QVERIFY2(ui->ControlText(1010).startsWith("Capture Success!"),
                  qPrintable(ui->ControlText(1010)));
         expected = ModuleBuffer(ui);
@@ -176,7 +176,7 @@ void ImageOrientationTest::saveAfterAnotherKindWasOpened() {
     ShowDialog(ui);
     OpenFolderModule(ui, sandbox.path("usb"), false);
     Click(*ui.dialog, 2002);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->session().Operations().busy(), 30000);
     const QImage captured = ModuleBuffer(ui);
     QCOMPARE(captured.size(), QSize(256, 288));
 

@@ -28,7 +28,7 @@ QSize ShownSize(pb::ImageWindow &window) {
 
 void Capture(DialogUnderTest &ui) {
     Click(*ui.dialog, 2002);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->session().Operations().busy(), 30000);
     QVERIFY2(ui->ControlText(1010).startsWith("Capture Success!"),
              qPrintable(ui->ControlText(1010)));
 }

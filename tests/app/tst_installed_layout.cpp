@@ -135,7 +135,7 @@ void Press(DialogUnderTest &ui, int key) {
 }
 
 void Finish(DialogUnderTest &ui) {
-    QTRY_VERIFY2_WITH_TIMEOUT(!ui->Operations().busy(), qPrintable(ui->ControlText(1010)),
+    QTRY_VERIFY2_WITH_TIMEOUT(!ui->session().Operations().busy(), qPrintable(ui->ControlText(1010)),
                               kOperationLimitMs);
 }
 

@@ -24,7 +24,7 @@ void ClickRow(DialogUnderTest &ui, const QString &text) {
 }
 
 void Finish(DialogUnderTest &ui) {
-    QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->session().Operations().busy(), 30000);
 }
 
 // A module with templates at the given pages, the n-th page holding finger n (the automatic
@@ -81,7 +81,7 @@ void MatchSearchTest::matchNeedsASelectedTemplate() {
     Click(*ui.dialog, 2008);
     QCOMPARE(ui->ControlText(1010), QString("Please select the template first. "));
     QCOMPARE(ui->InfoSuccess, 0);
-    QVERIFY(!ui->Operations().busy());
+    QVERIFY(!ui->session().Operations().busy());
 }
 
 void MatchSearchTest::matchPassesTheSameFingerOnly() {
@@ -113,7 +113,7 @@ void MatchSearchTest::matchAgainstAnEmptyPage() {
     SearchFixture fixture;
     START_SEARCH(fixture, sandbox, ui, {0});
     QVERIFY(fixture.place(1));
-    pb::InsertTemplateRow(*ui.dialog, 5); // listed, but the module holds nothing there
+    pb::InsertTemplateRow(ContextOf(*ui.dialog), 5); // listed, but the module holds nothing there
     ClickRow(ui, "5");
     LogEnabled = 1;
     Click(*ui.dialog, 2008);

@@ -95,7 +95,7 @@ void OpenedDevicesTest::detectionOrder() {
     QVERIFY(ui->control(2002)->isEnabled());
     QVERIFY(ui->control(2001)->isEnabled());
     DeviceEntry *entry = nullptr;
-    QCOMPARE(ui->GetCurrentDevice(&entry), 1);
+    QVERIFY(ui->session().GetCurrentDevice(&entry));
     QCOMPARE(entry->libraryCapacity, 1000);
     QCOMPARE(entry->securityLevel, 3);
     QCOMPARE(entry->packetSizeIndex, 2);
@@ -116,7 +116,7 @@ void OpenedDevicesTest::serialFoundAt19200AfterFasterRatesFail() {
     Click(*ui.dialog, 1);
     QCOMPARE(Names(*ui.dialog), QStringList{"Dev_COM3"});
     DeviceEntry *entry = nullptr;
-    QCOMPARE(ui->FindDevice("Dev_COM3", &entry), 1);
+    QVERIFY((entry = ui->session().FindDevice("Dev_COM3")) != nullptr);
     QCOMPARE(entry->baudMultiplier, 2);
     QCOMPARE(entry->portNumber, 3);
     QCOMPARE(ui->box(1052)->currentText(), QString("19200"));
@@ -210,7 +210,7 @@ void OpenedDevicesTest::closingTheSecondOfThree() {
     ui->box(1040)->setCurrentIndex(2); // UDisk
     Click(*ui.dialog, 1);
     QCOMPARE(Names(*ui.dialog), QStringList({"USB_No.0", "USB_No.1", "UDisk_No.0"}));
-    QCOMPARE(int(ui->deviceEntries.size()), 3);
+    QCOMPARE(int(ui->session().devices().size()), 3);
     Choose(*ui.dialog, 1036, 1);
     QVERIFY(ui->ControlText(1008).startsWith("DataBaseSize: 300\r\n"));
 
@@ -220,9 +220,8 @@ void OpenedDevicesTest::closingTheSecondOfThree() {
     QCOMPARE(ui->box(1036)->currentText(), QString("UDisk_No.0"));
     QCOMPARE(ui->ControlText(1009), QString(">Connecting to UDisk_No.0."));
     QVERIFY(ui->ControlText(1008).startsWith("DataBaseSize: 1000\r\n"));
-    QCOMPARE(int(ui->deviceEntries.size()), 2);
-    DeviceEntry *gone = nullptr;
-    QCOMPARE(ui->FindDevice("USB_No.1", &gone), 0);
+    QCOMPARE(int(ui->session().devices().size()), 2);
+    QCOMPARE(ui->session().FindDevice("USB_No.1"), static_cast<DeviceEntry *>(nullptr));
     QCOMPARE(ui->box(1040)->currentIndex(), 2); // the selection's values are shown
 
     Click(*ui.dialog, 1057); // the last entry closed: the one before it is selected
@@ -254,12 +253,12 @@ void OpenedDevicesTest::reopeningTheSameNameReplacesTheRecord() {
     Click(*ui.dialog, 1);
     Click(*ui.dialog, 1);
     QCOMPARE(Names(*ui.dialog), QStringList{"USB_No.0"});
-    QCOMPARE(int(ui->deviceEntries.size()), 1);
+    QCOMPARE(int(ui->session().devices().size()), 1);
     // The module goes away: the old record is closed first, the failed open lists nothing.
     module.stop();
     Click(*ui.dialog, 1);
     QCOMPARE(Names(*ui.dialog), QStringList());
-    QCOMPARE(int(ui->deviceEntries.size()), 0);
+    QCOMPARE(int(ui->session().devices().size()), 0);
     QCOMPARE(ui->ControlText(1010), kOpenFail);
 }
 
@@ -274,7 +273,7 @@ void OpenedDevicesTest::languageSwitchKeepsTheDevice() {
     DialogUnderTest ui;
     Click(*ui.dialog, 1);
     DeviceEntry *entry = nullptr;
-    QCOMPARE(ui->GetCurrentDevice(&entry), 1);
+    QVERIFY(ui->session().GetCurrentDevice(&entry));
     Choose(*ui.dialog, 1056, 0);
     QCOMPARE(ui->ControlText(1009), QString::fromUtf8(">正在与 USB_No.0 通讯"));
     QCOMPARE(ui->ControlText(1008), entry->infoChinese);
@@ -316,7 +315,7 @@ void OpenedDevicesTest::hardwareInfoThatCannotBeRead() {
     // Still added, with empty texts and the values behind the never-set indices.
     QCOMPARE(Names(*ui.dialog), QStringList{"USB_No.0"});
     DeviceEntry *entry = nullptr;
-    QCOMPARE(ui->GetCurrentDevice(&entry), 1);
+    QVERIFY(ui->session().GetCurrentDevice(&entry));
     QCOMPARE(entry->infoEnglish, QString());
     QCOMPARE(entry->infoChinese, QString());
     QCOMPARE(entry->libraryCapacity, 0);

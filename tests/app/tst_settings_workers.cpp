@@ -135,7 +135,7 @@ void SettingsWorkersTest::securityLevelChange() {
              QString("Set the security level of success!\r\nCurrent secure level: 5  (3->5)"));
     QCOMPARE(StatusField(module, "level"), QString("5"));
     DeviceEntry *entry = nullptr;
-    ui->GetCurrentDevice(&entry);
+    ui->session().GetCurrentDevice(&entry);
     QCOMPARE(entry->securityLevel, 5);
     QVERIFY(entry->infoEnglish.contains("SecureLevel:  5\r\n"));
     QCOMPARE(ui->ControlText(1008), entry->infoEnglish);
@@ -151,7 +151,7 @@ void SettingsWorkersTest::failedChangeRestoresTheBox() {
     DialogUnderTest ui;
     OpenModule(ui, folder, false);
     DeviceEntry *entry = nullptr;
-    ui->GetCurrentDevice(&entry);
+    ui->session().GetCurrentDevice(&entry);
     const QString infoBefore = entry->infoEnglish;
     QVERIFY(module.control("fail 0e 1").startsWith("ok"));
     Choose(*ui.dialog, 1069, 4);
@@ -177,7 +177,7 @@ void SettingsWorkersTest::serialBaudAndPacketSize() {
              QString("Baud rate setting success!\r\nCurrent Baudrate: 115200  (57600->115200)"));
     QCOMPARE(StatusField(module, "baud"), QString("115200"));
     DeviceEntry *entry = nullptr;
-    ui->GetCurrentDevice(&entry);
+    ui->session().GetCurrentDevice(&entry);
     QCOMPARE(entry->baudMultiplier, 12);
     QCOMPARE(ui->box(1052)->currentText(), QString("115200"));
     // The re-read at the new rate worked, so the record's text is the module's again.
@@ -191,7 +191,7 @@ void SettingsWorkersTest::serialBaudAndPacketSize() {
     QCOMPARE(entry->packetSizeIndex, 0);
     // The next operation reopens the port with the saved rate and size.
     int count = -1;
-    QVERIFY(ui->Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
+    QVERIFY(ui->session().Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
         count = -2;
         PSTemplateNum(link.handle(), link.address(), &count);
         return std::optional<pb::OperationResult>();
@@ -280,7 +280,7 @@ void SettingsWorkersTest::cancelDuringWorker() {
     DialogUnderTest ui;
     OpenModule(ui, folder, serial);
     FingerWait wait;
-    QVERIFY(ui->Operations().StartWorker(wait.procedure()));
+    QVERIFY(ui->session().Operations().StartWorker(wait.procedure()));
     QCOMPARE(StopFlag.load(), 0);
     QTRY_VERIFY(wait.attempts.load() > 0);
     // While it runs only Cancel is enabled, and Space is ignored.
@@ -291,12 +291,12 @@ void SettingsWorkersTest::cancelDuringWorker() {
     QCOMPARE(ui->ControlText(1010), QString("The operation was canceled."));
     QCOMPARE(ui->InfoSuccess, 1);
     QVERIFY(ui->control(2002)->isEnabled()); // at once, before the worker has stopped
-    QTRY_VERIFY(!ui->Operations().busy());
+    QTRY_VERIFY(!ui->session().Operations().busy());
     QVERIFY(wait.finished);
     QCOMPARE(ui->ControlText(1010), QString("The operation was canceled.")); // nothing after it
     // The worker's link is closed: the port (or socket) works for the next operation.
     int count = -1;
-    QVERIFY(ui->Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
+    QVERIFY(ui->session().Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
         PSTemplateNum(link.handle(), link.address(), &count);
         return std::optional<pb::OperationResult>();
     }));
@@ -330,7 +330,7 @@ void SettingsWorkersTest::oneWorkerAtATime() {
     OpenModule(ui, folder, false);
     FingerWait first;
     first.gateOpen = false;
-    QVERIFY(ui->Operations().StartWorker(first.procedure()));
+    QVERIFY(ui->session().Operations().StartWorker(first.procedure()));
     QTRY_VERIFY(first.attempts.load() > 0);
     Click(*ui.dialog, 2001);
     // A new operation right after Cancel: it must not talk to the module before the first
@@ -339,7 +339,7 @@ void SettingsWorkersTest::oneWorkerAtATime() {
     std::atomic<bool> overlapped{false};
     std::atomic<bool> ran{false};
     QVERIFY(module.control("place 7").startsWith("ok"));
-    QVERIFY(ui->Operations().StartWorker(
+    QVERIFY(ui->session().Operations().StartWorker(
         [&](pb::ModuleLink &link, pb::WorkerRun &) -> std::optional<pb::OperationResult> {
             overlapped = !first.finished.load();
             ran = true;
@@ -347,7 +347,7 @@ void SettingsWorkersTest::oneWorkerAtATime() {
             return pb::OperationResult::Same(QString("second: %1").arg(result), result == 0);
         }));
     first.gateOpen = true; // the first looks at its stop request only now, with StopFlag 0
-    QTRY_VERIFY(ran.load() && !ui->Operations().busy());
+    QTRY_VERIFY(ran.load() && !ui->session().Operations().busy());
     QVERIFY(!overlapped);
     QVERIFY(first.stopped); // it did not take the finger meant for the second operation
     QCOMPARE(ui->ControlText(1010), QString("second: 0"));
@@ -365,12 +365,12 @@ void SettingsWorkersTest::comPortThatCannotBeReopened() {
     ui->ShowInfo("before", 1);
     ui->EnableControls(0, 1, 0);
     bool called = false;
-    QVERIFY(ui->Operations().StartWorker(
+    QVERIFY(ui->session().Operations().StartWorker(
         [&](pb::ModuleLink &, pb::WorkerRun &) -> std::optional<pb::OperationResult> {
             called = true;
             return pb::OperationResult::Same("should not show", 1);
         }));
-    QTRY_VERIFY(!ui->Operations().busy());
+    QTRY_VERIFY(!ui->session().Operations().busy());
     QVERIFY(!called);
     QCOMPARE(ui->ControlText(1010), QString("before"));
     QVERIFY(ui->control(2002)->isEnabled());
@@ -381,7 +381,7 @@ void SettingsWorkersTest::workerWithoutDevice() {
     DialogUnderTest ui;
     Choose(*ui.dialog, 1056, 0);
     bool called = false;
-    QVERIFY(!ui->Operations().StartWorker(
+    QVERIFY(!ui->session().Operations().StartWorker(
         [&](pb::ModuleLink &, pb::WorkerRun &) -> std::optional<pb::OperationResult> {
             called = true;
             return std::nullopt;

@@ -14,7 +14,7 @@ using namespace pbtest;
 namespace {
 
 void Finish(DialogUnderTest &ui) {
-    QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->session().Operations().busy(), 30000);
 }
 
 QByteArray ReadAll(const QString &path) {
@@ -54,7 +54,7 @@ struct LibraryFixture {
 QByteArray UploadLibrary(DialogUnderTest &ui, const QString &path) {
     ui.questions->paths = {path};
     ui->controlAs<QPushButton>(2025)->click();
-    for (int i = 0; i < 3000 && ui->Operations().busy(); ++i)
+    for (int i = 0; i < 3000 && ui->session().Operations().busy(); ++i)
         QTest::qWait(10);
     return ReadAll(path);
 }
@@ -173,7 +173,7 @@ void TemplateFilesTest::downloadAsksOnceForAListedStart() {
     // Answer No: nothing starts.
     ui.questions->pageAnswers = {3};
     Click(*ui.dialog, 2024);
-    QVERIFY(!ui->Operations().busy());
+    QVERIFY(!ui->session().Operations().busy());
     QCOMPARE(ui.questions->questions.size(), 1);
     // Answer Yes: pages 3, 4, 5; only 5 is new to the list and the file.
     ui.questions->yesAnswer = true;

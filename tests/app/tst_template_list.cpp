@@ -131,7 +131,7 @@ void TemplateListTest::deleteOneKeepsListFileAndModuleInStep() {
     QCOMPARE(SelectedPageId.load(), 5);
     QCOMPARE(SelectedRowIndex.load(), 2);
     // A row inserted after the click moves the row of page 5; the deleted row is still page 5's.
-    pb::InsertTemplateRow(*ui.dialog, 2);
+    pb::InsertTemplateRow(ContextOf(*ui.dialog), 2);
     QCOMPARE(Rows(ui), QStringList({"0", "1", "2", "5", "9"}));
     ui.questions->yesAnswer = true;
     Click(*ui.dialog, 2012);
@@ -220,13 +220,13 @@ void TemplateListTest::rowInsertion() {
     Sandbox sandbox;
     DialogUnderTest ui;
     for (int page : {0, 1, 2, 5})
-        pb::InsertTemplateRow(*ui.dialog, page);
-    pb::InsertTemplateRow(*ui.dialog, 3);
+        pb::InsertTemplateRow(ContextOf(*ui.dialog), page);
+    pb::InsertTemplateRow(ContextOf(*ui.dialog), 3);
     QCOMPARE(Rows(ui), QStringList({"0", "1", "2", "3", "5"}));
-    pb::InsertTemplateRow(*ui.dialog, 9);
+    pb::InsertTemplateRow(ContextOf(*ui.dialog), 9);
     QCOMPARE(Rows(ui), QStringList({"0", "1", "2", "3", "5", "9"}));
-    QCOMPARE(pb::IsTemplateListed(*ui.dialog, 5), 1);
-    QCOMPARE(pb::IsTemplateListed(*ui.dialog, 4), 0);
+    QCOMPARE(pb::IsTemplateListed(ContextOf(*ui.dialog), 5), 1);
+    QCOMPARE(pb::IsTemplateListed(ContextOf(*ui.dialog), 4), 0);
 }
 
 QTEST_MAIN(TemplateListTest)

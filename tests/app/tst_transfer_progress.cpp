@@ -95,7 +95,7 @@ void TransferProgressTest::pacedSerialTransferShowsProgress() {
         QCOMPARE(ui->ControlText(1010), QString("Success to download!"));
     } else {
         Click(*ui.dialog, 2002);
-        QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ui->session().Operations().busy(), 60000);
         QVERIFY2(ui->ControlText(1010).startsWith("Capture Success!"),
                  qPrintable(ui->ControlText(1010)));
     }

@@ -22,7 +22,7 @@ using namespace toolstest;
 namespace {
 
 pb::EvaluationWindow *OpenWindow(CPrintBenchDlg &dialog) {
-    pb::OpenEvaluationWindow(dialog);
+    pb::OpenEvaluationWindow(ContextOf(dialog));
     return dialog.findChild<pb::EvaluationWindow *>("EvaluationWindow");
 }
 

@@ -207,7 +207,7 @@ void ImageConversionTest::refusedSources() {
     if (!content.isEmpty())
         WriteFile(source, content);
     ui.questions->paths = {source, sandbox.path("out.bmp")};
-    pb::ConvertUruImage(*ui.dialog);
+    pb::ConvertUruImage(ContextOf(*ui.dialog));
     QCOMPARE(ui.questions->messageTexts(), QStringList{message});
     QVERIFY(ui.questions->suggestedNames.isEmpty()); // no save chooser
     QVERIFY(!QFile::exists(sandbox.path("out.bmp")));
@@ -224,7 +224,7 @@ void ImageConversionTest::convertedFileIsWrittenWhole() {
     const QString target = sandbox.path("converted.bmp");
     WriteFile(target, "an older file of another size");
     ui.questions->paths = {source, target};
-    pb::ConvertUruImage(*ui.dialog);
+    pb::ConvertUruImage(ContextOf(*ui.dialog));
     QCOMPARE(ui.questions->messageTexts(), QStringList{QString::fromUtf8("转换成功!")});
     QCOMPARE(ui.questions->messages.front().icon, pb::MessageIcon::None);
     QCOMPARE(ui.questions->suggestedNames.size(), 1);
@@ -269,7 +269,7 @@ void ImageConversionTest::saveChoices() {
     const QString source = sandbox.path("a.bmp");
     WriteFile(source, CraftBmp(8, kUruWidth, kUruHeight, [](int, int) { return Bgr{}; }));
     ui.questions->paths = {source, target.isEmpty() ? QString() : sandbox.path(target)};
-    pb::ConvertUruImage(*ui.dialog);
+    pb::ConvertUruImage(ContextOf(*ui.dialog));
     QCOMPARE(ui.questions->messageTexts(), messages);
     QStringList files = QDir(sandbox.path({})).entryList({"*.bmp"}, QDir::Files);
     files.removeAll("a.bmp");

@@ -25,7 +25,7 @@ using Work = std::function<void(pb::ModuleLink &)>;
 
 // Runs library calls on the selected module inside the program's frame.
 void OnModule(CPrintBenchDlg &dialog, const Work &work) {
-    dialog.Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
+    dialog.session().Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
         work(link);
         return std::optional<pb::OperationResult>();
     });
@@ -129,7 +129,7 @@ void ImageDownloadTest::enrollsFromAnImageFile() {
     ui.questions->paths = {image};
     ui.questions->pageAnswers = {7};
     LogEnabled = 1;
-    pb::DownloadImageTemplate(*ui.dialog);
+    pb::DownloadImageTemplate(ContextOf(*ui.dialog));
     LogEnabled = 0;
 
     QCOMPARE(ui->ControlText(1010), QString("Success to download!"));
@@ -185,7 +185,7 @@ void ImageDownloadTest::listedPage() {
     QVERIFY(module.control("place 1").startsWith("ok"));
     QVERIFY(StoreFingerTemplates(*ui.dialog, {7}));
     QVERIFY(module.control("lift").startsWith("ok"));
-    pb::RefreshTemplateList(*ui.dialog);
+    pb::RefreshTemplateList(ContextOf(*ui.dialog));
     QCOMPARE(ListedPages(*ui.dialog), QStringList{"7"});
     const QString image = sandbox.path("finger2.bmp");
     QVERIFY(WriteFingerImage(*ui.dialog, module, 2, image));
@@ -194,7 +194,7 @@ void ImageDownloadTest::listedPage() {
     ui.questions->yesAnswers = yes;
     ui.questions->paths = {image};
     ui.questions->pageAnswers = {7};
-    pb::DownloadImageTemplate(*ui.dialog);
+    pb::DownloadImageTemplate(ContextOf(*ui.dialog));
 
     QCOMPARE(ui.questions->questions.size(), questions);
     if (questions > 0)
@@ -258,7 +258,7 @@ void ImageDownloadTest::endsEarly() {
         ui.questions->paths = {file == "missing" ? sandbox.path("none.bmp") : image};
     for (int page : pages)
         ui.questions->pageAnswers.push_back(page);
-    pb::DownloadImageTemplate(*ui.dialog);
+    pb::DownloadImageTemplate(ContextOf(*ui.dialog));
 
     if (failure != 0) {
         QCOMPARE(ui->ControlText(1010), LibraryText(failure));
@@ -279,7 +279,7 @@ void ImageDownloadTest::noDeviceSelected() {
     Sandbox sandbox;
     ToolDialog ui;
     ui.questions->paths = {sandbox.path("image.bmp")};
-    pb::DownloadImageTemplate(*ui.dialog);
+    pb::DownloadImageTemplate(ContextOf(*ui.dialog));
     QCOMPARE(ui->ControlText(1010), QString("Please choose a device to operate. "));
     QCOMPARE(ui->InfoSuccess, 0);
     QCOMPARE(ui.questions->paths.size(), size_t(1)); // no file chooser

@@ -61,7 +61,7 @@ bool WithSampleDialog(CPrintBenchDlg &main,
         dialog->done(QDialog::Rejected);
     });
     timer.start(0);
-    pb::OpenSampleCapture(main);
+    pb::OpenSampleCapture(ContextOf(main));
     timer.stop();
     return opened;
 }
@@ -455,7 +455,7 @@ void SampleCaptureTest::singleCapture() {
     }
     // The link of the dialog is given back: the module takes the next command.
     bool answered = false;
-    ui->Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
+    ui->session().Operations().RunHere([&](pb::ModuleLink &link, pb::WorkerRun &) {
         int count = -1;
         answered = PSTemplateNum(link.handle(), link.address(), &count) == 0;
         return std::optional<pb::OperationResult>();
