@@ -11,6 +11,8 @@
 #include "../tools/evaluation_window.h"
 #include "about_box.h"
 #include "bench_controller.h"
+#include "bench_settings.h"
+#include "caption_fit.h"
 #include "dialog_questions.h"
 #include "dialog_thread.h"
 #include "dialog_units.h"
@@ -21,7 +23,10 @@
 #include "operation_log.h"
 #include "program_paths.h"
 #include "program_state.h"
+#include "qt_translation.h"
+#include "user_file_places.h"
 #include "user_files.h"
+#include "write_failure.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -516,4 +521,96 @@ void CPrintBenchDlg::closeEvent(QCloseEvent *event) {
     session_->Operations().RequestStop();
     session_->Operations().WaitForWorkers();
     QDialog::closeEvent(event);
+}
+
+QString CPrintBenchDlg::BuiltInTitle() {
+    return QString::fromUtf8(IsChinese() ? pb::kTitleChinese : pb::kTitleEnglish);
+}
+
+void CPrintBenchDlg::LoadSettings(DeviceEntry *selected, int reset) {
+    LogoPath.set(pb::UserFileToRead(pb::UserFile::Logo));
+    QString error;
+    if (reset != 0 && !pb::BenchSettings::Reset(BuiltInTitle(), &error))
+        pb::ReportWriteFailure(*this, error);
+    const std::optional<pb::BenchSettings::Values> settings =
+        pb::BenchSettings::Load(BuiltInTitle());
+    if (!settings)
+        return;
+    setWindowTitle(settings->title);
+    if (selected == nullptr) {
+        if (IsChinese())
+            SetControlText(ctl::kHardwareInfo,
+                           QString::fromUtf8("欢迎使用奥凡电子测试程序。\r\n请先打开设备..."));
+        else
+            SetControlText(ctl::kHardwareInfo,
+                           QString("Welcome to use %1 demo.\r\nPlease open device first...")
+                               .arg(settings->product));
+    }
+    m.sensorTypeIndex = settings->sensorType;
+    TempPathMode = settings->tempPathMode;
+    ShowMembers();
+}
+
+void CPrintBenchDlg::SaveSettings() {
+    if (!pb::BenchSettings::Present())
+        return;
+    ReadBoxes();
+    QString error;
+    if (!pb::BenchSettings::Save(m.sensorTypeIndex, TempPathMode.load(), &error))
+        pb::ReportWriteFailure(*this, error);
+}
+
+void CPrintBenchDlg::ApplyLanguage(int languageId) {
+    pb::ApplyQtTranslation(languageId);
+    DeviceEntry *selected = session_->currentDevice();
+    const bool chinese = languageId == pb::kChineseLanguageId;
+    for (const pb::Caption &caption : pb::CaptionTable()) {
+        const QString text = QString::fromUtf8(chinese ? caption.chinese : caption.english);
+        if (caption.id == 0)
+            setWindowTitle(text);
+        else
+            SetControlText(caption.id, text);
+    }
+    // Every caption shows whole in the language just written.
+    pb::FitCaptions(CaptionedControls());
+    RenewToolWindows();
+    if (auto *evaluation = findChild<pb::EvaluationWindow *>("EvaluationWindow"))
+        evaluation->Retranslate();
+    if (selected != nullptr) {
+        SetControlText(ctl::kHardwareInfo, chinese ? selected->infoChinese : selected->infoEnglish);
+        SetControlText(ctl::kConnection,
+                       chinese ? QString::fromUtf8(">正在与 %1 通讯").arg(selected->name)
+                               : QString(">Connectint to %1").arg(selected->name));
+    } else {
+        SetControlText(ctl::kHardwareInfo,
+                       chinese ? QString::fromUtf8("欢迎使用奥凡电子指纹模块测试程序。\r\n"
+                                                   "请先打开设备...")
+                               : QString("Welcome to use Orvane Electronics Fingerprint "
+                                         "Modules demo.\r\nPlease open device first..."));
+        SetControlText(ctl::kConnection, chinese ? QString::fromUtf8(">正在与 ? 通讯...")
+                                                 : QString(">Connecting to ?..."));
+    }
+    LoadSettings(selected, 0);
+}
+
+void CPrintBenchDlg::OnLanguageChanged() {
+    ReadBoxes();
+    LanguageId = m.languageIndex == 0 ? pb::kChineseLanguageId : 0;
+    ApplyLanguage(LanguageId);
+    ShowLogo();
+}
+
+QList<QWidget *> CPrintBenchDlg::CaptionedControls() const {
+    QList<QWidget *> controls;
+    for (const pb::Caption &caption : pb::CaptionTable())
+        if (caption.id != 0 && caption.id != ctl::kInfo)
+            if (QWidget *widget = control(caption.id))
+                controls << widget;
+    if (auto *label = findChild<QWidget *>("languageLabel"))
+        controls << label;
+    // The boxes an operator sees; each of their items has to fit as well.
+    for (int id : {ctl::kLanguage, ctl::kBaudSetting, ctl::kPacketSize, ctl::kSecurityLevel,
+                   ctl::kSensorType})
+        controls << control(id);
+    return controls;
 }

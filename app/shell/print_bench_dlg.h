@@ -134,6 +134,8 @@ class CPrintBenchDlg : public QDialog, public pb::BenchDisplay {
     QImage imageInBox_;
     pb::ImageWindow *imageWindow_ = nullptr;
     pb::FrameMonitorWindow *frameMonitor_ = nullptr;
+    // The window title when the settings give none, in the language shown.
+    static QString BuiltInTitle();
     // The captions and boxes whose texts must show whole (FitCaptions).
     QList<QWidget *> CaptionedControls() const;
     void InstallImageBoxDoubleClick();
