@@ -24,6 +24,7 @@
 #include "program_paths.h"
 #include "program_state.h"
 #include "qt_translation.h"
+#include "tool_windows.h"
 #include "user_file_places.h"
 #include "user_files.h"
 #include "write_failure.h"
@@ -68,6 +69,7 @@ CPrintBenchDlg::CPrintBenchDlg(std::unique_ptr<pb::Questions> questions, QWidget
     m.passwordText = pb::ConfiguredModulePassword();
     session_ = std::make_unique<pb::BenchSession>(*this);
     controller_ = std::make_unique<pb::BenchController>(*this, *session_, *questions_);
+    toolWindows_ = new pb::ToolWindows(*this, *questions_);
     setFont(pb::DialogFont());
     const pb::DialogUnits du(font());
     setFixedSize(du.x(pb::kDialogWidthDlu), du.y(pb::kDialogHeightDlu));
@@ -291,7 +293,7 @@ void CPrintBenchDlg::InitDialog() {
     keyFilter_ = new pb::KeyFilter(this);
     qApp->installEventFilter(keyFilter_);
     controller_->ConnectHandlers();
-    InstallImageBoxDoubleClick();
+    toolWindows_->OpenOnDoubleClick(control(ctl::kImageBox), [this] { ShowImageWindow(); });
     // No module is open yet: the operations and Cancel start disabled, the settings enabled.
     EnableControls(0, 0, 1);
     // The language of the system, shown in the language box.
@@ -413,8 +415,8 @@ void CPrintBenchDlg::ShowImageFile(const QString &path) {
         if (image.isNull())
             image = LoadBitmap(file);
         // The image window follows every new image (not the logo).
-        if (SetImageBox(image) && imageWindow_ != nullptr && !image.isNull())
-            imageWindow_->showPicture(image);
+        if (SetImageBox(image))
+            toolWindows_->FollowImage(image);
         ImageShown = 1;
     });
 }
@@ -573,7 +575,7 @@ void CPrintBenchDlg::ApplyLanguage(int languageId) {
     }
     // Every caption shows whole in the language just written.
     pb::FitCaptions(CaptionedControls());
-    RenewToolWindows();
+    toolWindows_->Renew();
     if (auto *evaluation = findChild<pb::EvaluationWindow *>("EvaluationWindow"))
         evaluation->Retranslate();
     if (selected != nullptr) {
@@ -613,4 +615,17 @@ QList<QWidget *> CPrintBenchDlg::CaptionedControls() const {
                    ctl::kSensorType})
         controls << control(id);
     return controls;
+}
+
+void CPrintBenchDlg::AddToolEntries(QMenu &menu) {
+    toolWindows_->AddEntries(
+        menu, [this] { controller_->OnConnect(); }, [this] { ShowImageWindow(); });
+}
+
+pb::ImageWindow *CPrintBenchDlg::ShowImageWindow() {
+    return toolWindows_->ShowImageWindow(ImageShown == 1 ? imageInBox_ : QImage());
+}
+
+pb::FrameMonitorWindow *CPrintBenchDlg::ShowFrameMonitor() {
+    return toolWindows_->ShowFrameMonitor();
 }

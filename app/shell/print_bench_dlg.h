@@ -24,6 +24,7 @@ class BenchController;
 class BenchSession;
 class FrameMonitorWindow;
 class ImageWindow;
+class ToolWindows;
 class TooltipWindow;
 class KeyFilter;
 } // namespace pb
@@ -132,15 +133,10 @@ class CPrintBenchDlg : public QDialog, public pb::BenchDisplay {
     pb::KeyFilter *keyFilter_ = nullptr;
     QFont infoFont_;
     QImage imageInBox_;
-    pb::ImageWindow *imageWindow_ = nullptr;
-    pb::FrameMonitorWindow *frameMonitor_ = nullptr;
+    pb::ToolWindows *toolWindows_ = nullptr;
     // The window title when the settings give none, in the language shown.
     static QString BuiltInTitle();
     // The captions and boxes whose texts must show whole (FitCaptions).
     QList<QWidget *> CaptionedControls() const;
-    void InstallImageBoxDoubleClick();
-    // The image window and the frame monitor made again in the language just chosen; an open
-    // one stays open with what it showed.
-    void RenewToolWindows();
     bool SetImageBox(const QImage &image);
 };
