@@ -1,4 +1,4 @@
-// The main dialog's message map: which operation each button and box runs, and the context
+// The main dialog's message map: which operation each button, box and key runs, and the context
 // (display, session, questions, the options read at the click) every operation gets.
 #pragma once
 
@@ -12,15 +12,21 @@ class CPrintBenchDlg;
 namespace pb {
 
 class BenchSession;
+class KeyFilter;
 class Questions;
 
 class BenchController : public QObject {
     Q_OBJECT
   public:
     BenchController(CPrintBenchDlg &dialog, BenchSession &session, Questions &questions);
+    ~BenchController() override;
 
     // Connects every button and box of the dialog to its handler.
     void ConnectHandlers();
+    // The keyboard functions: keys meant for the dialog go to HandleKey first.
+    void InstallKeys();
+    // Handles one key press; true when the key is consumed.
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
     // The boxes read now, and the context of an operation started now.
     OperationContext Context();
 
@@ -42,12 +48,15 @@ class BenchController : public QObject {
 
   private:
     void OnModuleSettingChanged(int boxId, int reg);
+    // A notice of a keyboard function in a message box.
+    void Notice(const QString &text);
     // Closes the module listed under name and drops it from the box; false when none is.
     bool CloseDeviceByName(const QString &name);
 
     CPrintBenchDlg &dialog_;
     BenchSession &session_;
     Questions &questions_;
+    KeyFilter *keyFilter_ = nullptr;
 };
 
 } // namespace pb

@@ -17,7 +17,6 @@
 #include "dialog_thread.h"
 #include "dialog_units.h"
 #include "image_window.h"
-#include "key_filter.h"
 #include "module_password.h"
 #include "operation_frame.h"
 #include "operation_log.h"
@@ -80,8 +79,6 @@ CPrintBenchDlg::CPrintBenchDlg(std::unique_ptr<pb::Questions> questions, QWidget
 CPrintBenchDlg::~CPrintBenchDlg() {
     // Workers stop and end, and every module is closed, while the view still stands.
     session_.reset();
-    if (keyFilter_ != nullptr)
-        qApp->removeEventFilter(keyFilter_);
     if (MainDialog == this)
         MainDialog = nullptr;
 }
@@ -290,8 +287,7 @@ void CPrintBenchDlg::InitDialog() {
     // The hexadecimal edits and the template list are configured in CreateControls; here the
     // tooltips, the keys and the handlers.
     RegisterTooltips();
-    keyFilter_ = new pb::KeyFilter(this);
-    qApp->installEventFilter(keyFilter_);
+    controller_->InstallKeys();
     controller_->ConnectHandlers();
     toolWindows_->OpenOnDoubleClick(control(ctl::kImageBox), [this] { ShowImageWindow(); });
     // No module is open yet: the operations and Cancel start disabled, the settings enabled.

@@ -26,7 +26,6 @@ class FrameMonitorWindow;
 class ImageWindow;
 class ToolWindows;
 class TooltipWindow;
-class KeyFilter;
 } // namespace pb
 
 class CPrintBenchDlg : public QDialog, public pb::BenchDisplay {
@@ -130,7 +129,6 @@ class CPrintBenchDlg : public QDialog, public pb::BenchDisplay {
     pb::TooltipWindow *tooltips_ = nullptr;
     std::unique_ptr<pb::BenchSession> session_;
     std::unique_ptr<pb::BenchController> controller_;
-    pb::KeyFilter *keyFilter_ = nullptr;
     QFont infoFont_;
     QImage imageInBox_;
     pb::ToolWindows *toolWindows_ = nullptr;
