@@ -15,10 +15,14 @@ struct OperationOptions {
 };
 
 struct OperationContext {
+    // The main dialog's display operations, the one way workers reach the dialog.
     BenchDisplay &display;
     BenchSession &session;
     Questions &questions;
     OperationOptions options;
+
+    // The main dialog as the operations knew it: its display.
+    BenchDisplay &MainDialog() const { return display; }
 };
 
 } // namespace pb

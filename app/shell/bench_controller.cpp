@@ -78,6 +78,11 @@ constexpr SettingTexts kLevelTexts{
 // Toggles a switch and returns its new value.
 template <typename Switch> int Toggle(Switch &value) {
     value = value ? 0 : 1;
+    return value ? 1 : 0;
+}
+
+bool Toggle(bool &value) {
+    value = !value;
     return value;
 }
 
@@ -99,8 +104,8 @@ BenchController::~BenchController() {
 OperationContext BenchController::Context() {
     dialog_.ReadBoxes();
     OperationOptions options;
-    options.showImage = dialog_.m.showImage != 0;
-    options.replaceTemplate = dialog_.m.replaceTemplate != 0;
+    options.showImage = dialog_.m.showImage;
+    options.replaceTemplate = dialog_.m.replaceTemplate;
     return OperationContext{dialog_, session_, questions_, options};
 }
 
@@ -289,7 +294,7 @@ bool BenchController::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
     }
     switch (key) {
     case Qt::Key_1:
-        if (Toggle(dialog_.DeviceOpenState) == 0) {
+        if (!Toggle(dialog_.DeviceOpenState)) {
             dialog_.EnableControls(0, 0, 1);
             Notice(Utf8("注意:设备打开状态已置为 关闭!"));
         } else {
@@ -298,7 +303,7 @@ bool BenchController::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
         }
         return true;
     case Qt::Key_2:
-        dialog_.tooltips().setEnabled(Toggle(dialog_.TooltipsEnabled) == 1);
+        dialog_.tooltips().setEnabled(Toggle(dialog_.TooltipsEnabled));
         Notice(Utf8(dialog_.TooltipsEnabled ? "你已开启ToolTip提示条! √"
                                             : "你已关闭ToolTip提示条! ※"));
         return true;
@@ -319,7 +324,7 @@ bool BenchController::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
                                               : "注意:连续搜索10次计数 已关闭! ※"));
         return true;
     case Qt::Key_6: {
-        const bool shown = Toggle(dialog_.SpecialFunctionsShown) == 1;
+        const bool shown = Toggle(dialog_.SpecialFunctionsShown);
         for (int id : {ctl::kQuickSearch, ctl::kDownImage, ctl::kImageChange})
             dialog_.control(id)->setVisible(shown);
         for (int id : {ctl::kUpOneFinger, ctl::kUpFingerDb})

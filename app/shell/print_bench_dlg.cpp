@@ -79,8 +79,6 @@ CPrintBenchDlg::CPrintBenchDlg(std::unique_ptr<pb::Questions> questions, QWidget
 CPrintBenchDlg::~CPrintBenchDlg() {
     // Workers stop and end, and every module is closed, while the view still stands.
     session_.reset();
-    if (MainDialog == this)
-        MainDialog = nullptr;
 }
 
 void CPrintBenchDlg::CreateControls() {
@@ -231,8 +229,8 @@ void CPrintBenchDlg::ReadBoxes() {
     m.baudIndex = box(ctl::kBaud)->currentIndex();
     m.openedDeviceIndex = box(ctl::kOpenedDevices)->currentIndex();
     m.languageIndex = box(ctl::kLanguage)->currentIndex();
-    m.showImage = controlAs<QCheckBox>(ctl::kShowImage)->isChecked() ? 1 : 0;
-    m.replaceTemplate = controlAs<QCheckBox>(ctl::kReplaceTemplate)->isChecked() ? 1 : 0;
+    m.showImage = controlAs<QCheckBox>(ctl::kShowImage)->isChecked();
+    m.replaceTemplate = controlAs<QCheckBox>(ctl::kReplaceTemplate)->isChecked();
     m.baudSettingIndex = box(ctl::kBaudSetting)->currentIndex();
     m.packetSizeIndex = box(ctl::kPacketSize)->currentIndex();
     m.securityLevelIndex = box(ctl::kSecurityLevel)->currentIndex();
@@ -253,8 +251,8 @@ void CPrintBenchDlg::ShowMembers() {
     show(ctl::kBaud, m.baudIndex);
     show(ctl::kOpenedDevices, m.openedDeviceIndex);
     show(ctl::kLanguage, m.languageIndex);
-    controlAs<QCheckBox>(ctl::kShowImage)->setChecked(m.showImage != 0);
-    controlAs<QCheckBox>(ctl::kReplaceTemplate)->setChecked(m.replaceTemplate != 0);
+    controlAs<QCheckBox>(ctl::kShowImage)->setChecked(m.showImage);
+    controlAs<QCheckBox>(ctl::kReplaceTemplate)->setChecked(m.replaceTemplate);
     show(ctl::kBaudSetting, m.baudSettingIndex);
     show(ctl::kPacketSize, m.packetSizeIndex);
     show(ctl::kSecurityLevel, m.securityLevelIndex);
@@ -268,14 +266,13 @@ void CPrintBenchDlg::InitDialog() {
     AddAboutEntry();
     setWindowIcon(QIcon(":/printbench.png"));
     // Program-wide state.
-    MainDialog = this;
-    DeviceOpenState = 0;
-    TooltipsEnabled = 0;
-    SpecialFunctionsShown = 0;
+    DeviceOpenState = false;
+    TooltipsEnabled = false;
+    SpecialFunctionsShown = false;
     ConCaptureCounting = 0;
     ConSearchCounting = 0;
     StopFlag = 1;
-    ImageShown = 0;
+    ImageShown = false;
     ImageFlipCorrection = 0;
     NextPageId = 0;
     EnrollOverwrite = 0;
@@ -302,7 +299,7 @@ void CPrintBenchDlg::InitDialog() {
     ApplyLanguage(LanguageId);
     UpdateTempImagePath(TempPathMode);
     // The info area in the success colour with its own font.
-    InfoSuccess = 1;
+    InfoSuccess = true;
     infoFont_ = QFont("Times New Roman");
     infoFont_.setStyleHint(QFont::Serif, QFont::PreferQuality);
     infoFont_.setBold(true);
@@ -366,7 +363,7 @@ void CPrintBenchDlg::EnableControls(bool operations, bool cancel, bool configura
 
 void CPrintBenchDlg::ShowInfo(const QString &text, bool success) {
     pb::RunOnThreadOf(this, [&] {
-        InfoSuccess = success ? 1 : 0;
+        InfoSuccess = success;
         SetControlText(ctl::kInfo, text);
         ColourInfoArea();
         if (LogEnabled.load() != 0)
@@ -380,7 +377,7 @@ void CPrintBenchDlg::ShowMessage(const QString &chinese, const QString &english,
 
 void CPrintBenchDlg::ShowProgress(const QString &chinese, const QString &english) {
     pb::RunOnThreadOf(this, [&] {
-        InfoSuccess = 1;
+        InfoSuccess = true;
         SetControlText(ctl::kInfo, IsChinese() ? chinese : english);
         ColourInfoArea();
         // The dialog's thread may be busy with the step itself, so the text is drawn now.
@@ -397,7 +394,7 @@ void CPrintBenchDlg::ShowLogo() {
         if (logo.isNull())
             logo = LoadBitmap(":/logo.bmp");
         SetImageBox(logo);
-        ImageShown = 0;
+        ImageShown = false;
     });
 }
 
@@ -413,7 +410,7 @@ void CPrintBenchDlg::ShowImageFile(const QString &path) {
         // The image window follows every new image (not the logo).
         if (SetImageBox(image))
             toolWindows_->FollowImage(image);
-        ImageShown = 1;
+        ImageShown = true;
     });
 }
 
@@ -475,13 +472,12 @@ void CPrintBenchDlg::ApplyControlColours() {
 }
 
 void CPrintBenchDlg::ColourInfoArea() {
-    SetTextColour(control(ctl::kInfo),
-                  InfoSuccess == 1 ? QColor(10, 36, 221) : QColor(221, 36, 10));
+    SetTextColour(control(ctl::kInfo), InfoSuccess ? QColor(10, 36, 221) : QColor(221, 36, 10));
 }
 
 void CPrintBenchDlg::paintEvent(QPaintEvent *event) {
     // The image box is reloaded from disk at every repaint.
-    if (ImageShown == 1)
+    if (ImageShown)
         ShowImageFile();
     else
         ShowLogo();
@@ -619,7 +615,7 @@ void CPrintBenchDlg::AddToolEntries(QMenu &menu) {
 }
 
 pb::ImageWindow *CPrintBenchDlg::ShowImageWindow() {
-    return toolWindows_->ShowImageWindow(ImageShown == 1 ? imageInBox_ : QImage());
+    return toolWindows_->ShowImageWindow(ImageShown ? imageInBox_ : QImage());
 }
 
 pb::FrameMonitorWindow *CPrintBenchDlg::ShowFrameMonitor() {

@@ -45,8 +45,8 @@ class CPrintBenchDlg : public QDialog, public pb::BenchDisplay {
         int baudIndex = -1;
         int openedDeviceIndex = -1;
         int languageIndex = 1;
-        int showImage = 0;
-        int replaceTemplate = 0;
+        bool showImage = false;
+        bool replaceTemplate = false;
         int baudSettingIndex = -1;
         int packetSizeIndex = -1;
         int securityLevelIndex = -1;
@@ -103,11 +103,15 @@ class CPrintBenchDlg : public QDialog, public pb::BenchDisplay {
     QImage shownImage() const;
 
     Members m;
-    int SpecialFunctionsShown = 0;
-    int DeviceOpenState = 0;
-    int TooltipsEnabled = 0;
-    int InfoSuccess = 1;
-    int ImageShown = 0;
+    // Ctrl+6: the special buttons shown; Ctrl+1: the operation buttons shown as if a device were
+    // open; Ctrl+2: tooltips on.
+    bool SpecialFunctionsShown = false;
+    bool DeviceOpenState = false;
+    bool TooltipsEnabled = false;
+    // The info area shows a success (blue) or a failure (red) text.
+    bool InfoSuccess = true;
+    // The image box shows an image (the temporary image file), not the logo.
+    bool ImageShown = false;
 
   protected:
     void paintEvent(QPaintEvent *event) override;

@@ -18,4 +18,3 @@ std::atomic<int> TemplateCharLength{512};
 std::atomic<int> EnrollCaptureCount{2};
 std::atomic<int> EnrollBufferCount{2};
 std::atomic<int> UseEnrollCapture{0};
-CPrintBenchDlg *MainDialog = nullptr;

@@ -5,8 +5,6 @@
 #include <atomic>
 #include <mutex>
 
-class CPrintBenchDlg;
-
 namespace pb {
 
 // A value written on the dialog's thread and read by workers.
@@ -57,8 +55,6 @@ extern std::atomic<int> TemplateCharLength;
 extern std::atomic<int> EnrollCaptureCount;
 extern std::atomic<int> EnrollBufferCount;
 extern std::atomic<int> UseEnrollCapture;
-
-extern CPrintBenchDlg *MainDialog;
 
 inline bool IsChinese() {
     return LanguageId.load() == 2052;

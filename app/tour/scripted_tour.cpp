@@ -179,7 +179,7 @@ int RunTour(const TourOptions &options) {
     dialog.controlAs<QPushButton>(ctl::kCapture)->click();
     ok &= WaitForOperation(dialog);
     report();
-    ok &= dialog.ImageShown == 1;
+    ok &= dialog.ImageShown;
     ok &= Capture(dialog, out + "main-" + here + ".png");
 
     step("the whole image in its window (double-click on the image box), zoomed to 150%");
@@ -211,7 +211,7 @@ int RunTour(const TourOptions &options) {
     ok &= WaitForOperation(dialog);
     report();
     if (placed)
-        ok &= dialog.InfoSuccess == 1;
+        ok &= dialog.InfoSuccess;
     ControlModule(options.controlSocket, "auto on");
     ok &= Capture(dialog, out + "search-" + here + ".png");
 
