@@ -43,9 +43,10 @@ int Capture(ModuleLink &link, bool enrollCapture) {
 PressesResult EnrollPresses(OperationContext &context, ModuleLink &link, WorkerRun &run,
                             const EnrollSettings &settings) {
     // The sensor-type values hold for the whole enrollment.
-    const int presses = EnrollCaptureCount.load();
-    const int buffers = std::max(1, EnrollBufferCount.load());
-    const bool enrollCapture = UseEnrollCapture.load() != 0;
+    const BenchSession::SensorSettings sensor = context.session.sensorSettings();
+    const int presses = sensor.EnrollCaptureCount;
+    const int buffers = std::max(1, sensor.EnrollBufferCount);
+    const bool enrollCapture = sensor.UseEnrollCapture;
     auto show = [&](const QString &chinese, const QString &english, int success) {
         ShowUnlessStopped(context, run, chinese, english, success);
     };

@@ -4,6 +4,7 @@
 #include "../tools/hardware_info.h"
 #include "bench_display.h"
 #include "module/info_page.h"
+#include "templates/sensor_types.h"
 
 #include <chrono>
 #include <thread>
@@ -137,6 +138,23 @@ int BenchSession::WriteModuleRegister(int reg, int value, ModuleInfo *info) {
     }
     display_.EnableControls(true, true, true);
     return result;
+}
+
+BenchSession::SensorSettings BenchSession::sensorSettings() const {
+    std::lock_guard lock(sensorMutex_);
+    return sensor_;
+}
+
+void BenchSession::SetSensorType(int index) {
+    const benchcore::SensorType &type = benchcore::SensorTypeAt(index);
+    {
+        std::lock_guard lock(sensorMutex_);
+        sensor_.EnrollBufferCount = type.bufferCount;
+        sensor_.EnrollCaptureCount = type.captureCount;
+        sensor_.UseEnrollCapture = type.enrollCapture;
+        sensor_.TemplateCharLength = type.templateLength;
+    }
+    PSSetCharLen(type.templateLength);
 }
 
 bool BenchSession::busy() const {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <mutex>
 
 namespace pb {
 
@@ -51,6 +52,18 @@ class BenchSession : public QObject {
     // no-device text shown) or its link cannot be opened.
     int WriteModuleRegister(int reg, int value, ModuleInfo *info);
 
+    // What the selected sensor type sets for enrollment and the templates.
+    struct SensorSettings {
+        int TemplateCharLength = 512;  // bytes of one template
+        int EnrollCaptureCount = 2;    // presses of one enrollment
+        int EnrollBufferCount = 2;     // character buffers they fill
+        bool UseEnrollCapture = false; // presses taken with the enrollment capture command
+    };
+    // A copy, callable from workers.
+    SensorSettings sensorSettings() const;
+    // Applies the sensor type at this index (to the library's template length as well).
+    void SetSensorType(int index);
+
     OperationFrame &Operations() { return *operations_; }
     // True while a worker has not finished.
     bool busy() const;
@@ -71,6 +84,8 @@ class BenchSession : public QObject {
     DeviceEntryList devices_;
     DeviceEntry *current_ = nullptr;
     bool announcedBusy_ = false;
+    mutable std::mutex sensorMutex_;
+    SensorSettings sensor_;
     std::unique_ptr<OperationFrame> operations_;
 };
 

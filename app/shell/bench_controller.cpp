@@ -17,7 +17,6 @@
 #include "program_paths.h"
 #include "program_state.h"
 #include "questions.h"
-#include "templates/sensor_types.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -256,13 +255,7 @@ void BenchController::OnSecurityLevelChanged() {
 
 void BenchController::OnSensorTypeChanged() {
     dialog_.ReadBoxes();
-    UseEnrollCapture = 0;
-    const benchcore::SensorType &type = benchcore::SensorTypeAt(dialog_.m.sensorTypeIndex);
-    EnrollBufferCount = type.bufferCount;
-    EnrollCaptureCount = type.captureCount;
-    UseEnrollCapture = type.enrollCapture ? 1 : 0;
-    TemplateCharLength = type.templateLength;
-    PSSetCharLen(type.templateLength);
+    session_.SetSensorType(dialog_.m.sensorTypeIndex);
     dialog_.SaveSettings();
 }
 

@@ -280,7 +280,6 @@ void CPrintBenchDlg::InitDialog() {
     SelectedRowIndex = -1;
     UseHighSpeedSearch = 0;
     TempPathMode = 1;
-    UseEnrollCapture = 0;
     // The hexadecimal edits and the template list are configured in CreateControls; here the
     // tooltips, the keys and the handlers.
     RegisterTooltips();

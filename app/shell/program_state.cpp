@@ -14,7 +14,3 @@ std::atomic<int> EnrollOverwrite{0};
 std::atomic<int> NextPageId{0};
 std::atomic<int> SelectedPageId{-1};
 std::atomic<int> SelectedRowIndex{-1};
-std::atomic<int> TemplateCharLength{512};
-std::atomic<int> EnrollCaptureCount{2};
-std::atomic<int> EnrollBufferCount{2};
-std::atomic<int> UseEnrollCapture{0};

@@ -50,12 +50,6 @@ extern std::atomic<int> NextPageId;
 extern std::atomic<int> SelectedPageId;
 extern std::atomic<int> SelectedRowIndex;
 
-// Sensor-type settings.
-extern std::atomic<int> TemplateCharLength;
-extern std::atomic<int> EnrollCaptureCount;
-extern std::atomic<int> EnrollBufferCount;
-extern std::atomic<int> UseEnrollCapture;
-
 inline bool IsChinese() {
     return LanguageId.load() == 2052;
 }

@@ -133,9 +133,9 @@ void SettingsLanguageTest::saveSettingsNeverCreatesTheFile() {
     Choose(*ui.dialog, 1076, 2);
     ui->SaveSettings();
     QVERIFY(!QFile::exists(sandbox.programFolder() + "/info.ini"));
-    QCOMPARE(UseEnrollCapture.load(), 1);
-    QCOMPARE(EnrollCaptureCount.load(), 2);
-    QCOMPARE(TemplateCharLength.load(), 512);
+    QCOMPARE(ui->session().sensorSettings().UseEnrollCapture, 1);
+    QCOMPARE(ui->session().sensorSettings().EnrollCaptureCount, 2);
+    QCOMPARE(ui->session().sensorSettings().TemplateCharLength, 512);
 }
 
 void SettingsLanguageTest::chineseSystemAndSwitchToEnglish() {

@@ -252,10 +252,10 @@ void SettingsWorkersTest::sensorTypes() {
     int libraryLength = 0;
     PSGetCharLen(&libraryLength);
     QCOMPARE(libraryLength, length);
-    QCOMPARE(TemplateCharLength.load(), length);
-    QCOMPARE(EnrollCaptureCount.load(), presses);
-    QCOMPARE(EnrollBufferCount.load(), buffers);
-    QCOMPARE(UseEnrollCapture.load(), enrollCapture);
+    QCOMPARE(ui->session().sensorSettings().TemplateCharLength, length);
+    QCOMPARE(ui->session().sensorSettings().EnrollCaptureCount, presses);
+    QCOMPARE(ui->session().sensorSettings().EnrollBufferCount, buffers);
+    QCOMPARE(ui->session().sensorSettings().UseEnrollCapture, enrollCapture);
     const pb::IniFile ini(sandbox.programFolder() + "/info.ini");
     QCOMPARE(ini.readInt("UserSetting", "SensorType", -1), index);
     DialogUnderTest restarted; // restored at the next start
