@@ -28,6 +28,8 @@ BenchSession::BenchSession(BenchDisplay &display, QObject *parent)
       operations_(std::make_unique<OperationFrame>(display, *this)) {}
 
 BenchSession::~BenchSession() {
+    // Nobody hears from a session that is going: the view may be half gone already.
+    blockSignals(true);
     operations_->RequestStop();
     operations_->WaitForWorkers();
     CloseAllDevices();
