@@ -28,7 +28,9 @@ long long DataBytesOfLine(const std::string &line, char direction) {
         at = end + 1;
     }
     // time, direction, link, then frame bytes 0..8 (header, address, identifier, length).
-    if (words.size() < 12 || words[1].size() != 1 || words[1][0] != direction)
+    // Lines of other kinds (a bulk transfer, noise, a timeout) have a word after the link.
+    if (words.size() < 12 || words[1].size() != 1 || words[1][0] != direction || words[3] != "EF" ||
+        words[4] != "01")
         return 0;
     auto byte = [&](size_t i) { return std::strtol(words[3 + i].c_str(), nullptr, 16); };
     const long id = byte(6);

@@ -52,13 +52,17 @@ size_t BytesToNextHeader(const uint8_t *window) {
 // Serial receive: a 9-byte window slides over the byte stream until it starts with EF 01; it
 // then holds header, address, identifier and length. Each phase has the full time limit. The
 // bytes come from the port in batches (all that are waiting, up to what the phase still
-// needs), and the time limit is tested once per batch: a batch arrives at one moment.
+// needs), and the time limit is tested once per batch: a batch arrives at one moment. The bytes
+// the window drops before a start code are traced as noise, a phase that runs out as a timeout.
 bool ReceiveSerial(Link &link, Body &body, int timeoutMs) {
     SerialPort &port = *link.serial;
     if (!port.clearErrors())
         return false;
     uint8_t frame[kMaxFrame] = {};
     uint8_t *window = frame;
+    uint8_t noise[kTraceHeadBytes];
+    int noiseCount = 0;
+    size_t filled = 0; // bytes of the window that came from the port (the rest is its start)
     auto fail = [&] {
         port.clearErrors();
         return false;
@@ -72,6 +76,11 @@ bool ReceiveSerial(Link &link, Body &body, int timeoutMs) {
             break;
         const size_t got = port.read(batch, need);
         if (got > 0) {
+            // The real bytes among the `got` dropped at the window's front are noise.
+            for (size_t i = 9 - filled; i < got; ++i, ++noiseCount)
+                if (noiseCount < kTraceHeadBytes)
+                    noise[noiseCount] = window[i];
+            filled = filled + got > 9 ? 9 : filled + got;
             std::memmove(window, window + got, 9 - got);
             std::memcpy(window + 9 - got, batch, got);
         } else if (!port.clearErrors()) {
@@ -79,14 +88,20 @@ bool ReceiveSerial(Link &link, Body &body, int timeoutMs) {
         }
         if (BytesToNextHeader(window) == 0)
             break;
-        if (Expired(start, timeoutMs))
+        if (Expired(start, timeoutMs)) {
+            TraceNoise(link, noise, noiseCount);
+            TraceTimeout(link, timeoutMs, window + 9 - filled, static_cast<int>(filled));
             return fail();
+        }
     }
+    TraceNoise(link, noise, noiseCount);
 
     const int length = frame[7] << 8 | frame[8];
     const int total = 9 + length;
-    if (total > kMaxFrame)
+    if (total > kMaxFrame) {
+        TraceInvalid(link, frame, 9);
         return fail(); // over-long: never stored past the buffer
+    }
     int have = 9;
     start = Clock::now();
     while (length == 0 || have < total) {
@@ -99,12 +114,19 @@ bool ReceiveSerial(Link &link, Body &body, int timeoutMs) {
         } else if (!port.clearErrors()) {
             return false;
         }
-        if (Expired(start, timeoutMs))
+        if (Expired(start, timeoutMs)) {
+            if (length == 0)
+                TraceInvalid(link, frame, 9);
+            else
+                TraceTimeout(link, timeoutMs, frame, have);
             return fail();
+        }
     }
 
-    if (length < 2)
+    if (length < 2) {
+        TraceInvalid(link, frame, total);
         return fail(); // no room for a checksum: not a frame
+    }
     const uint16_t sum = Checksum(frame + 6, length + 1);
     const uint16_t carried = static_cast<uint16_t>(frame[total - 2] << 8 | frame[total - 1]);
     TraceFrame(TraceDirection::Received, link, frame, total);
@@ -119,18 +141,27 @@ bool ReceiveBlock(Link &link, Body &body, int readLength, int timeoutMs) {
     uint8_t block[kNotepadReadLength] = {};
     if (readLength <= 0 || readLength > static_cast<int>(sizeof block))
         return false;
+    // No answer: the control step or every read attempt failed, or the read brought nothing.
+    auto noAnswer = [&] {
+        TraceTimeout(link, timeoutMs, nullptr, 0);
+        return false;
+    };
     if (UsbControlStep(link, 1, static_cast<uint32_t>(readLength),
                        ControlWaitForTimeout(timeoutMs)) != PS_OK)
-        return false;
+        return noAnswer();
     int received = 0;
-    if (UsbBulkRead(link, block, readLength, &received) != kBulkOk)
+    if (UsbBulkRead(link, block, readLength, &received) != kBulkOk || received == 0)
+        return noAnswer();
+    auto invalid = [&] {
+        TraceInvalid(link, block, received);
         return false;
+    };
     if (received < 9 || block[0] != 0xEF || block[1] != 0x01)
-        return false;
+        return invalid();
     const int length = block[7] << 8 | block[8];
     // The body (identifier, length, payload) must lie within the bytes read and the buffer.
     if (length < 2 || 7 + length > received || length + 1 > kBodyBufferSize)
-        return false;
+        return invalid();
     TraceFrame(TraceDirection::Received, link, block,
                received < 9 + length ? received : 9 + length);
     std::memcpy(body.bytes, block + 6, static_cast<size_t>(length + 1));

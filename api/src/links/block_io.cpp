@@ -1,5 +1,7 @@
 #include "links/block_io.h"
 
+#include "core/trace.h"
+
 #include <VantorAPIEx.h>
 
 #include <chrono>
@@ -8,12 +10,17 @@ namespace vantor {
 
 namespace {
 constexpr int kDataRefused = PS_CANNOT_RECEIVE_DATA;
+constexpr int kReadAttempts = 12;
 } // namespace
 
 int UsbControlStep(Link &link, int flag, uint32_t length, int waitMs) {
     if (!link.block)
         return PS_ERR_ARGUMENT;
-    return link.block->controlStep(flag, length, waitMs) == PS_OK ? PS_OK : PS_ERR_ARGUMENT;
+    const bool done = link.block->controlStep(flag, length, waitMs) == PS_OK;
+    // A UDisk module takes its transfers without a control step: nothing went out.
+    if (link.kind == LinkKind::Usb)
+        TraceControlStep(link, flag, length, done);
+    return done ? PS_OK : PS_ERR_ARGUMENT;
 }
 
 int UsbBulkWrite(Link &link, const uint8_t *data, int length) {
@@ -22,16 +29,22 @@ int UsbBulkWrite(Link &link, const uint8_t *data, int length) {
     if (length <= 0 || length > kMaxBulkLength)
         return kBulkBadLength;
     using Clock = std::chrono::steady_clock;
-    if (link.block->writeOnce(data, static_cast<size_t>(length)))
+    const bool first = link.block->writeOnce(data, static_cast<size_t>(length));
+    TraceTransfer(TraceDirection::Sent, link, length, first ? length : 0, first, 1, data);
+    if (first)
         return kBulkOk;
     const auto firstFailure = Clock::now();
-    while (Clock::now() - firstFailure < std::chrono::milliseconds(100)) {
+    int attempt = 1;
+    bool done = false;
+    while (!done && Clock::now() - firstFailure < std::chrono::milliseconds(100)) {
         if (!link.block->alive())
             break;
-        if (link.block->writeOnce(data, static_cast<size_t>(length)))
-            return kBulkOk;
+        ++attempt;
+        done = link.block->writeOnce(data, static_cast<size_t>(length));
     }
-    return kBulkWriteFailed;
+    if (attempt > 1)
+        TraceTransfer(TraceDirection::Sent, link, length, done ? length : 0, done, attempt, data);
+    return done ? kBulkOk : kBulkWriteFailed;
 }
 
 int UsbBulkRead(Link &link, uint8_t *data, int length, int *received) {
@@ -39,14 +52,19 @@ int UsbBulkRead(Link &link, uint8_t *data, int length, int *received) {
         return kBulkNotOpen;
     if (length <= 0 || length > kMaxBulkLength)
         return kBulkBadLength;
-    for (int attempt = 0; attempt < 12; ++attempt) {
+    for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
         size_t got = 0;
-        if (link.block->readOnce(data, static_cast<size_t>(length), &got)) {
+        const bool done = link.block->readOnce(data, static_cast<size_t>(length), &got);
+        const bool last = done || attempt == kReadAttempts || !link.block->alive();
+        if (attempt == 1 || last)
+            TraceTransfer(TraceDirection::Received, link, length, done ? static_cast<int>(got) : 0,
+                          done, attempt, data);
+        if (done) {
             if (received)
                 *received = static_cast<int>(got);
             return kBulkOk;
         }
-        if (!link.block->alive())
+        if (last)
             break;
     }
     return kBulkReadFailed;
