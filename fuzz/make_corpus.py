@@ -22,6 +22,31 @@ def frame(pid, payload, address=0xFFFFFFFF):
     return b"\xEF\x01" + struct.pack(">I", address) + body + struct.pack(">H", sum(body) & 0xFFFF)
 
 
+def pcapng_block(kind, body, order="<"):
+    body += bytes(-len(body) % 4)
+    total = len(body) + 12
+    return struct.pack(order + "II", kind, total) + body + struct.pack(order + "I", total)
+
+
+def trace_record(kind, flags, data=b"", asked=0, moved=0, attempt=0, masked=()):
+    """A frame trace record (docs/frame-trace.md): version, kind, flags, reserved, asked, moved,
+    attempt, the masked positions, the bytes."""
+    return (bytes([1, kind, flags, 0]) + struct.pack(">IIHH", asked, moved, attempt, len(masked)) +
+            b"".join(struct.pack(">H", m) for m in masked) + data)
+
+
+def trace_pcapng(records, order="<", link_type=147):
+    out = pcapng_block(0x0A0D0D0A, struct.pack(order + "IHHq", 0x1A2B3C4D, 1, 0, -1), order)
+    out += pcapng_block(1, struct.pack(order + "HHI", link_type, 0, 0) +
+                        struct.pack(order + "HH", 9, 1) + b"\x06\x00\x00\x00" + bytes(4), order)
+    stamp = 1700000000 * 1000000
+    for i, record in enumerate(records):
+        t = stamp + 1500 * i
+        out += pcapng_block(6, struct.pack(order + "IIIII", 0, t >> 32, t & 0xFFFFFFFF, len(record),
+                                           len(record)) + record, order)
+    return out
+
+
 def template(count=12, quality=80):
     t = bytearray(512)
     t[0:4] = b"VFT1"
@@ -147,6 +172,36 @@ def main():
     put("source_bmp_fuzz", "eight-bit", b"\x01" + source_bmp(8))
     put("source_bmp_fuzz", "thirty-two-bit", b"\x03" + source_bmp(32))
     put("source_bmp_fuzz", "wrong-size", b"\x00" + source_bmp(8)[:18] + struct.pack("<ii", 256, 288))
+
+    # Frame traces: the library's lines, and pcapng files of every record kind (serial frames
+    # with a masked password, a USB bulk transfer retried, a UDisk transfer, noise, a timeout).
+    put("trace_file_fuzz", "lines",
+        b"12:00:01.250 > serial EF 01 FF FF FF FF 01 00 07 13 ** ** ** ** ** **\n"
+        b"12:00:01.251403 < serial noise 6 55 AA 55 AA 55 AA\n"
+        b"12:00:01.252000 < serial EF 01 FF FF FF FF 07 00 03 00 00 0A\n"
+        b"12:00:02.000000 > usb control 0 12 ok\n"
+        b"12:00:02.000100 > usb bulk 12 0 failed 1 EF 01 FF FF FF FF 01 00 03 1D 00 21\n"
+        b"12:00:02.000900 > usb bulk 12 12 ok 7 EF 01 FF FF FF FF 01 00 03 1D 00 21\n"
+        b"12:00:03.000000 < udisk scsi 64 12 ok 1 EF 01 FF FF FF FF 07 00 03 00 00 0A\n"
+        b"12:00:04.000000 < serial timeout 1000 EF 01 FF\n"
+        b"12:00:04.500000 < serial invalid EF 01 FF FF FF FF 07 00 00\n")
+    command = frame(0x01, [0x13, 0, 0, 0, 0])
+    put("trace_file_fuzz", "pcapng", trace_pcapng([
+        trace_record(0, 0x08, command[:10] + bytes(6), masked=(10, 11, 12, 13, 14, 15)),
+        trace_record(0, 0x09, frame(0x07, [0])),
+        trace_record(3, 0x0A, asked=12, attempt=0),
+        trace_record(1, 0x02, command, 14, 0, 1),
+        trace_record(1, 0x0A, command, 14, 14, 3),
+        trace_record(2, 0x0D, frame(0x07, [0]), 64, 12, 1),
+        trace_record(4, 0x09, b"\x55\xAA", 2),
+        trace_record(5, 0x09, b"\xEF\x01", 1000),
+        trace_record(6, 0x09, b"\xEF\x01\xFF"),
+    ]))
+    put("trace_file_fuzz", "pcapng-big-endian",
+        trace_pcapng([trace_record(0, 0x09, frame(0x07, [0]))], ">"))
+    put("trace_file_fuzz", "pcapng-other-link-type",
+        trace_pcapng([trace_record(0, 0x09, frame(0x07, [0]))], "<", 1))
+    put("trace_file_fuzz", "pcapng-torn", trace_pcapng([trace_record(0, 0x09, frame(0x07, [0]))])[:-9])
 
     # info.ini, as a Windows editor leaves it and in the Chinese encoding.
     put("info_ini_fuzz", "crlf",

@@ -1,6 +1,7 @@
-// Reading the library's frame trace (VANTOR_TRACE): one line per frame sent or received,
-// "HH:MM:SS.mmm > link HH HH ...", the password bytes written as "**". Plain C++, so that the
-// parsing is apart from any window.
+// Reading the library's frame trace (VANTOR_TRACE): one line per frame sent or received, USB
+// bulk transfer, UDisk transfer command, control step, noise, timeout or invalid header, as
+// docs/frame-trace.md describes. The password bytes are written as "**". Plain C++, so that the
+// parsing is apart from any window (and the trace file's fuzz target can use it).
 #pragma once
 
 #include <cstdint>
@@ -12,63 +13,59 @@ namespace pb::trace {
 
 enum class Direction { Sent, Received };
 
+// What a trace line reports.
+enum class LineKind { Frame, Bulk, Scsi, Control, Noise, Timeout, Invalid };
+
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+constexpr std::int64_t kMicrosPerDay = 86400 * kMicrosPerSecond;
+// The most bytes a line is taken with (the library writes at most 350).
+constexpr size_t kMaxLineBytes = 65535;
+
 // One line of the trace. A byte of -1 was masked in the trace ("**").
 struct TracedFrame {
-    std::string time; // HH:MM:SS.mmm
+    std::int64_t micros = 0; // the time of day, microseconds since midnight
     Direction direction = Direction::Sent;
     std::string link; // serial, usb, udisk
+    LineKind kind = LineKind::Frame;
+    // Bulk, Scsi: bytes asked for and moved, the result and the attempt (1 = the first).
+    // Control: asked is the announced length, attempt the flag. Noise: asked is the count of
+    // bytes skipped. Timeout: asked is the time limit in ms.
+    int asked = 0;
+    int moved = 0;
+    bool ok = true;
+    int attempt = 0;
     std::vector<int> bytes;
+    std::int64_t sequence = 0; // the line's place in the trace, given by the monitor's entries
 };
 
-// A trace line as a frame; nothing for a line that is not one.
+// A trace line as a frame or event; nothing for a line that is not one.
 std::optional<TracedFrame> ParseLine(const std::string &line);
+// The trace line of a frame or event (the library's own line for it, without the newline).
+std::string FormatLine(const TracedFrame &frame);
+// "HH:MM:SS.uuuuuu".
+std::string TimeText(std::int64_t micros);
 
 // The parts of a frame: header EF 01, address (4), packet identifier (1), length (2), the
 // payload (length - 2 bytes) and the checksum (2).
 struct FrameParts {
     bool wellFormed = false;
     std::uint32_t address = 0;
-    int packetId = 0;         // 01 command, 02 data, 07 answer, 08 last data packet
-    std::vector<int> payload; // -1 = masked byte
+    int packetId = 0;          // 01 command, 02 data, 07 answer, 08 last data packet
+    int length = 0;            // the length field
+    std::vector<int> payload;  // -1 = masked byte
+    int checksum = -1;         // as carried; -1 when masked
+    int expectedChecksum = -1; // the sum of identifier, length and payload; -1 when masked
+    bool checksumGood() const { return checksum >= 0 && checksum == expectedChecksum; }
 };
 FrameParts Split(const TracedFrame &frame);
 
 // The library function whose command carries this instruction code ("PSGetImage"), or an
 // empty string for an unknown code.
 std::string InstructionName(int code);
+// Every instruction code with a name, in code order.
+std::vector<int> NamedInstructions();
 
-// A frame as the monitor lists it: a command, an answer or a run of data packets folded into
-// one entry per transfer.
-struct MonitorEntry {
-    enum class Kind { Command, Answer, Data, Other } kind = Kind::Other;
-    std::string time; // of the first frame of the entry
-    std::string link;
-    Direction direction = Direction::Sent;
-    std::uint32_t address = 0;
-    int instruction = -1;        // Command
-    std::string name;            // Command: the function's name
-    std::vector<int> parameters; // Command: bytes after the code; Answer: bytes after the code
-    int confirmation = -1;       // Answer
-    int packets = 0;             // Data: packets so far
-    int dataBytes = 0;           // Data: payload bytes so far
-    bool finished = false;       // Data: the last packet (08) has been seen
-    std::vector<int> rawBytes;   // Other: the frame as traced
-};
-
-// Turns frames into monitor entries as they arrive, folding data packets of one link, address
-// and direction into the entry of their transfer.
-class EntryBuilder {
-  public:
-    // Adds a frame: true when it started a new entry, false when it extended the last one.
-    bool add(const TracedFrame &frame);
-    const std::vector<MonitorEntry> &entries() const { return entries_; }
-    void clear() { entries_.clear(); }
-
-  private:
-    std::vector<MonitorEntry> entries_;
-};
-
-// The parameters as hexadecimal bytes separated by blanks; masked bytes as "**".
+// The bytes as hexadecimal separated by blanks; masked bytes as "**".
 std::string HexBytes(const std::vector<int> &bytes);
 
 } // namespace pb::trace

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
 namespace pb {
 
@@ -25,7 +26,12 @@ void StartTraceSession() {
         return;
     const QString path = folder + "/frames.trace";
     QFile::remove(path);
+    QFile::remove(path + ".1");
     ::setenv("VANTOR_TRACE", QFile::encodeName(path).constData(), 1);
+    // The always-on trace stays within two files of the limit: the library rotates it.
+    const char *limit = std::getenv("VANTOR_TRACE_LIMIT");
+    if (limit == nullptr || limit[0] == '\0')
+        ::setenv("VANTOR_TRACE_LIMIT", std::to_string(kOwnTraceLimit).c_str(), 1);
     sessionStart = 0;
 }
 

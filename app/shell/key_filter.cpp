@@ -1,5 +1,7 @@
 #include "key_filter.h"
 
+#include "program_state.h"
+
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -19,8 +21,10 @@ QString HotkeyHelpText() {
                              "Ctrl + 8 : 图像正反矫正\r\n"
                              "Ctrl + 9 : 开启/关闭 连续获取图像计数\r\n"
                              "Ctrl + W : 设置临时图像路径\r\n"
-                             "Ctrl + R : 开启/关闭 日志记录功能\r\n"
-                             "Ctrl + Alt + 1 : 显示当前每枚指纹特征大小.");
+                             "Ctrl + R : 开启/关闭 日志记录功能\r\n") +
+           QString::fromUtf8(IsChinese() ? "Ctrl + M : 打开帧监视器\r\n"
+                                         : "Ctrl + M : open the frame monitor\r\n") +
+           QString::fromUtf8("Ctrl + Alt + 1 : 显示当前每枚指纹特征大小.");
 }
 
 bool KeyFilter::eventFilter(QObject *watched, QEvent *event) {

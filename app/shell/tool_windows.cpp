@@ -94,14 +94,9 @@ void ToolWindows::Renew() {
         imageWindow_->setZoom(zoom);
         imageWindow_->setVisible(shown);
     }
-    if (frameMonitor_ != nullptr) {
-        // A new monitor reads this run's frames again from the trace.
-        const bool shown = frameMonitor_->isVisible();
-        delete frameMonitor_;
-        frameMonitor_ = nullptr;
-        if (shown)
-            ShowFrameMonitor();
-    }
+    // The monitor keeps its rows, filters and pause in the new language.
+    if (frameMonitor_ != nullptr)
+        frameMonitor_->retranslate();
 }
 
 void ToolWindows::OpenOnDoubleClick(QWidget *imageBox, std::function<void()> open) {

@@ -32,8 +32,9 @@ class ToolWindows : public QObject {
     FrameMonitorWindow *ShowFrameMonitor();
     // A new image: the image window, when there is one, shows it.
     void FollowImage(const QImage &image);
-    // Both windows made again in the language just chosen; an open one stays open with what it
-    // showed.
+    // The tool windows in the language just chosen: the image window made again (an open one
+    // stays open with what it showed), the frame monitor translated with its rows, filters and
+    // pause.
     void Renew();
     // A double-click on imageBox runs open.
     void OpenOnDoubleClick(QWidget *imageBox, std::function<void()> open);

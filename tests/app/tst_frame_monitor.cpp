@@ -23,9 +23,10 @@ QStringList Rows(pb::FrameMonitorWindow &monitor) {
     return monitor.shownText().split('\n', Qt::SkipEmptyParts);
 }
 
-// The row cells after the time: link, direction, address, frame, details.
+// The row cells after the time: link, direction, address, frame, details (the timing columns
+// after them are left out).
 QStringList Cells(const QString &row) {
-    return row.split('\t').mid(1);
+    return row.split('\t').mid(1, 5);
 }
 
 // The index of the first row at or after from whose frame cell starts with frame, or -1.

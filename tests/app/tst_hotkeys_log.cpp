@@ -211,9 +211,16 @@ void HotkeysLogTest::helpText() {
     Press(ui, Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(ui.questions->messages.size(), size_t(1));
     const QStringList lines = ui.questions->messages[0].text.split("\r\n");
-    QCOMPARE(lines.size(), 12);
+    QCOMPARE(lines.size(), 13);
     QCOMPARE(lines.first(), QString::fromUtf8("1 : 打开/关闭 设备打开状态标志"));
+    // The frame monitor's key, in the interface's language (English in the tests).
+    QCOMPARE(lines[11], QString("Ctrl + M : open the frame monitor"));
     QCOMPARE(lines.last(), QString::fromUtf8("Ctrl + Alt + 1 : 显示当前每枚指纹特征大小."));
+    Choose(*ui.dialog, 1056, 0); // Chinese
+    Press(ui, Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(ui.questions->messages.size(), size_t(2));
+    QCOMPARE(ui.questions->messages[1].text.split("\r\n").value(11),
+             QString::fromUtf8("Ctrl + M : 打开帧监视器"));
 }
 
 void HotkeysLogTest::logEntriesOfASession() {
