@@ -9,6 +9,8 @@ namespace {
 
 // The largest count a trace line carries (a transfer's length, a time limit).
 constexpr long long kMaxCount = 1 << 30;
+// The largest attempt number or control flag (a trace file keeps 16 bits of it).
+constexpr int kMaxAttempt = 0xFFFF;
 constexpr int kHoursPerDay = 24;
 constexpr int kMinutesPerHour = 60;
 
@@ -151,13 +153,13 @@ std::optional<TracedFrame> ParseLine(const std::string &line) {
         case LineKind::Bulk:
         case LineKind::Scsi:
             a = count(), b = count(), ok = result(), attempt = count();
-            if (!a || !b || !ok || !attempt || *b > *a)
+            if (!a || !b || !ok || !attempt || *b > *a || *attempt > kMaxAttempt)
                 return std::nullopt;
             frame.asked = *a, frame.moved = *b, frame.ok = *ok, frame.attempt = *attempt;
             break;
         case LineKind::Control:
             a = count(), b = count(), ok = result();
-            if (!a || !b || !ok)
+            if (!a || !b || !ok || *a > kMaxAttempt)
                 return std::nullopt;
             frame.attempt = *a, frame.asked = *b, frame.ok = *ok;
             break;
