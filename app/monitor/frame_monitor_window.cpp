@@ -514,8 +514,11 @@ const trace::MonitorEntry *FrameMonitorWindow::SelectedEntry() const {
 void FrameMonitorWindow::selectRow(int row) {
     if (row < 0 || row >= table_->rowCount())
         return;
-    table_->setCurrentCell(row, 0);
-    table_->selectRow(row);
+    // Through the selection model: the view's own selectRow() would follow the keyboard's
+    // modifiers and take a row out of the selection while Ctrl is held.
+    table_->selectionModel()->setCurrentIndex(table_->model()->index(row, 0),
+                                              QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
     table_->scrollToItem(table_->item(row, 0));
     ShowSelected();
 }

@@ -194,7 +194,7 @@ QString DetailsCell(const MonitorEntry &entry, const CodeTextOf &codeText) {
             details += ": " + Hex(line.bytes);
         break;
     case Kind::Timeout:
-        details = MonitorText("%1 ms 内无应答", "no answer within %1 ms").arg(line.asked);
+        details = MonitorText("无应答 (时限 %1 ms)", "no answer (limit %1 ms)").arg(line.asked);
         if (!line.bytes.empty())
             details += MonitorText(", 已收到 %1 字节", ", %1 bytes came").arg(line.bytes.size());
         break;

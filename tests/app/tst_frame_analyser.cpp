@@ -232,7 +232,8 @@ void FrameAnalyserTest::faultsAsColouredRows() {
     QVERIFY(check > bad);
     QCOMPARE(Cell(rows[check], 7), QString("no answer"));
     QCOMPARE(Cell(rows[check + 1], 4), QString("timeout"));
-    QVERIFY2(Cell(rows[check + 1], 5).startsWith("no answer within"), qPrintable(rows[check + 1]));
+    QVERIFY2(Cell(rows[check + 1], 5).startsWith("no answer (limit 1000 ms)"),
+             qPrintable(rows[check + 1]));
     QCOMPARE(colour(check + 1), pb::FrameMonitorWindow::RowColour(Entry(Kind::Timeout)));
     QVERIFY(colour(check + 1) != wrong);
 
@@ -359,6 +360,12 @@ void FrameAnalyserTest::languageSwitchKeepsPauseAndFilters() {
     directions->setCurrentIndex(directions->findData(2));
     const QStringList received = Rows(*monitor);
     QVERIFY(!received.isEmpty());
+    // A selected row stays selected, its fields shown, in the other language too.
+    const int answer = Find(received, "answer 00h");
+    QVERIFY(answer >= 0);
+    monitor->selectRow(answer);
+    const QString fields = monitor->detailsText();
+    QVERIFY2(fields.contains("Start code\tEF 01"), qPrintable(fields));
     monitor->findChild<QPushButton *>("pause")->click();
     QVERIFY(monitor->paused());
 
@@ -369,6 +376,9 @@ void FrameAnalyserTest::languageSwitchKeepsPauseAndFilters() {
     QCOMPARE(monitor->findChild<QPushButton *>("pause")->text(), QString::fromUtf8("继续"));
     auto *table = monitor->findChild<QTableWidget *>("frames");
     QCOMPARE(table->horizontalHeaderItem(0)->text(), QString::fromUtf8("时间"));
+    QCOMPARE(table->currentRow(), answer);
+    QVERIFY2(monitor->detailsText().contains(QString::fromUtf8("起始码\tEF 01")),
+             qPrintable(monitor->detailsText()));
     const QStringList chinese = Rows(*monitor);
     QCOMPARE(chinese.size(), received.size());
     for (const QString &row : chinese)
