@@ -144,6 +144,36 @@ void Choose(CPrintBenchDlg &dialog, int boxId, int index) {
     emit dialog.box(boxId)->activated(index);
 }
 
+// The frame monitor as an analyser: a template count whose answer the module loses (its
+// timeout row), one answered, and that command's row selected with its fields and bytes.
+bool ShowAnalyser(CPrintBenchDlg &dialog, const TourOptions &options, const QString &picture) {
+    const bool armed = ControlModule(options.controlSocket, "arm 1 lost");
+    dialog.controlAs<QPushButton>(2018)->click();
+    dialog.controlAs<QPushButton>(2018)->click();
+    std::printf("info: %s\n", qPrintable(dialog.ControlText(1010)));
+    QTest::keyClick(&dialog, Qt::Key_M, Qt::ControlModifier);
+    auto *monitor = dialog.findChild<FrameMonitorWindow *>("frameMonitor");
+    if (monitor == nullptr)
+        return false;
+    monitor->refresh();
+    const QStringList rows = monitor->shownText().split('\n', Qt::SkipEmptyParts);
+    int command = -1;
+    for (int row = 0; row < rows.size(); ++row)
+        if (rows[row].section('\t', 4, 4).startsWith("PSTemplateNum"))
+            command = row;
+    const bool timedOut = monitor->shownText().contains("\tno answer");
+    if (command >= 0)
+        monitor->selectRow(command);
+    std::printf("analyser: %d rows, timeout row %s, selected row %d\n%s\n--\n%s\n",
+                static_cast<int>(rows.size()), timedOut ? "shown" : "missing", command,
+                qPrintable(monitor->detailsText()), qPrintable(monitor->bytesText()));
+    monitor->resize(1180, 720);
+    (void)QTest::qWaitForWindowExposed(monitor);
+    const bool saved = SaveWindow(*monitor, picture);
+    monitor->close();
+    return saved && command >= 0 && (!armed || timedOut);
+}
+
 } // namespace
 
 int RunTour(const TourOptions &options) {
@@ -226,6 +256,9 @@ int RunTour(const TourOptions &options) {
               SaveWindow(*monitor, out + "frame-monitor-" + here + ".png");
         monitor->close();
     }
+
+    step("the frame monitor as an analyser: a lost answer, fields and bytes of a command");
+    ok &= ShowAnalyser(dialog, options, out + "monitor-analyser-" + here + ".png");
 
     step("the other language, with the device still selected");
     Choose(dialog, ctl::kLanguage, chinese ? 1 : 0);
