@@ -11,15 +11,20 @@ FrameBytes TracedFrameBytes(const std::string &tracePath, uint64_t from, uint64_
     trace.seekg(static_cast<std::streamoff>(from));
     FrameBytes bytes;
     std::string line;
-    // "HH:MM:SS.mmm > serial EF 01 ..." : every token after the third is one byte ("**" too).
+    // "HH:MM:SS.uuuuuu > serial EF 01 ..." : every token after the third is one byte ("**"
+    // too). Lines of other kinds (a bulk transfer, noise, a timeout) have a word there instead.
     while (static_cast<uint64_t>(trace.tellg()) < to && std::getline(trace, line)) {
         std::istringstream words(line);
         std::string time, direction, link, word;
         words >> time >> direction >> link;
         uint64_t count = 0;
-        while (words >> word)
+        bool frame = true;
+        while (frame && words >> word) {
+            frame = word.size() == 2;
             ++count;
-        (direction == ">" ? bytes.sent : bytes.received) += count;
+        }
+        if (frame)
+            (direction == ">" ? bytes.sent : bytes.received) += count;
     }
     return bytes;
 }
