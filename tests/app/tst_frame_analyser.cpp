@@ -264,6 +264,10 @@ void FrameAnalyserTest::timeoutOnUsb() {
     const int timeout = Find(rows, "timeout", command);
     QVERIFY2(timeout > command, qPrintable(rows.join('\n')));
     QCOMPARE(Find(rows, "answer", command), -1);
+    // The read that found nothing, taken again and again: one row, retried and failed.
+    const int read = Find(rows, "bulk in", command);
+    QVERIFY2(read > command && read < timeout, qPrintable(rows.join('\n')));
+    QVERIFY2(Cell(rows[read], 5).endsWith("12 attempts, failed"), qPrintable(rows[read]));
 }
 
 void FrameAnalyserTest::filtersAndFind() {
@@ -421,6 +425,12 @@ void FrameAnalyserTest::savedTraceOpensWithTheSameRows() {
     const QString shown = monitor->shownText();
     QVERIFY(shown.contains("\tnoise\t") && shown.contains("data, ") &&
             shown.contains("** ** ** **") && !shown.contains("71 9E 3C 5A"));
+    // The template came in 4 packets of 128 bytes; its row gives the line's data rate.
+    const QStringList rows = Rows(*monitor);
+    const int data = Find(rows, "data, 4 packets");
+    QVERIFY2(data >= 0, qPrintable(shown));
+    QCOMPARE(Cell(rows[data], 5), QString("512 bytes"));
+    QVERIFY2(Cell(rows[data], 7).endsWith(" kB/s"), qPrintable(rows[data]));
 
     // Save and Open buttons: a pcapng file, opened in a window of its own with the same rows.
     const QString file = traced.sandbox.path("bench.pcapng");

@@ -168,13 +168,14 @@ SERIAL_FAULTS = {"noise": "noise", "checksum": "checksum", "drop": "drop",
 
 
 def traced_commands(trace):
-    """Instruction bytes of the command frames a trace shows sent."""
+    """Instruction bytes of the command frames a trace shows sent (frame lines only: a bulk
+    transfer's line has a word after the link)."""
     out = []
     if os.path.exists(trace):
         with open(trace) as f:
             for line in f:
                 words = line.split()
-                if len(words) > 12 and words[1] == ">" and words[9] == "01":
+                if len(words) > 12 and words[1] == ">" and len(words[3]) == 2 and words[9] == "01":
                     out.append(int(words[12], 16))
     return out
 

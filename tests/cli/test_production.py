@@ -29,14 +29,15 @@ BMP_SIZE = 1078 + 256 * 288
 
 
 def frames(trace, direction=None):
-    """The traced frames as (direction, bytes) pairs."""
+    """The traced frames as (direction, bytes) pairs (the lines of other kinds, a bulk transfer
+    or a timeout, have a word after the link: docs/frame-trace.md)."""
     if not os.path.exists(trace):
         return []
     out = []
     with open(trace) as f:
         for line in f:
             words = line.split()
-            if len(words) >= 4 and (direction is None or words[1] == direction):
+            if len(words) >= 4 and len(words[3]) == 2 and (direction is None or words[1] == direction):
                 out.append((words[1], words[3:]))
     return out
 

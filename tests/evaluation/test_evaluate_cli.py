@@ -469,7 +469,8 @@ def commands_sent(trace):
     with open(trace) as f:
         for line in f:
             fields = line.split()
-            if len(fields) < 4 or fields[1] != ">":
+            # Frame lines only: a bulk transfer's line has a word after the link.
+            if len(fields) < 4 or fields[1] != ">" or len(fields[3]) != 2:
                 continue
             frame = fields[3:]
             if len(frame) > 9 and frame[6] == "01":
