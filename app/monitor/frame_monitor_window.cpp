@@ -359,6 +359,7 @@ void FrameMonitorWindow::showLines(const std::vector<trace::TracedFrame> &lines)
     if (builder_.entries().size() > kMaxEntries) {
         droppedEntries_ += static_cast<long long>(builder_.entries().size() - kKeptEntries);
         builder_.keepLast(kKeptEntries);
+        choicesSeen_ = 0;
         UpdateFilterChoices();
         Rebuild();
     } else {
@@ -452,8 +453,12 @@ void FrameMonitorWindow::Rebuild() {
     ShowSelected();
 }
 
+// Offers the modules and codes of the entries made since the last call (an entry keeps its
+// module and code once made).
 void FrameMonitorWindow::UpdateFilterChoices() {
-    for (const trace::MonitorEntry &entry : builder_.entries()) {
+    const auto &entries = builder_.entries();
+    for (; choicesSeen_ < entries.size(); ++choicesSeen_) {
+        const trace::MonitorEntry &entry = entries[choicesSeen_];
         const QString key = ModuleKey(entry);
         if (modules_->findData(key) < 0)
             modules_->addItem(key, key);

@@ -85,6 +85,7 @@ class FrameMonitorWindow : public QWidget {
     TraceReader reader_;
     trace::EntryBuilder builder_;
     long long droppedEntries_ = 0;
+    size_t choicesSeen_ = 0; // entries whose module and code the filters offer
     QTableWidget *table_ = nullptr;
     QTreeWidget *details_ = nullptr;
     QPlainTextEdit *bytes_ = nullptr;
