@@ -686,8 +686,10 @@ class OptionalStepTests(Case):
         with open(trace) as f:
             for line in f:
                 words = line.split()
-                # time > link EF 01 address(4) 01 length(2) instruction
-                if len(words) > 12 and words[1] == ">" and words[9] == "01" and words[12] == "1A":
+                # time > link EF 01 address(4) 01 length(2) instruction (frame lines only: a
+                # bulk transfer's line has a word after the link)
+                if (len(words) > 12 and words[1] == ">" and len(words[3]) == 2 and
+                        words[9] == "01" and words[12] == "1A"):
                     sent += 1
         return result, sent
 
