@@ -71,6 +71,10 @@ bool FixtureRuns::Start(const std::string &fixture, const std::vector<std::strin
         const int none = ::open("/dev/null", O_RDONLY);
         if (none >= 0)
             ::dup2(none, STDIN_FILENO);
+        // Only the standard streams go on: descriptors the station inherited (from a shell or
+        // a harness) are not the fixture's. Under an emulated kernel this also keeps the
+        // fixture's uevent socket from being numbered, and so named, as the watching one.
+        ::close_range(STDERR_FILENO + 1, ~0U, 0);
         ::execv(program.c_str(), pointers.data());
         ::_exit(kExecFailed);
     }
@@ -93,12 +97,19 @@ bool FixtureRuns::Running(const std::string &fixture) const {
                        [&](const Run &run) { return run.result.fixture == fixture; });
 }
 
-std::vector<FixtureResult> FixtureRuns::Collect(int timeoutMs) {
+std::vector<FixtureResult> FixtureRuns::Collect(int timeoutMs, std::vector<pollfd> *others) {
     std::vector<pollfd> fds;
     for (const Run &run : runs_)
         fds.push_back({run.out, POLLIN, 0});
-    if (!fds.empty() && ::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
+    const size_t ownFds = fds.size();
+    if (others != nullptr)
+        fds.insert(fds.end(), others->begin(), others->end());
+    if (::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
         return {};
+    if (others != nullptr)
+        for (size_t i = 0; i < others->size(); ++i)
+            (*others)[i].revents = fds[ownFds + i].revents;
+    fds.resize(ownFds);
     std::vector<FixtureResult> ended;
     for (size_t i = 0; i < runs_.size();) {
         Run &run = runs_[i];

@@ -3,6 +3,7 @@
 // library state, and its one JSON object is collected when it ends.
 #pragma once
 
+#include <poll.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -29,8 +30,10 @@ class FixtureRuns {
     void Signal(int signal) const;
     size_t running() const { return runs_.size(); }
 
-    // Waits up to timeoutMs for output or an end; the runs that ended, in the order they did.
-    std::vector<FixtureResult> Collect(int timeoutMs);
+    // Waits up to timeoutMs (-1: no limit) for output or an end, or for one of `others` (the
+    // watch's other descriptors, whose revents it fills in); the runs that ended, in the order
+    // they did.
+    std::vector<FixtureResult> Collect(int timeoutMs, std::vector<pollfd> *others = nullptr);
 
   private:
     struct Run {

@@ -6,5 +6,8 @@ namespace cli {
 
 void InstallStopHandlers();
 bool StopRequested();
+// A descriptor that polls readable once a stop was asked for (-1 before InstallStopHandlers or
+// when it could not be made), so that a wait for other events needs no timeout to see a stop.
+int StopNoticeFd();
 
 } // namespace cli

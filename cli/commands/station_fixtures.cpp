@@ -10,17 +10,18 @@
 #include "language.h"
 #include "station_steps.h"
 #include "stop_request.h"
+#include "usb_hotplug.h"
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <poll.h>
 #include <set>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 
 namespace cli {
@@ -124,19 +125,20 @@ class FixtureStation {
         ctx_.report.Fail(kExitOtherCode, "cannot start the test of " + fixture);
         return false;
     }
-    // Collects what ended within timeoutMs; on a stop asks the running tests to stop too.
-    std::vector<std::string> Step(int timeoutMs) {
+    // Waits up to timeoutMs (-1: until something happens) for a test to end, a stop, or one of
+    // `others` (their revents filled in); prints what ended. On a stop asks the running tests to
+    // stop too.
+    std::vector<std::string> Step(int timeoutMs, std::vector<pollfd> others = {}) {
         if (StopRequested() && !forwarded_) {
             forwarded_ = true;
             StopRunning();
         }
+        if (StopNoticeFd() >= 0 && !StopRequested())
+            others.push_back({StopNoticeFd(), POLLIN, 0});
+        else if (timeoutMs < 0)
+            timeoutMs = kUsbPollMs; // nothing would end the wait
         std::vector<std::string> ended;
-        if (runs_.running() == 0) {
-            // Nothing to wait for but the time.
-            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
-            return ended;
-        }
-        for (const FixtureResult &result : runs_.Collect(timeoutMs)) {
+        for (const FixtureResult &result : runs_.Collect(timeoutMs, &others)) {
             ended.push_back(result.fixture);
             Print(result);
         }
@@ -169,6 +171,72 @@ void FixtureStation::StopRunning() {
     // Ctrl+C reaches every process of the terminal's group, a SIGTERM this one only: each
     // fixture's test is asked to stop between two module commands either way.
     runs_.Signal(SIGTERM);
+}
+
+// A virtual module's socket comes and goes without a hot-plug event: such ports are looked at.
+bool VirtualUsbPorts() {
+    const char *sockets = std::getenv("VANTOR_VIRTUAL_USB");
+    return sockets != nullptr && *sockets != '\0';
+}
+
+std::string EventLine(const UsbHotplugEvent &event) {
+    char ids[sizeof "(0000:0000)"];
+    std::snprintf(ids, sizeof ids, "(%04x:%04x)", event.vendor, event.product);
+    return std::string(Pick("USB 热插拔：", "USB hot-plug: ")) +
+           (event.arrived ? Pick("接入 ", "arrived ") : Pick("拔出 ", "left ")) + event.port + " " +
+           ids;
+}
+
+// "Watching for modules: 1-1.1, 1-1.3 (hot-plug events)" on standard error.
+void AnnounceWatch(const std::vector<std::string> &ports, const UsbHotplugWatch &hotplug,
+                   bool polled) {
+    std::string watched = ports.empty() ? Pick("所有 USB 端口", "every USB port") : "";
+    for (const std::string &port : ports)
+        watched += (watched.empty() ? "" : ", ") + port;
+    const std::string every = std::to_string(kUsbPollMs);
+    const bool zh = ChineseLocale();
+    const std::string how =
+        !hotplug.active()
+            ? (zh ? "每 " + every + " 毫秒查看一次：" : "looked at every " + every + " ms: ") +
+                  hotplug.reason()
+        : polled ? (zh ? "热插拔事件，虚拟模块每 " + every + " 毫秒查看一次"
+                       : "hot-plug events; virtual modules looked at every " + every + " ms")
+                 : std::string(Pick("热插拔事件", "hot-plug events"));
+    std::fprintf(stderr, "%s%s (%s)\n", Pick("等待模块：", "Watching for modules: "),
+                 watched.c_str(), how.c_str());
+}
+
+// USB: every port asked for, or every port that has a module. The ports are looked at anew when
+// libusb reports a device that arrived or left (or a test ended); where libusb has no hot-plug
+// events here, and for virtual modules' sockets, four times a second.
+void WatchUsbPorts(FixtureStation &station, const std::vector<std::string> &ports) {
+    UsbHotplugWatch hotplug; // registered before the first look: no arrival falls between
+    const bool polled = !hotplug.active() || VirtualUsbPorts();
+    AnnounceWatch(ports, hotplug, polled);
+    std::set<std::string> tested;
+    bool look = true;
+    while (!StopRequested()) {
+        if (look) {
+            const std::set<std::string> present = UsbPortsPresent();
+            for (auto it = tested.begin(); it != tested.end();)
+                it = present.count(*it) == 0 && !station.runs().Running(*it) ? tested.erase(it)
+                                                                             : std::next(it);
+            for (const std::string &port : present) {
+                const bool asked =
+                    ports.empty() || std::find(ports.begin(), ports.end(), port) != ports.end();
+                if (asked && tested.count(port) == 0 && station.Start(port, port))
+                    tested.insert(port);
+            }
+        }
+        std::vector<pollfd> fds;
+        hotplug.AddPollFds(fds);
+        const bool ended = !station.Step(hotplug.TimeoutMs(polled ? kUsbPollMs : -1), fds).empty();
+        const std::vector<UsbHotplugEvent> events = hotplug.Handle();
+        for (const UsbHotplugEvent &event : events)
+            std::fprintf(stderr, "%s\n", EventLine(event).c_str());
+        look = polled || ended || !events.empty();
+    }
+    station.Finish();
 }
 
 } // namespace
@@ -222,22 +290,7 @@ void RunStationFixtures(CommandContext &ctx) {
         station.Finish();
         return;
     }
-    // USB: every port asked for, or every port that has a module.
-    std::set<std::string> tested;
-    while (!StopRequested()) {
-        const std::set<std::string> present = UsbPortsPresent();
-        for (auto it = tested.begin(); it != tested.end();)
-            it = present.count(*it) == 0 && !station.runs().Running(*it) ? tested.erase(it)
-                                                                         : std::next(it);
-        for (const std::string &port : present) {
-            const bool watched =
-                ports.empty() || std::find(ports.begin(), ports.end(), port) != ports.end();
-            if (watched && tested.count(port) == 0 && station.Start(port, port))
-                tested.insert(port);
-        }
-        station.Step(kUsbPollMs);
-    }
-    station.Finish();
+    WatchUsbPorts(station, ports);
 }
 
 } // namespace cli

@@ -228,13 +228,16 @@ class WatchLines {
         ::close(program_.output);
     }
     // The next line that is a JSON object, or "" after limitSeconds.
-    std::string Next(int limitSeconds) {
+    std::string Next(int limitSeconds) { return NextStarting("{", limitSeconds); }
+    // The next line that starts with `start` (the lines before it are passed over), or "".
+    std::string NextStarting(const std::string &start, int limitSeconds) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
         for (;;) {
             for (size_t end; (end = buffer_.find('\n')) != std::string::npos;) {
                 std::string line = buffer_.substr(0, end);
                 buffer_.erase(0, end + 1);
-                if (!line.empty() && line.front() == '{')
+                seen_ += line + "\n";
+                if (line.rfind(start, 0) == 0)
                     return line;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -260,15 +263,16 @@ class WatchLines {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Every line read so far, for a failure message.
+    const std::string &seen() const { return seen_; }
+
   private:
     RunningProgram program_;
-    std::string buffer_;
+    std::string buffer_, seen_;
 };
 
 // --watch on one port: its module is tested once while it stays, the fixtures on the other
-// ports are left alone, and a stop ends the watch with 130. (A module that comes and goes under
-// one watch is shown with virtual modules in tests/cli: a watching process here does not hear
-// of devices the test process adds to the emulation later.)
+// ports are left alone, and a stop ends the watch with 130.
 TEST_F(PortPaths, WatchTestsTheModuleOnItsPortOnce) {
     for (const auto &m : modules)
         ASSERT_TRUE(m->controlOk("place 3"));
@@ -279,6 +283,64 @@ TEST_F(PortPaths, WatchTestsTheModuleOnItsPortOnce) {
     EXPECT_NE(first.find("\"verdict\":\"PASS\""), std::string::npos) << first;
     EXPECT_EQ(watch.Next(2), "") << "a module is tested once while it stays";
     EXPECT_GT(fixtures[1]->requests(), 0);
+    EXPECT_EQ(fixtures[0]->requests(), 0) << "1-1.1 is not watched";
+    EXPECT_EQ(fixtures[2]->requests(), 0) << "1-1.4 is not watched";
+    EXPECT_EQ(watch.Stop(), 130);
+}
+
+// --watch on two fixtures, one of them empty at the start, through libusb's hot-plug events:
+// each module plugged in is heard of (the watch prints the event it handled), tested once, and
+// after it is unplugged the next one on the same port is tested; the fixtures around them, the
+// ones not watched, are never opened, and a module unplugged from a port that is not watched
+// shifts nothing.
+TEST_F(PortPaths, WatchHearsModulesPluggedInAndOut) {
+    for (const auto &m : modules)
+        ASSERT_TRUE(m->controlOk("place 3"));
+    constexpr int kSpareDescriptors = 16; // see StartProgram
+    WatchLines watch(StartProgram({CLI_PATH, "--json", "test", "--results", "none", "--watch",
+                                   "--usb-port", "1-1.2", "--usb-port", "1-1.3", "--timeout", "5"},
+                                  kSpareDescriptors));
+    const std::string watching = watch.NextStarting("Watching for modules:", 30);
+    ASSERT_EQ(watching, "Watching for modules: 1-1.2, 1-1.3 (hot-plug events)") << watch.seen();
+    const std::string first = watch.Next(30);
+    EXPECT_NE(first.find("\"fixture\":\"1-1.3\""), std::string::npos) << watch.seen();
+    EXPECT_NE(first.find("\"verdict\":\"PASS\""), std::string::npos) << first;
+
+    // A module plugged into the empty fixture 1-1.2.
+    int devnum = 10;
+    auto plugIn = [&](const char *port) -> UsbModuleDevice & {
+        modules.push_back(std::make_unique<VModuleRunner>());
+        EXPECT_TRUE(modules.back()->controlOk("place 4"));
+        fixtures.push_back(std::make_unique<UsbModuleDevice>(testbed(), At(port, devnum++),
+                                                             modules.back()->usbSocket()));
+        EXPECT_TRUE(fixtures.back()->added()) << fixtures.back()->addError();
+        return *fixtures.back();
+    };
+    UsbModuleDevice &second = plugIn("1.2");
+    EXPECT_EQ(watch.NextStarting("USB hot-plug:", 30), "USB hot-plug: arrived 1-1.2 (0483:5720)")
+        << watch.seen();
+    std::string line = watch.Next(30);
+    EXPECT_NE(line.find("\"fixture\":\"1-1.2\""), std::string::npos) << watch.seen();
+    EXPECT_NE(line.find("\"verdict\":\"PASS\""), std::string::npos) << line;
+    EXPECT_GT(second.requests(), 0);
+
+    // The module on 1-1.3 unplugged, then the next one plugged into the same fixture.
+    fixtures[1]->remove();
+    EXPECT_EQ(watch.NextStarting("USB hot-plug:", 30), "USB hot-plug: left 1-1.3 (0483:5720)")
+        << watch.seen();
+    UsbModuleDevice &third = plugIn("1.3");
+    EXPECT_EQ(watch.NextStarting("USB hot-plug:", 30), "USB hot-plug: arrived 1-1.3 (0483:5720)")
+        << watch.seen();
+    line = watch.Next(30);
+    EXPECT_NE(line.find("\"fixture\":\"1-1.3\""), std::string::npos) << watch.seen();
+    EXPECT_NE(line.find("\"verdict\":\"PASS\""), std::string::npos) << line;
+    EXPECT_GT(third.requests(), 0) << "the next module on 1-1.3 was tested";
+
+    // 1-1.1 is not watched: its module leaving is heard of and changes nothing.
+    fixtures[0]->remove();
+    EXPECT_EQ(watch.NextStarting("USB hot-plug:", 30), "USB hot-plug: left 1-1.1 (0483:5720)")
+        << watch.seen();
+    EXPECT_EQ(watch.Next(2), "") << "no module is tested again: " << watch.seen();
     EXPECT_EQ(fixtures[0]->requests(), 0) << "1-1.1 is not watched";
     EXPECT_EQ(fixtures[2]->requests(), 0) << "1-1.4 is not watched";
     EXPECT_EQ(watch.Stop(), 130);

@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace emulated {
 
-RunningProgram StartProgram(const std::vector<std::string> &argv) {
+RunningProgram StartProgram(const std::vector<std::string> &argv, int spareDescriptors) {
     RunningProgram running;
     std::vector<std::string> args = argv;
     std::vector<char *> pointers;
@@ -24,6 +25,8 @@ RunningProgram StartProgram(const std::vector<std::string> &argv) {
         ::dup2(out[1], STDERR_FILENO);
         ::close(out[0]);
         ::close(out[1]);
+        for (int i = 0; i < spareDescriptors; ++i)
+            ::open("/dev/null", O_RDONLY);
         ::execv(pointers[0], pointers.data());
         ::_exit(127);
     }

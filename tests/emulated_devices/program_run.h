@@ -20,6 +20,10 @@ struct RunningProgram {
     int pid = -1;
     int output = -1;
 };
-RunningProgram StartProgram(const std::vector<std::string> &argv);
+// `spareDescriptors` descriptors on /dev/null are left open in it: umockdev names a process's
+// emulated uevent socket after its descriptor number, so a program whose own children open
+// theirs with only the standard streams (a watching printbench-cli) must not use the same
+// number, or a child takes over its socket and it hears of no device any more.
+RunningProgram StartProgram(const std::vector<std::string> &argv, int spareDescriptors = 0);
 
 } // namespace emulated
