@@ -84,7 +84,7 @@ bool ModulesFound(int expected) {
 // udev monitor") and that process sees no module at all. Such a round measures nothing and is
 // run again; anything else ends the benchmark.
 constexpr const char *kEmulationRace = "(modules at: none)";
-constexpr int kMaxDiscardedRounds = 50;
+constexpr int kMaxDiscardedRounds = 100;
 
 enum class Outcome { Passed, Race, Failed };
 
@@ -122,6 +122,9 @@ struct Timing {
                 continue;
             }
             if (outcome != Outcome::Passed) {
+                if (outcome == Outcome::Race)
+                    std::fprintf(stderr, "%d rounds in a row lost to the emulation's race\n",
+                                 discarded);
                 failed = true;
                 return;
             }
