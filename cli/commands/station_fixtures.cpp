@@ -126,8 +126,7 @@ class FixtureStation {
         return false;
     }
     // Waits up to timeoutMs (-1: until something happens) for a test to end, a stop, or one of
-    // `others` (their revents filled in); prints what ended. On a stop asks the running tests to
-    // stop too.
+    // `others` to be ready; prints what ended. On a stop asks the running tests to stop too.
     std::vector<std::string> Step(int timeoutMs, std::vector<pollfd> others = {}) {
         if (StopRequested() && !forwarded_) {
             forwarded_ = true;
