@@ -276,8 +276,8 @@ class WatchLines {
 TEST_F(PortPaths, WatchTestsTheModuleOnItsPortOnce) {
     for (const auto &m : modules)
         ASSERT_TRUE(m->controlOk("place 3"));
-    WatchLines watch(StartProgram(
-        {CLI_PATH, "--json", "test", "--watch", "--usb-port", "1-1.3", "--timeout", "5"}));
+    WatchLines watch(StartProgram({CLI_PATH, "--json", "test", "--results", "none", "--watch",
+                                   "--usb-port", "1-1.3", "--timeout", "5"}));
     const std::string first = watch.Next(30);
     EXPECT_NE(first.find("\"fixture\":\"1-1.3\""), std::string::npos) << first;
     EXPECT_NE(first.find("\"verdict\":\"PASS\""), std::string::npos) << first;
