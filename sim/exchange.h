@@ -38,6 +38,8 @@ class Exchange {
     // `release`; then ReleaseDue() turns true and TakeReleased() carries it out.
     bool Holding(LinkKind link) const { return held_ && held_->link == link; }
     bool ReleaseDue(LinkKind link) const { return Holding(link) && faults_.ReleaseRequested(); }
+    // A read that waits for the held command's answer (its length), or none: shown by `status`.
+    void NoteWaitingRead(std::optional<size_t> wanted) { faults_.NoteWaitingRead(wanted); }
     Reply TakeReleased(Clock::time_point now);
 
     Module &module() { return module_; }

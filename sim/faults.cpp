@@ -53,6 +53,8 @@ std::string Faults::Describe() const {
         std::snprintf(held, sizeof held, "%02X", *held_);
     out += " held=" + (held_ ? std::string(held) : std::string("none"));
     out += " commands=" + std::to_string(commands_);
+    out +=
+        " waiting_read=" + (waiting_read_ ? std::to_string(*waiting_read_) : std::string("none"));
     return out;
 }
 

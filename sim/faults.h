@@ -59,6 +59,9 @@ class Faults {
         release_ = false;
     }
 
+    // A USB or UDisk read of the held command's answer that waits (its length), for `status`.
+    void NoteWaitingRead(std::optional<size_t> wanted) { waiting_read_ = wanted; }
+
     std::string Describe() const;
 
   private:
@@ -69,6 +72,7 @@ class Faults {
     std::map<uint8_t, Failure> failures_;
     AnswerFault answer_ = AnswerFault::None;
     std::optional<int> stall_;
+    std::optional<size_t> waiting_read_;
     struct Armed {
         uint64_t left; // command frames until the armed one, counting it
         ArmedFault fault;

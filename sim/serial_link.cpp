@@ -265,14 +265,20 @@ void SerialLink::Answer(const Reply &reply, Clock::time_point now) {
         return;
     // A new command ends whatever the module was still sending. The host purged its input
     // before it sent the command, but an unfinished stream may have refilled the terminal
-    // since. Those bytes are dropped through our own slave descriptor, once now and once more
-    // after a short settle time (the terminal moves bytes to the reading side asynchronously),
-    // so that no stale data packet precedes the answer.
+    // since. Without --realtime those bytes are dropped through our own slave descriptor, once
+    // now and once more after a short settle time (the terminal moves bytes to the reading side
+    // asynchronously), so that no stale data packet precedes the answer. As a real line, the
+    // module sends packets whole: the packet under way still goes out before the answer, and
+    // the host must skip it.
     if (!output_.empty()) {
-        output_.clear();
-        output_offset_ = 0;
-        tcflush(slave_, TCIFLUSH);
-        settle_until_ = now + kSettle;
+        if (realtime_) {
+            EndAtPacket();
+        } else {
+            output_.clear();
+            output_offset_ = 0;
+            tcflush(slave_, TCIFLUSH);
+            settle_until_ = now + kSettle;
+        }
     }
     Send(reply);
     if (reply.download != Transfer::None) {
@@ -281,6 +287,30 @@ void SerialLink::Answer(const Reply &reply, Clock::time_point now) {
         download_.buffer = reply.download_buffer;
         download_.limit = reply.download_size;
         download_.last = now;
+    }
+}
+
+void SerialLink::EndAtPacket() {
+    // Frames lie back to back in a reply: header 2, address 4, identifier 1, length 2, body.
+    constexpr size_t kFrameHead = 9;
+    Chunk &chunk = output_.front();
+    const std::vector<uint8_t> &bytes = chunk.bytes;
+    size_t end = output_offset_; // not a frame (noise before an answer): stop at the byte
+    for (size_t at = 0; output_offset_ > 0 && at + kFrameHead <= bytes.size();) {
+        if (bytes[at] != 0xEF || bytes[at + 1] != 0x01)
+            break;
+        const size_t next = at + kFrameHead + (size_t{bytes[at + 7]} << 8 | bytes[at + 8]);
+        if (next > output_offset_) {
+            end = std::min(next, bytes.size());
+            break;
+        }
+        at = next;
+    }
+    output_.resize(1);
+    chunk.bytes.resize(end);
+    if (output_offset_ == chunk.bytes.size()) {
+        output_.clear();
+        output_offset_ = 0;
     }
 }
 

@@ -48,6 +48,8 @@ class SerialLink {
     void Answer(const Reply &reply, Clock::time_point now);
     void OnDownloadPacket(const Packet &packet, ParseStatus status, Clock::time_point now);
     void Send(const Reply &reply);
+    // Ends the output at the end of the packet under way (nothing more when none has begun).
+    void EndAtPacket();
     void Queue(std::vector<uint8_t> bytes);
     void WriteOutput(Clock::time_point now);
     size_t Room() const; // bytes the module may still put on the line

@@ -67,6 +67,7 @@ void SocketLink::Handle(const Poller &poller, Clock::time_point now) {
             if (waiting_read_) {
                 const size_t wanted = *waiting_read_;
                 waiting_read_.reset();
+                exchange_.NoteWaitingRead(std::nullopt);
                 Read(wanted);
             }
             WriteOutput();
@@ -92,6 +93,7 @@ void SocketLink::Accept() {
     output_.clear();
     close_after_output_ = false;
     waiting_read_.reset();
+    exchange_.NoteWaitingRead(std::nullopt);
     ClearPending();
 }
 
@@ -102,6 +104,7 @@ void SocketLink::Disconnect() {
     input_.clear();
     output_.clear();
     waiting_read_.reset();
+    exchange_.NoteWaitingRead(std::nullopt);
     ClearPending();
 }
 
@@ -239,6 +242,7 @@ void SocketLink::OnRead(std::span<const uint8_t> payload) {
     }
     if (exchange_.Holding(kind_)) {
         waiting_read_ = wanted; // answered once the held command has been released
+        exchange_.NoteWaitingRead(wanted);
         return;
     }
     Read(wanted);

@@ -59,6 +59,7 @@ typedef void *DeviceHandle;
 #define PS_ERR_OPEN_FILE (-7)      /* a file could not be opened or was too short */
 #define PS_ERR_FILE_SIZE (-8)      /* a file has the wrong size, or was written short */
 #define PS_ERR_MEMORY (-9)         /* memory allocation failed */
+#define PS_ERR_CANCELED (-10)      /* PSCancel ended the transfer; the link stays usable */
 
 /* The module's confirmation codes, passed through unchanged. */
 #define PS_PACKET_ERROR 1         /* the module received a bad packet */
@@ -476,6 +477,22 @@ PS_API int PSGetLastSystemError(void);
  * NULL: no pointer argument.
  * On failure: no failure. */
 PS_API const char *PSGetLastErrorText(void);
+
+/* ---- Extension: cancelling a transfer --------------------------------------------------- */
+
+/* Extension: ends the stream or block transfer running on the handle (PSUpImage, PSDownImage,
+ * PSUpChar, PSDownChar, PSUpChar2File, PSDownCharFromFile, PSReadInfPage) before its next
+ * packet or block; that call then returns PS_ERR_CANCELED. A wait for the module that the link
+ * can interrupt (the virtual USB and UDisk links) ends at once; a serial wait ends within its
+ * 100 ms per-byte limit; a real USB or UDisk block ends by its own time limit. A transfer that
+ * completed keeps its result. A request made while no transfer runs holds until the call
+ * running on the handle returns (a transfer that starts meanwhile ends at its first packet);
+ * it never reaches a later call. Single-packet commands and PSBurnCode are not interrupted.
+ * The link stays usable: the next command puts it back in step (docs/serial-line.md,
+ * docs/usb-link.md). May be called from any thread while another thread is in a call on the
+ * same handle, and from a signal handler (it only stores a flag and writes to an event
+ * descriptor), but not after PSCloseDeviceEx. 0 on success; -4 for a NULL handle. */
+PS_API int PSCancel(DeviceHandle handle);
 
 #ifdef __cplusplus
 }

@@ -20,11 +20,11 @@ The library is loaded at the first call, by its SONAME or from ``VANTORAPIEX_LIB
 from ._loader import LIBRARY_VARIABLE, SONAME, LibraryNotFoundError, library_path
 from ._version import __version__
 from .codes import DEVICE_SERIAL, DEVICE_UDISK, DEVICE_USB, ResultCode, code_name
-from .errors import (BurnError, ConfirmationError, EnrollError, FlashError, ImageError,
-                     LibraryArgumentError, LibraryFileError, LibraryMemoryError, LinkError,
-                     MergeError, ModuleBusyError, ModuleClosedError, ModuleError, NoFingerError,
-                     NoMatchError, NotFoundError, PacketError, PageError, PasswordError,
-                     RegisterError, TransferError, error_class, result_text)
+from .errors import (BurnError, CanceledError, ConfirmationError, EnrollError, FlashError,
+                     ImageError, LibraryArgumentError, LibraryFileError, LibraryMemoryError,
+                     LinkError, MergeError, ModuleBusyError, ModuleClosedError, ModuleError,
+                     NoFingerError, NoMatchError, NotFoundError, PacketError, PageError,
+                     PasswordError, RegisterError, TransferError, error_class, result_text)
 from .files import write_file_atomically
 from .image import FULL_BYTES, HEIGHT, PACKED_BYTES, WIDTH, Image
 from .module import (DEFAULT_ADDRESS, Link, Module, devices, open_module, open_serial,
@@ -36,7 +36,8 @@ __all__ = [
     "__version__", "SONAME", "LIBRARY_VARIABLE", "LibraryNotFoundError", "library_path",
     "ResultCode", "code_name", "DEVICE_USB", "DEVICE_SERIAL", "DEVICE_UDISK",
     "ModuleError", "LinkError", "LibraryArgumentError", "LibraryFileError",
-    "LibraryMemoryError", "ConfirmationError", "PacketError", "NoFingerError", "ImageError",
+    "LibraryMemoryError", "CanceledError", "ConfirmationError", "PacketError", "NoFingerError",
+    "ImageError",
     "NoMatchError", "NotFoundError", "MergeError", "PageError", "TransferError", "FlashError",
     "PasswordError", "RegisterError", "EnrollError", "BurnError", "ModuleBusyError",
     "ModuleClosedError", "error_class", "result_text",

@@ -1,4 +1,4 @@
-"""Result codes of the library: 0 success, -1 to -9 the library's own failures, 1 to 31 and
+"""Result codes of the library: 0 success, -1 to -10 the library's own failures, 1 to 31 and
 240 to 246 the module's confirmation codes. The names are the header's without ``PS_``."""
 
 from __future__ import annotations
@@ -19,6 +19,7 @@ class ResultCode(enum.IntEnum):
     ERR_OPEN_FILE = -7
     ERR_FILE_SIZE = -8
     ERR_MEMORY = -9
+    ERR_CANCELED = -10
     PACKET_ERROR = 1
     NO_FINGER = 2
     IMAGE_FAILED = 3

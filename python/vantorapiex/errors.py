@@ -62,6 +62,10 @@ class LibraryMemoryError(ModuleError):
     """The library could not allocate memory (-9)."""
 
 
+class CanceledError(ModuleError):
+    """:meth:`Module.cancel` ended the transfer (-10); the link stays usable."""
+
+
 class ConfirmationError(ModuleError):
     """The module answered with a failing confirmation code (1 to 31, 240 to 246)."""
 
@@ -128,6 +132,7 @@ _CLASSES: dict[int, type[ModuleError]] = {
     ResultCode.ERR_OPEN_FILE: LibraryFileError,
     ResultCode.ERR_FILE_SIZE: LibraryFileError,
     ResultCode.ERR_MEMORY: LibraryMemoryError,
+    ResultCode.ERR_CANCELED: CanceledError,
     ResultCode.PACKET_ERROR: PacketError,
     ResultCode.NO_FINGER: NoFingerError,
     ResultCode.IMAGE_FAILED: ImageError,

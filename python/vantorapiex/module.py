@@ -115,6 +115,7 @@ class Module:
         self._owner: int | None = None
         self._depth = 0
         self._image_buffer: ctypes.Array[ctypes.c_ubyte] | None = None
+        self._closing = threading.Lock()  # a cancel never reaches a handle being closed
 
     # ---- the thread rule -------------------------------------------------------------
     def _enter(self) -> None:
@@ -157,10 +158,20 @@ class Module:
             return
         self._enter()
         try:
-            handle, self._handle, self._open = self._handle, native.DeviceHandle(), False
-            check(native.PSCloseDeviceEx(handle), "PSCloseDeviceEx")
+            with self._closing:
+                handle, self._handle, self._open = self._handle, native.DeviceHandle(), False
+                check(native.PSCloseDeviceEx(handle), "PSCloseDeviceEx")
         finally:
             self._leave()
+
+    def cancel(self) -> None:
+        """Ends the transfer another thread runs on this Module before its next packet
+        (PSCancel): that call raises :class:`vantorapiex.CanceledError`, and the link stays
+        usable. The one method that may be called while another thread is inside one; on a
+        closed Module it does nothing."""
+        with self._closing:
+            if self._open:
+                check(native.PSCancel(self._handle), "PSCancel")
 
     def __enter__(self) -> Module:
         return self

@@ -34,7 +34,7 @@ __all__ = [
     "PSDownImage", "PSReadInfPage", "PSWriteInfo", "PSReadInfo", "PSImgData2BMP",
     "PSGetImgDataFromBMP", "PSFingerData2BMPData", "PSShowFingerData", "PSErr2Str",
     "PSBurnCode", "PSUpdatOnline", "PSDoUserDefine", "PSGetPortPath",
-    "PSGetLastSystemError", "PSGetLastErrorText",
+    "PSGetLastSystemError", "PSGetLastErrorText", "PSCancel",
 ]
 
 #: The handle of one open link (``void *``); ``DeviceHandle()`` is the null handle to pass
@@ -60,6 +60,7 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "PSGetUSBDevNum": (_int, [_int_ptr]),
     "PSGetUDiskNum": (_int, [_int_ptr]),
     "PSGetPortPath": (_int, [_H, _int, _int, _ptr, _int]),
+    "PSCancel": (_int, [_H]),
     "PSGetImage": (_int, [_H, _uint]),
     "PSGetImage_Enroll": (_int, [_H, _uint]),
     "PSGenChar": (_int, [_H, _uint, _int]),
@@ -163,6 +164,12 @@ def PSGetPortPath(h: DeviceHandle | None, device_type: int, device_index: int, p
     socket path. With ``h`` None: module ``device_index`` of ``device_type``; else the module
     the handle has open."""
     return _f("PSGetPortPath")(h, device_type, device_index, path, size)
+
+
+def PSCancel(h: DeviceHandle) -> int:
+    """Ends the transfer running on ``h`` in another thread before its next packet; that call
+    returns -10. May be called while another thread is inside a call on ``h``."""
+    return _f("PSCancel")(h)
 
 
 def PSGetImage(h: DeviceHandle, addr: int) -> int:

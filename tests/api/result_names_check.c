@@ -28,6 +28,7 @@ static const struct NamedCode kNamed[] = {
     {PS_ERR_OPEN_FILE, "PS_ERR_OPEN_FILE", "Specified file is not exisit", "指定文件不存在"},
     {PS_ERR_FILE_SIZE, "PS_ERR_FILE_SIZE", "Invalid file size", "文件大小不合法"},
     {PS_ERR_MEMORY, "PS_ERR_MEMORY", "Allocate memory error", "内存分配失败"},
+    {PS_ERR_CANCELED, "PS_ERR_CANCELED", "Transfer canceled", "传输已取消"},
     {PS_PACKET_ERROR, "PS_PACKET_ERROR", "Receive package error", "数据包接收错误"},
     {PS_NO_FINGER, "PS_NO_FINGER", "There is no finger on the sensor", "传感器上没有手指"},
     {PS_IMAGE_FAILED, "PS_IMAGE_FAILED", "Enroll finger print image error", "录入指纹图象失败"},

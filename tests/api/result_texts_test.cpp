@@ -47,7 +47,8 @@ TEST(ResultTexts, BothLanguagesWordForWord) {
         {33, "未知错误", "Unknown error"},
         {239, "未知错误", "Unknown error"},
         {247, "未知错误", "Unknown error"},
-        {-10, "未知错误", "Unknown error"},
+        {-10, "传输已取消", "Transfer canceled"}, // PSCancel's own code
+        {-11, "未知错误", "Unknown error"},
     };
     for (const Case &c : cases) {
         {

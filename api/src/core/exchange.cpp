@@ -2,6 +2,7 @@
 
 #include "core/trace.h"
 #include "links/block_io.h"
+#include "transfers/cancel.h"
 
 #include <VantorAPIEx.h>
 
@@ -88,6 +89,8 @@ bool ReceiveSerial(Link &link, Body &body, int timeoutMs) {
         }
         if (BytesToNextHeader(window) == 0)
             break;
+        if (StopForRequest(link))
+            return fail(); // a cancelled transfer: no time limit ran out
         if (Expired(start, timeoutMs)) {
             TraceNoise(link, noise, noiseCount);
             TraceTimeout(link, timeoutMs, window + 9 - filled, static_cast<int>(filled));
@@ -114,6 +117,8 @@ bool ReceiveSerial(Link &link, Body &body, int timeoutMs) {
         } else if (!port.clearErrors()) {
             return false;
         }
+        if (StopForRequest(link))
+            return fail(); // a cancelled transfer: no time limit ran out
         if (Expired(start, timeoutMs)) {
             if (length == 0)
                 TraceInvalid(link, frame, 9);
@@ -134,6 +139,47 @@ bool ReceiveSerial(Link &link, Body &body, int timeoutMs) {
         return false;
     std::memcpy(body.bytes, frame + 6, static_cast<size_t>(length + 1));
     return true;
+}
+
+// The answer after an unfinished upload stream: the module ends the stream when the command
+// comes, but the rest of a packet it was sending, or a packet already on the line, may come
+// first. The bytes are gathered and searched for a whole answer frame with a good checksum;
+// whatever comes before it belongs to the old stream.
+bool ReceiveSerialAfterStream(Link &link, Body &body, int timeoutMs) {
+    SerialPort &port = *link.serial;
+    uint8_t bytes[2 * kMaxFrame];
+    size_t have = 0;
+    const auto start = Clock::now();
+    for (;;) {
+        if (have == sizeof bytes) {
+            // No frame longer than kMaxFrame can start in the older half and still be whole.
+            std::memmove(bytes, bytes + kMaxFrame, kMaxFrame);
+            have = kMaxFrame;
+        }
+        const size_t got = port.read(bytes + have, sizeof bytes - have);
+        if (got == 0 && !port.clearErrors())
+            return false;
+        have += got;
+        for (size_t i = 0; i + 9 <= have; ++i) {
+            if (bytes[i] != 0xEF || bytes[i + 1] != 0x01 || bytes[i + 6] != kIdAnswer)
+                continue;
+            const int length = bytes[i + 7] << 8 | bytes[i + 8];
+            const size_t total = 9 + static_cast<size_t>(length);
+            if (length < 2 || total > kMaxFrame || i + total > have)
+                continue;
+            const uint8_t *frame = bytes + i;
+            const uint16_t carried =
+                static_cast<uint16_t>(frame[total - 2] << 8 | frame[total - 1]);
+            if (Checksum(frame + 6, length + 1) != carried)
+                continue;
+            TraceFrame(TraceDirection::Received, link, frame, static_cast<int>(total));
+            std::memcpy(body.bytes, frame + 6, static_cast<size_t>(length + 1));
+            link.staleStream = false;
+            return true;
+        }
+        if (Expired(start, timeoutMs))
+            return false;
+    }
 }
 
 // Block receive: one read of readLength bytes holding the frame at its start.
@@ -195,6 +241,12 @@ bool ReceivePacket(Link &link, Body &body, int readLength, int timeoutMs) {
     return link.block && ReceiveBlock(link, body, readLength, timeoutMs);
 }
 
+bool ReceiveAnswer(Link &link, Body &body, int readLength, int timeoutMs) {
+    if (link.isSerial() && link.staleStream)
+        return link.serial && ReceiveSerialAfterStream(link, body, timeoutMs);
+    return ReceivePacket(link, body, readLength, timeoutMs);
+}
+
 int CheckAnswer(uint8_t expectedId, const Body &body) {
     if (body.id() != expectedId)
         return PS_ERR_PACKET;
@@ -218,9 +270,14 @@ bool SendCommand(Link &link, uint32_t address, uint8_t instruction, const uint8_
 int ExecuteCommand(Link &link, uint32_t address, uint8_t instruction, const uint8_t *params,
                    int paramCount, Body &answer, int readLength, int timeoutMs) {
     answer.clear();
+    // A request that came while no transfer ran ends with this call (transfers/cancel.h).
+    struct ClearRequest {
+        Link &link;
+        ~ClearRequest() { link.cancelRequested.store(false); }
+    } clearRequest{link};
     if (!SendCommand(link, address, instruction, params, paramCount))
         return PS_ERR_SEND;
-    if (!ReceivePacket(link, answer, readLength, timeoutMs))
+    if (!ReceiveAnswer(link, answer, readLength, timeoutMs))
         return PS_ERR_RECEIVE;
     return CheckAnswer(kIdAnswer, answer);
 }

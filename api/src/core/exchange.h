@@ -24,6 +24,10 @@ bool SendPacket(Link &link, uint32_t address, const Body &body);
 // length, checksum. USB: one block of readLength bytes, header tested, checksum not.
 bool ReceivePacket(Link &link, Body &body, int readLength, int timeoutMs);
 
+// Receives the answer to a command just sent: as ReceivePacket, except that after a serial
+// upload stream left unfinished (a cancelled transfer) the stream's last bytes are skipped.
+bool ReceiveAnswer(Link &link, Body &body, int readLength, int timeoutMs);
+
 // -3 when the identifier is not the expected one; for an expected answer its confirmation
 // code; otherwise 0.
 int CheckAnswer(uint8_t expectedId, const Body &body);

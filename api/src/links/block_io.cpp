@@ -1,6 +1,7 @@
 #include "links/block_io.h"
 
 #include "core/trace.h"
+#include "transfers/cancel.h"
 
 #include <VantorAPIEx.h>
 
@@ -37,7 +38,7 @@ int UsbBulkWrite(Link &link, const uint8_t *data, int length) {
     int attempt = 1;
     bool done = false;
     while (!done && Clock::now() - firstFailure < std::chrono::milliseconds(100)) {
-        if (!link.block->alive())
+        if (!link.block->alive() || StopForRequest(link))
             break;
         ++attempt;
         done = link.block->writeOnce(data, static_cast<size_t>(length));
@@ -55,7 +56,8 @@ int UsbBulkRead(Link &link, uint8_t *data, int length, int *received) {
     for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
         size_t got = 0;
         const bool done = link.block->readOnce(data, static_cast<size_t>(length), &got);
-        const bool last = done || attempt == kReadAttempts || !link.block->alive();
+        const bool last =
+            done || attempt == kReadAttempts || !link.block->alive() || StopForRequest(link);
         if (attempt == 1 || last)
             TraceTransfer(TraceDirection::Received, link, length, done ? static_cast<int>(got) : 0,
                           done, attempt, data);

@@ -1,6 +1,7 @@
 // The link interface: what the protocol core needs from a serial port or a block link.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,15 @@ class BlockChannel {
     // Where the module is attached: a USB port path ("1-1.4"), or a virtual module's socket
     // path; empty when not known.
     virtual std::string portPath() const { return {}; }
+    // Ends an attempt that is waiting for the peer, from another thread or a signal handler:
+    // only async-signal-safe calls here. The attempt then fails, and the channel puts itself
+    // back in step with the peer before its next attempt. Links whose attempts cannot be
+    // interrupted (a transfer the kernel carries out) do nothing: their attempts end by their
+    // own time limit, and the transfer stops before the next one.
+    virtual void interrupt() noexcept {}
+    // Whether interrupt() acts: on only while a transfer runs (transfers/cancel.h), so that a
+    // late request never ends a plain command's wait. Turning it on forgets earlier requests.
+    virtual void armInterrupt(bool on) { (void)on; }
 };
 
 // One open link: the record a DeviceHandle points to.
@@ -68,6 +78,13 @@ struct Link {
     std::unique_ptr<BlockChannel> block; // kind Usb or UDisk
     bool outChannelOpen = true;          // closed after a failed control step before a command
     bool inChannelOpen = true;
+    // Set by PSCancel (any thread, or a signal handler); taken by the transfer it ends, and
+    // cleared when the call running on the handle returns (transfers/cancel.h).
+    std::atomic<bool> cancelRequested{false};
+    // A serial upload stream was left unfinished (cancelled or failed): its last bytes may
+    // still come before the answer to the next command, which skips them.
+    bool staleStream = false;
+    bool inTransfer = false; // a transfer that honours requests runs (the calling thread's)
 
     bool isSerial() const { return kind == LinkKind::Serial; }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -22,11 +23,36 @@ constexpr int kMinRoundTripMs = 200; // a real round trip can never meet a 1 ms 
 constexpr int kWriteAnswerMs = 8000;
 constexpr int kReadAnswerMs = 8000;
 
+// How a reply wait ended: the whole reply came, the peer went silent or away, or interrupt().
+enum class Wait { Done, Failed, Interrupted };
+
 class SocketChannel final : public BlockChannel {
   public:
     SocketChannel(int fd, bool sendsControlStep, std::string path)
-        : fd_(fd), control_(sendsControlStep), path_(std::move(path)) {}
-    ~SocketChannel() override { drop(); }
+        : fd_(fd), control_(sendsControlStep), path_(std::move(path)),
+          interrupt_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~SocketChannel() override {
+        drop();
+        if (interrupt_ >= 0)
+            ::close(interrupt_);
+    }
+
+    void interrupt() noexcept override {
+        const uint64_t one = 1;
+        if (interrupt_ >= 0) {
+            ssize_t ignored = ::write(interrupt_, &one, sizeof one);
+            (void)ignored;
+        }
+    }
+
+    void armInterrupt(bool on) override {
+        uint64_t count = 0;
+        if (on && interrupt_ >= 0) {
+            ssize_t ignored = ::read(interrupt_, &count, sizeof count); // forget earlier requests
+            (void)ignored;
+        }
+        armed_ = on;
+    }
 
     int controlStep(int flag, uint32_t length, int waitMs) override {
         if (!control_)
@@ -61,6 +87,8 @@ class SocketChannel final : public BlockChannel {
 
   private:
     bool request(char type, const uint8_t *payload, size_t length) {
+        if (owed_.pending && !settleOwedReply())
+            return false;
         uint8_t head[5] = {static_cast<uint8_t>(type), static_cast<uint8_t>(length),
                            static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length >> 16),
                            static_cast<uint8_t>(length >> 24)};
@@ -69,25 +97,77 @@ class SocketChannel final : public BlockChannel {
 
     // Reads one reply: type, length, then `statusLength` status bytes and the rest as data.
     // Anything unexpected (wrong type, too much data, silence) leaves the stream in an unknown
-    // state, so the connection is dropped and every later call fails at once.
+    // state, so the connection is dropped and every later call fails at once. A wait that
+    // interrupt() ends leaves the rest of the reply owed: it is read and dropped before the
+    // next request, which puts the stream back in step.
     bool awaitReply(char type, uint8_t *status, size_t statusLength, int waitMs,
                     uint8_t *data = nullptr, size_t capacity = 0, size_t *received = nullptr) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         uint8_t head[5];
-        if (!receiveAll(head, sizeof head, deadline))
+        size_t have = 0;
+        Wait w = receiveAll(head, sizeof head, deadline, &have);
+        if (w == Wait::Interrupted)
+            return owe(head, have, 0);
+        if (w != Wait::Done)
             return drop();
         const size_t length = head[1] | head[2] << 8 | head[3] << 16 | size_t(head[4]) << 24;
         if (head[0] != static_cast<uint8_t>(type) || length < statusLength ||
             length - statusLength > capacity)
             return drop();
-        if (!receiveAll(status, statusLength, deadline))
+        have = 0;
+        w = receiveAll(status, statusLength, deadline, &have);
+        if (w == Wait::Interrupted)
+            return owe(head, sizeof head, length - have);
+        if (w != Wait::Done)
             return drop();
         const size_t dataLength = length - statusLength;
-        if (dataLength > 0 && !receiveAll(data, dataLength, deadline))
-            return drop();
+        have = 0;
+        if (dataLength > 0) {
+            w = receiveAll(data, dataLength, deadline, &have);
+            if (w == Wait::Interrupted)
+                return owe(head, sizeof head, dataLength - have);
+            if (w != Wait::Done)
+                return drop();
+        }
         if (received)
             *received = dataLength;
         return true;
+    }
+
+    // Notes what an interrupted reply still owes: the head bytes that came, and when the head
+    // is whole, the count of bytes after those already read.
+    bool owe(const uint8_t *head, size_t headHave, size_t bodyLeft) {
+        owed_.pending = true;
+        std::memcpy(owed_.head, head, headHave);
+        owed_.headHave = headHave;
+        owed_.bodyLeft = bodyLeft;
+        return false;
+    }
+
+    // Reads the rest of an interrupted reply and drops it (the module answers every request,
+    // late or not); a peer that stays silent is dropped.
+    bool settleOwedReply() {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadAnswerMs);
+        const bool wasArmed = armed_;
+        armed_ = false; // settling is not the transfer's wait: nothing interrupts it
+        size_t have = 0;
+        bool ok = receiveAll(owed_.head + owed_.headHave, sizeof owed_.head - owed_.headHave,
+                             deadline, &have) == Wait::Done;
+        if (ok && owed_.headHave < sizeof owed_.head) {
+            const uint8_t *h = owed_.head;
+            owed_.bodyLeft = h[1] | h[2] << 8 | h[3] << 16 | size_t(h[4]) << 24;
+        }
+        uint8_t discard[4096];
+        while (ok && owed_.bodyLeft > 0) {
+            const size_t n = std::min(owed_.bodyLeft, sizeof discard);
+            have = 0;
+            ok = receiveAll(discard, n, deadline, &have) == Wait::Done;
+            owed_.bodyLeft -= n;
+        }
+        armed_ = wasArmed;
+        owed_ = {};
+        return ok || drop();
     }
 
     bool sendAll(const uint8_t *bytes, size_t length) {
@@ -103,28 +183,35 @@ class SocketChannel final : public BlockChannel {
         return fd_ >= 0;
     }
 
-    bool receiveAll(uint8_t *bytes, size_t length, std::chrono::steady_clock::time_point deadline) {
+    // Receives exactly `length` bytes; *have counts those that came, also when the wait ends
+    // early.
+    Wait receiveAll(uint8_t *bytes, size_t length, std::chrono::steady_clock::time_point deadline,
+                    size_t *have) {
         while (fd_ >= 0 && length > 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                             deadline - std::chrono::steady_clock::now())
                             .count();
             if (left <= 0)
-                return false;
-            pollfd p{fd_, POLLIN, 0};
-            int ready = ::poll(&p, 1, static_cast<int>(left));
+                return Wait::Failed;
+            pollfd p[2] = {{fd_, POLLIN, 0}, {interrupt_, POLLIN, 0}};
+            const nfds_t count = armed_ && interrupt_ >= 0 ? 2 : 1;
+            int ready = ::poll(p, count, static_cast<int>(left));
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready <= 0)
-                return false;
+                return Wait::Failed;
+            if (count == 2 && (p[1].revents & POLLIN) && !(p[0].revents & POLLIN))
+                return Wait::Interrupted;
             ssize_t n = ::recv(fd_, bytes, length, 0);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                return false;
+                return Wait::Failed;
             bytes += n;
             length -= static_cast<size_t>(n);
+            *have += static_cast<size_t>(n);
         }
-        return fd_ >= 0;
+        return fd_ >= 0 ? Wait::Done : Wait::Failed;
     }
 
     bool drop() {
@@ -134,9 +221,20 @@ class SocketChannel final : public BlockChannel {
         return false;
     }
 
+    // The rest of a reply whose wait interrupt() ended.
+    struct OwedReply {
+        bool pending = false;
+        uint8_t head[5] = {};
+        size_t headHave = 0;
+        size_t bodyLeft = 0;
+    };
+
     int fd_;
     bool control_;
     std::string path_;
+    int interrupt_; // eventfd: interrupt() makes it readable
+    bool armed_ = false;
+    OwedReply owed_;
 };
 
 } // namespace

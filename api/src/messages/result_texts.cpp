@@ -17,6 +17,7 @@ struct ResultText {
 };
 
 constexpr ResultText kTexts[] = {
+    {-10, "传输已取消", "Transfer canceled"},
     {-9, "内存分配失败", "Allocate memory error"},
     {-8, "文件大小不合法", "Invalid file size"},
     {-7, "指定文件不存在", "Specified file is not exisit"},

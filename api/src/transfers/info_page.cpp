@@ -2,6 +2,7 @@
 #include "commands/command_helpers.h"
 #include "core/instructions.h"
 #include "links/block_io.h"
+#include "transfers/cancel.h"
 #include "transfers/streams.h"
 #include "transfers/transfer_bounds.h"
 
@@ -9,25 +10,32 @@
 
 using namespace vantor;
 
+namespace {
+int ReadInfPage(Link &link, unsigned int addr, unsigned char *page512) {
+    int r = StartTransfer(link, addr, instruction::kReadInfPage, nullptr, 0);
+    if (r != PS_OK)
+        return r;
+    if (!link.isSerial()) {
+        if (UsbControlStep(link, 1, kInfoPageBytes, 2000) != PS_OK)
+            return PS_ERR_ARGUMENT;
+        return ReceiveDataBlock(link, page512, kInfoPageBytes);
+    }
+    int total = -1;
+    r = ReceiveUploadStream(link, page512, kInfoPageBytes, {-3, true}, &total);
+    if (total < 0)
+        return r;
+    return total == 0 ? PS_ERR_RECEIVE : r;
+}
+} // namespace
+
 int PSReadInfPage(DeviceHandle h, unsigned int addr, unsigned char *page512) {
     if (page512 == nullptr)
         return PS_ERR_ARGUMENT;
     Link *link = LinkOf(h);
     if (link == nullptr)
         return PS_ERR_SEND;
-    int r = StartTransfer(*link, addr, instruction::kReadInfPage, nullptr, 0);
-    if (r != PS_OK)
-        return r;
-    if (!link->isSerial()) {
-        if (UsbControlStep(*link, 1, kInfoPageBytes, 2000) != PS_OK)
-            return PS_ERR_ARGUMENT;
-        return ReceiveDataBlock(*link, page512, kInfoPageBytes);
-    }
-    int total = -1;
-    r = ReceiveUploadStream(*link, page512, kInfoPageBytes, {-3, true}, &total);
-    if (total < 0)
-        return r;
-    return total == 0 ? PS_ERR_RECEIVE : r;
+    TransferScope scope(*link);
+    return scope.finish(ReadInfPage(*link, addr, page512));
 }
 
 int PSWriteInfo(DeviceHandle h, unsigned int addr, int page, const unsigned char *data32) {

@@ -1,5 +1,7 @@
 #include "transfers/streams.h"
 
+#include "transfers/cancel.h"
+
 #include <VantorAPIEx.h>
 
 #include <chrono>
@@ -15,8 +17,12 @@ int StartTransfer(Link &link, uint32_t address, uint8_t instruction, const uint8
         return PS_OK;
     Body answer;
     answer.clear();
-    if (!ReceivePacket(link, answer, kAnswerReadLength, kDefaultTimeoutMs))
-        return PS_ERR_RECEIVE;
+    if (!ReceiveAnswer(link, answer, kAnswerReadLength, kDefaultTimeoutMs)) {
+        if (!StopForRequest(link))
+            return PS_ERR_RECEIVE;
+        link.staleStream = true; // the answer, and the stream after it, may still come
+        return kCanceled;
+    }
     return CheckAnswer(kIdAnswer, answer);
 }
 
@@ -27,10 +33,15 @@ int ReceiveUploadStream(Link &link, uint8_t *dest, int capacity, const UploadRul
     int received = 0;
     const auto start = Clock::now();
     Body packet;
+    // Until the last packet has come, a stream left here may go on until the next command,
+    // whose answer then skips what is left of it.
+    link.staleStream = true;
     for (;;) {
         packet.clear();
+        if (StopForRequest(link))
+            return kCanceled;
         if (!ReceivePacket(link, packet, kAnswerReadLength, kDefaultTimeoutMs))
-            return PS_ERR_RECEIVE;
+            return StopForRequest(link) ? kCanceled : PS_ERR_RECEIVE;
         const int n = packet.payloadLength();
         if (packet.id() == kIdAnswer && packet.bytes[3] != PS_OK)
             result = rules.answerInStreamCode;
@@ -43,6 +54,7 @@ int ReceiveUploadStream(Link &link, uint8_t *dest, int capacity, const UploadRul
         if (packet.id() == kIdLastData)
             break;
     }
+    link.staleStream = false;
     *total = received;
     return result;
 }
@@ -52,11 +64,15 @@ int SendDownloadStream(Link &link, uint32_t address, const uint8_t *data, int le
     Body packet;
     int sent = 0;
     while (length - sent > size) {
+        if (StopForRequest(link))
+            return kCanceled; // the next command ends the download on the module
         packet.clear();
         if (!MakeBody(kIdData, data + sent, size, packet) || !SendPacket(link, address, packet))
             return PS_ERR_SEND;
         sent += size;
     }
+    if (StopForRequest(link))
+        return kCanceled;
     packet.clear();
     if (!MakeBody(kIdLastData, data + sent, length - sent, packet) ||
         !SendPacket(link, address, packet))
