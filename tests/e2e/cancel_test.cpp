@@ -31,6 +31,7 @@ constexpr int kPacketsBeforeCancel = 4;
 constexpr int kIdOffset = 6;
 constexpr int kBaudByte = 15; // low byte of the parameter table's last field
 constexpr int kMaxTemplate = 2048;
+constexpr int kTemplateLength = 512;
 using Bytes = std::vector<unsigned char>;
 
 // Data packets (02, 08) of the trace in one direction ('<' received, '>' sent).
@@ -156,6 +157,35 @@ TEST_F(SerialCancel, PacedImageDownloadStopsSendingAndTheModuleKeepsItsImage) {
     ExpectAnswersInStep(handle);
     // The unfinished download replaced nothing: the image buffer still holds the capture.
     EXPECT_EQ(TemplateOfImageBuffer(handle), before);
+}
+
+// A template whose bytes are data-packet headers over and over: every tail of a packet of it
+// looks like the start of another packet to a host that does not skip it.
+Bytes LookalikeTemplate() {
+    const unsigned char header[] = {0xEF, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x82};
+    Bytes data(kTemplateLength);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = header[i % sizeof header];
+    return data;
+}
+
+TEST_F(SerialCancel, AnswerAfterTheTailOfACancelledPacketIsFoundAmongLookalikeHeaders) {
+    const Bytes lookalike = LookalikeTemplate();
+    ASSERT_EQ(PSDownChar(handle, kAddress, 1, lookalike.data(), kTemplateLength), PS_OK);
+    Bytes data(kMaxTemplate);
+    int length = -1;
+    std::future<int> upload = std::async(
+        std::launch::async, [&] { return PSUpChar(handle, kAddress, 1, data.data(), &length); });
+    // The cancel lands as the second packet begins: the module still sends it whole after
+    // the next command, and its tail is full of headers that are none.
+    ASSERT_TRUE(AwaitPackets(*trace, '<', 1, upload));
+    ASSERT_EQ(PSCancel(handle), PS_OK);
+    EXPECT_EQ(upload.get(), PS_ERR_CANCELED);
+    ExpectAnswersInStep(handle);
+    // The buffer still holds the whole template: the upload runs to its end.
+    ASSERT_EQ(PSUpChar(handle, kAddress, 1, data.data(), &length), PS_OK);
+    data.resize(static_cast<size_t>(length));
+    EXPECT_EQ(data, lookalike);
 }
 
 TEST_F(SerialCancel, RequestWithoutATransferEndsWithTheNextCallAndReachesNoLaterOne) {
