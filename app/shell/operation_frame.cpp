@@ -66,6 +66,10 @@ void OperationFrame::RunFrame(const DeviceEntry &entry, Procedure &procedure, Wo
             display_.EnableControls(true, true, true);
             return;
         }
+        // Only a worker's transfer can be cancelled: work on the dialog's thread never stops.
+        std::optional<TransferCancel::Attached> attached;
+        if (run.cancellable())
+            attached.emplace(transfers_, link.handle());
         result = procedure(link, run);
     }
     display_.EnableControls(true, true, true);
@@ -116,6 +120,7 @@ bool OperationFrame::RunHere(Procedure procedure) {
 
 void OperationFrame::RequestStop() {
     StopFlag = 1;
+    transfers_.cancel();
 }
 
 void OperationFrame::WaitForWorkers() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device_entry.h"
+#include "transfer_cancel.h"
 
 #include <QString>
 #include <atomic>
@@ -72,6 +73,7 @@ class WorkerRun {
     // True once Cancel was pressed or a newer operation started: leave at once, no message.
     // Work on the dialog's thread cannot be cancelled and never sees a stop.
     bool stopRequested() const;
+    bool cancellable() const { return cancellable_; }
 
   private:
     const std::atomic<int> &generation_;
@@ -102,7 +104,8 @@ class OperationFrame {
     // Runs procedure on the dialog's thread inside the same frame (without touching StopFlag).
     bool RunHere(Procedure procedure);
 
-    // Cancel: StopFlag = 1; the running worker stops at its next poll.
+    // Cancel: StopFlag = 1; the running worker stops at its next poll, and a transfer it runs
+    // ends at its next packet.
     void RequestStop();
 
     // True while a worker has not finished.
@@ -132,6 +135,7 @@ class OperationFrame {
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<Worker> workers_;
+    TransferCancel transfers_;
 };
 
 } // namespace pb
