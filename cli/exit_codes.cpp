@@ -1,5 +1,7 @@
 #include "exit_codes.h"
 
+#include <VantorAPIEx.h>
+
 namespace cli {
 
 namespace {
@@ -25,6 +27,8 @@ int StatusOf(const CodeBlock &block, int code) {
 int ExitForResult(int code) {
     if (code == 0)
         return kExitSuccess;
+    if (code == PS_ERR_CANCELED)
+        return kExitInterrupted; // only Ctrl+C or SIGTERM cancels a transfer
     for (const CodeBlock &block : kBlocks)
         if (code >= block.firstCode && code <= block.lastCode)
             return StatusOf(block, code);

@@ -14,7 +14,8 @@
 //   33-63    module codes 1..31                 (32 + code)
 //   64-70    firmware-burning codes 240..246    (code - 176)
 //   99       a result code outside the known ranges
-//   130      stopped by Ctrl+C or SIGTERM (the one status at 128 or above: the shell's own)
+//   130      stopped by Ctrl+C or SIGTERM (the one status at 128 or above: the shell's own),
+//            also for a transfer it cancelled (-10)
 #pragma once
 
 namespace cli {

@@ -287,6 +287,7 @@ bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, R
         return false;
     }
     handle_ = handle;
+    stopCancels_.emplace(handle_);
     deviceType_ = deviceType;
     name_ = name;
     Describe(report);
@@ -348,6 +349,7 @@ int ModuleSession::TrySerialRate(const ModuleChoice &choice, int multiple, Repor
         r = CheckCredentials(handle, choice, malformed);
         if (r == 0) {
             handle_ = handle;
+            stopCancels_.emplace(handle_);
             deviceType_ = PS_DEVICE_SERIAL;
             baudMultiple_ = multiple;
             return 0;
@@ -435,6 +437,7 @@ void ModuleSession::Describe(Report &report) const {
 }
 
 void ModuleSession::Close() {
+    stopCancels_.reset(); // before the handle goes
     if (handle_ != nullptr)
         PSCloseDeviceEx(handle_);
     handle_ = nullptr;

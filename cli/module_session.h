@@ -7,6 +7,7 @@
 #include "arguments.h"
 #include "module/info_page.h"
 #include "report.h"
+#include "stop_request.h"
 
 #include <VantorAPIEx.h>
 
@@ -92,6 +93,7 @@ class ModuleSession {
     int CheckCredentials(DeviceHandle handle, const ModuleChoice &choice, bool &malformed);
 
     DeviceHandle handle_ = nullptr;
+    std::optional<StopCancelsTransfers> stopCancels_; // Ctrl+C ends a transfer on handle_
     unsigned address_ = 0xFFFFFFFF;
     Password password_{};
     std::string retried_;

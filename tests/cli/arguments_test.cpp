@@ -121,9 +121,9 @@ TEST(Numbers, Hex8AndBaudRates) {
 }
 
 TEST(ExitCodes, CarryTheResultCode) {
-    const std::pair<int, int> cases[] = {{0, 0},   {-1, 11},  {-9, 19},  {1, 33},
-                                         {19, 51}, {31, 63},  {240, 64}, {246, 70},
-                                         {32, 99}, {-10, 99}, {239, 99}, {247, 99}};
+    const std::pair<int, int> cases[] = {{0, 0},    {-1, 11},  {-9, 19},  {1, 33},  {19, 51},
+                                         {31, 63},  {240, 64}, {246, 70}, {32, 99}, {-10, 130},
+                                         {-11, 99}, {239, 99}, {247, 99}};
     for (auto [code, status] : cases)
         EXPECT_EQ(ExitForResult(code), status) << code;
 }

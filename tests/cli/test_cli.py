@@ -5,6 +5,7 @@ usage: test_cli.py <printbench-cli> <vmodule> <TestClass>
 """
 
 import os
+import select
 import signal
 import struct
 import subprocess
@@ -453,6 +454,51 @@ class OpenCauseTests(unittest.TestCase):
             capture_output=True, timeout=30)).json()
         self.assertEqual((as_json["ok"], as_json["exit"]), (False, 5))
         self.assertIn("is busy", as_json["error"])
+
+
+def received_data_packets(trace):
+    """Data packets (02, 08) the host received, from a frame trace."""
+    try:
+        with open(trace) as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return 0
+    count = 0
+    for line in lines:
+        words = line.split()
+        if len(words) > 9 and words[1] == "<" and words[9] in ("02", "08"):
+            count += 1
+    return count
+
+
+class CancelTests(ModuleCase):
+    """Ctrl+C during a paced 9600 image upload ends it at the next packet (counted in the
+    frame trace, never timed); the next command on the line is answered."""
+
+    options = ("--baud", "1", "--realtime")
+    usb = False
+    LINK = ("--com", str(COM), "--baud", "9600")
+
+    def test_interrupt_ends_an_image_upload_at_the_next_packet(self):
+        trace = self.path("frames.trace")
+        out = self.path("finger.bmp")
+        self.module.ctl("place 1")
+        self.addCleanup(lambda: self.module.ctl("lift"))
+        env = dict(self.env, VANTOR_TRACE=trace)
+        proc = cli_driver.start(CLI, ["capture", "--out", out] + list(self.LINK), env)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        while received_data_packets(trace) < 4:
+            self.assertIsNone(proc.poll(), "the capture ended before its upload was under way")
+            select.select([], [], [], 0.005)
+        proc.send_signal(signal.SIGINT)
+        at_signal = received_data_packets(trace)
+        _, err = proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 130, err)
+        self.assertLessEqual(received_data_packets(trace) - at_signal, 1)
+        self.assertLess(received_data_packets(trace), 288)
+        self.assertIn(b"Transfer canceled", err)
+        self.assertFalse(os.path.exists(out))
+        self.assertRegex(self.ok("random", link=self.LINK)["random"], "^[0-9A-F]{8}$")
 
 
 class NoModuleTests(unittest.TestCase):
