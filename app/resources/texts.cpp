@@ -11,6 +11,12 @@ const char *const kProgramName = "PrintBench";
 const char *const kCannotRememberChinese = "此桌面无法保存密码（没有可用的密钥服务）。";
 const char *const kCannotRememberEnglish =
     "The password cannot be remembered on this desktop (no secret service is available).";
+const char *const kRememberDeclinedChinese = "密码未保存：密钥环的提示被拒绝。";
+const char *const kRememberDeclinedEnglish =
+    "The password was not remembered: the keyring's prompt was declined.";
+const char *const kRememberFailedChinese = "密码未保存：密钥服务未能保存它。";
+const char *const kRememberFailedEnglish =
+    "The password was not remembered: the secret service did not keep it.";
 
 namespace {
 

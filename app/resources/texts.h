@@ -37,5 +37,11 @@ extern const char *const kProgramName;
 // Shown by Connect when "remember" was asked but no secret service took the password.
 extern const char *const kCannotRememberChinese;
 extern const char *const kCannotRememberEnglish;
+// ... when the operator declined the keyring's prompt (to create or unlock it).
+extern const char *const kRememberDeclinedChinese;
+extern const char *const kRememberDeclinedEnglish;
+// ... when the secret service answered but did not keep it.
+extern const char *const kRememberFailedChinese;
+extern const char *const kRememberFailedEnglish;
 
 } // namespace pb

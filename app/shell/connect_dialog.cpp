@@ -3,6 +3,7 @@
 #include "../controls/hex_edit.h"
 #include "dialog_units.h"
 #include "program_state.h"
+#include "remembered_password.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -24,7 +25,7 @@ QString Text(const char *chinese, const char *english) {
 
 ConnectDialog::ConnectDialog(const QList<FoundModule> &modules, const ConnectRequest &start,
                              QWidget *parent)
-    : QDialog(parent), modules_(modules) {
+    : QDialog(parent), modules_(modules), start_(start) {
     setFont(DialogFont());
     setWindowTitle(Text("连接模块", "Connect"));
     auto *layout = new QVBoxLayout(this);
@@ -66,7 +67,10 @@ ConnectDialog::ConnectDialog(const QList<FoundModule> &modules, const ConnectReq
     cancel->setObjectName("cancel");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(list_, &QListWidget::currentRowChanged, this, [this] { UpdateConnectButton(); });
+    connect(list_, &QListWidget::currentRowChanged, this, [this] {
+        UpdateConnectButton();
+        FillPassword();
+    });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
         if (connect_->isEnabled())
             accept();
@@ -77,6 +81,17 @@ ConnectDialog::ConnectDialog(const QList<FoundModule> &modules, const ConnectReq
     const DialogUnits du(font());
     resize(du.x(220), du.y(170));
     UpdateConnectButton();
+    FillPassword();
+}
+
+void ConnectDialog::FillPassword() {
+    const int row = list_->currentRow();
+    if (row < 0 || row >= modules_.size() || start_.remembered.isEmpty())
+        return; // nothing remembered: the offered password and choice stay as they are
+    const auto it = start_.remembered.constFind(PasswordKey(modules_.at(row), address_->text()));
+    const bool known = it != start_.remembered.constEnd();
+    password_->setText(known ? it.value() : start_.password);
+    remember_->setChecked(known);
 }
 
 void ConnectDialog::UpdateConnectButton() {

@@ -24,8 +24,11 @@ class ConnectDialog : public QDialog {
 
   private:
     void UpdateConnectButton();
+    // The chosen module's remembered password (and "remember" on), or the one offered.
+    void FillPassword();
 
     QList<FoundModule> modules_;
+    ConnectRequest start_;
     QListWidget *list_;
     QLineEdit *address_;
     QLineEdit *password_;

@@ -1,11 +1,13 @@
 // The Connect entry: every module found is offered, and the chosen one is opened with the typed
-// address and password. The password is remembered for this user only when the operator asks,
-// in the desktop's secret service; a desktop without one is told so.
+// address and password. A module's password is remembered for this user only when the operator
+// asks, in the desktop's secret service and for that module alone; a desktop without one, or a
+// keyring prompt declined, is told so.
 #include "bench_controller.h"
 
 #include "../session/bench_session.h"
 #include "module_discovery.h"
 #include "operation_frame.h"
+#include "password_keeper.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
 #include "remembered_password.h"
@@ -17,6 +19,23 @@
 
 namespace pb {
 
+namespace {
+
+// The warning for a password that was not remembered, Chinese then English; nullptr when it was.
+const char *const *RememberFailureText(RememberOutcome outcome) {
+    static const char *const unavailable[] = {kCannotRememberChinese, kCannotRememberEnglish};
+    static const char *const declined[] = {kRememberDeclinedChinese, kRememberDeclinedEnglish};
+    static const char *const failed[] = {kRememberFailedChinese, kRememberFailedEnglish};
+    switch (outcome) {
+    case RememberOutcome::Stored: return nullptr;
+    case RememberOutcome::Unavailable: return unavailable;
+    case RememberOutcome::Declined: return declined;
+    default: return failed;
+    }
+}
+
+} // namespace
+
 void BenchController::OnConnect() {
     QList<FoundModule> modules;
     {
@@ -27,21 +46,32 @@ void BenchController::OnConnect() {
         modules = DiscoverModules();
     }
     dialog_.ReadBoxes();
+    PasswordKeeper &passwords = PasswordKeeper::Of(dialog_);
     ConnectRequest start;
     start.address = dialog_.m.addressText;
     start.password = dialog_.m.passwordText;
-    start.remember = !RememberedPassword().isEmpty();
+    // What is loaded by now; a keyring still waiting for its prompt offers nothing yet.
+    start.remembered = passwords.remembered();
     const std::optional<ConnectRequest> chosen = questions_.askConnect(modules, start);
     if (!chosen) {
         dialog_.ShowMessage(QString::fromUtf8("已取消连接。"), "Connect cancelled.", 1);
         return;
     }
+    const QString key = PasswordKey(chosen->module, chosen->address);
     if (!chosen->remember)
-        ForgetPassword();
-    if (OpenModule(&*chosen) && chosen->remember && !RememberPassword(chosen->password))
-        questions_.message(
-            QString::fromUtf8(IsChinese() ? kCannotRememberChinese : kCannotRememberEnglish),
-            "PrintBench", MessageIcon::Warning);
+        passwords.forget(key);
+    if (!OpenModule(&*chosen) || !chosen->remember)
+        return;
+    // Stored on the keeper's worker; the dialog answers meanwhile, and hears how it ended.
+    QObject::connect(
+        &passwords, &PasswordKeeper::rememberFinished, &dialog_,
+        [this](const QString &, RememberOutcome outcome) {
+            if (const char *const *text = RememberFailureText(outcome))
+                questions_.message(QString::fromUtf8(text[IsChinese() ? 0 : 1]), "PrintBench",
+                                   MessageIcon::Warning);
+        },
+        Qt::SingleShotConnection);
+    passwords.remember(key, chosen->password);
 }
 
 } // namespace pb

@@ -1,6 +1,7 @@
 // What the Connect dialog offers and what the operator chooses in it.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 namespace pb {
@@ -19,6 +20,9 @@ struct ConnectRequest {
     QString address;       // 8 hexadecimal digits
     QString password;      // 8 hexadecimal digits; never logged or shown
     bool remember = false; // keep the password for this user
+    // Offered only: the remembered passwords by module key (remembered_password.h); choosing a
+    // module fills in its own, or the password above when it has none.
+    QHash<QString, QString> remembered;
 };
 
 } // namespace pb

@@ -1,7 +1,6 @@
 #include "module_password.h"
 
 #include "ini_file.h"
-#include "remembered_password.h"
 #include "user_file_places.h"
 
 #include <cstdlib>
@@ -17,8 +16,6 @@ QString ConfiguredModulePassword() {
     if (const char *fromEnvironment = std::getenv("PRINTBENCH_PASSWORD");
         fromEnvironment != nullptr && fromEnvironment[0] != '\0')
         return QString::fromLocal8Bit(fromEnvironment);
-    if (const QString remembered = RememberedPassword(); !remembered.isEmpty())
-        return remembered;
     const IniFile settings(UserFileToRead(UserFile::Settings));
     return settings.readString("UserSetting", "ModulePassword", kFactoryPassword);
 }

@@ -20,6 +20,7 @@
 #include "module_password.h"
 #include "operation_frame.h"
 #include "operation_log.h"
+#include "password_keeper.h"
 #include "program_paths.h"
 #include "program_state.h"
 #include "qt_translation.h"
@@ -43,6 +44,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QWindow>
 namespace ctl = pb::ctl;
 
@@ -66,6 +68,9 @@ CPrintBenchDlg::CPrintBenchDlg(std::unique_ptr<pb::Questions> questions, QWidget
     if (!questions_)
         questions_ = std::make_unique<pb::DialogQuestions>(this);
     m.passwordText = pb::ConfiguredModulePassword();
+    // The remembered passwords load on a worker once the event loop runs: never before the
+    // first window, and never on the dialog's thread.
+    QTimer::singleShot(0, &pb::PasswordKeeper::Of(*this), &pb::PasswordKeeper::load);
     session_ = std::make_unique<pb::BenchSession>(*this);
     controller_ = std::make_unique<pb::BenchController>(*this, *session_, *questions_);
     toolWindows_ = new pb::ToolWindows(*this, *questions_);

@@ -10,35 +10,25 @@
 
 namespace pb {
 
-namespace {
+QString PasswordKey(const FoundModule &module, const QString &address) {
+    return module.name + "@" + address.trimmed().toUpper();
+}
 
 bool IsPassword(const QString &text) {
     static const QRegularExpression digits("^[0-9A-Fa-f]{8}$");
     return digits.match(text).hasMatch();
 }
 
-// Deletes the plain-text file of earlier versions, so that no copy stays on disk.
 void DeleteOldPasswordFile() {
     ::unlink(QFile::encodeName(UserConfigFolder() + "/module-password").constData());
 }
 
-} // namespace
-
-QString RememberedPassword() {
-    DeleteOldPasswordFile();
-    const std::optional<std::string> secret = LookupSecret();
-    const QString text = secret ? QString::fromStdString(*secret).trimmed() : QString();
+QString RememberedPassword(const QString &key) {
+    std::string secret;
+    if (LookupSecret(key.toStdString(), secret) != SecretOutcome::Done)
+        return {};
+    const QString text = QString::fromStdString(secret).trimmed();
     return IsPassword(text) ? text.toUpper() : QString();
-}
-
-bool RememberPassword(const QString &password) {
-    DeleteOldPasswordFile();
-    return IsPassword(password) && StoreSecret(password.toUpper().toStdString());
-}
-
-void ForgetPassword() {
-    DeleteOldPasswordFile();
-    ClearSecret();
 }
 
 } // namespace pb

@@ -2,14 +2,19 @@
 // module with a typed address and password, remembering the password only when asked.
 #include "app_fixture.h"
 
+#include "shell/connect_dialog.h"
 #include "shell/module_password.h"
+#include "shell/password_keeper.h"
 #include "shell/program_state.h"
 #include "shell/remembered_password.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 
@@ -58,7 +63,7 @@ void AnswerConnect(DialogUnderTest &ui, const QString &name, const QString &pass
             const pb::ConnectRequest &start) -> std::optional<pb::ConnectRequest> {
         for (const pb::FoundModule &module : modules)
             if (module.name == name)
-                return pb::ConnectRequest{module, start.address, password, remember};
+                return pb::ConnectRequest{module, start.address, password, remember, {}};
         return std::nullopt;
     };
 }
@@ -81,7 +86,9 @@ QByteArray ReadFile(const QString &path) {
 // The files under a folder (recursively) whose bytes hold the text.
 QStringList FilesHolding(const QString &folder, const QByteArray &text) {
     QStringList holding;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    // Symbolic links are left out: those of a virtual module lead to its terminal.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (ReadFile(path).contains(text))
@@ -98,6 +105,12 @@ void WriteOldPasswordFile(const Sandbox &sandbox, const QByteArray &password) {
     QCOMPARE(file.write(password + '\n'), password.size() + 1);
 }
 
+// Prompts the keyring prompter of the wrapper has shown so far.
+int PromptsShown() {
+    return static_cast<int>(
+        ReadFile(qEnvironmentVariable("PRINTBENCH_KEYRING_PROMPTER_LOG")).count("prompt "));
+}
+
 } // namespace
 
 class ConnectTest : public QObject {
@@ -107,7 +120,10 @@ class ConnectTest : public QObject {
     void connectOpensChosenSerialModule_data();
     void connectOpensChosenSerialModule();
     void passwordIsRememberedOnlyWhenAsked();
+    void connectDialogFillsTheChosenModulesPassword();
     void noSecretServiceCannotRemember();
+    void declinedPromptIsReportedAsDeclined();
+    void openPromptDoesNotStopTheDialog();
 };
 
 void ConnectTest::detectionShowsLinkAndRate() {
@@ -210,44 +226,83 @@ void ConnectTest::passwordIsRememberedOnlyWhenAsked() {
     REQUIRE_VMODULE();
     if (const QByteArray reason = qgetenv("PRINTBENCH_NO_SECRET_SERVICE"); !reason.isEmpty())
         QSKIP(reason.constData());
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs a secret service: runs as app.tst_connect.secret_service");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        !qEnvironmentVariableIsEmpty("PRINTBENCH_KEYRING_PROMPTER"))
+        QSKIP("needs an unlocked secret service: runs as app.tst_connect.secret_service");
     Sandbox sandbox;
-    VirtualModule serial;
-    QVERIFY2(serial.start(sandbox.path("com"),
-                          {"--serial", sandbox.path("com/tty"), "--password", "0BADCAFE"}),
-             qPrintable(serial.error()));
-    qputenv("VANTOR_COM1", sandbox.path("com/tty").toUtf8());
+    VirtualModule first, second;
+    QVERIFY2(first.start(sandbox.path("com1"),
+                         {"--serial", sandbox.path("com1/tty"), "--password", "0BADCAFE"}),
+             qPrintable(first.error()));
+    QVERIFY2(second.start(sandbox.path("com2"), {"--serial", sandbox.path("com2/tty")}),
+             qPrintable(second.error()));
+    qputenv("VANTOR_COM1", sandbox.path("com1/tty").toUtf8());
+    qputenv("VANTOR_COM2", sandbox.path("com2/tty").toUtf8());
+    const QString firstKey = "Dev_COM1@FFFFFFFF", secondKey = "Dev_COM2@FFFFFFFF";
     // A plain-text file left by an earlier version is deleted, and its password is not used.
     WriteOldPasswordFile(sandbox, "1234ABCD");
     {
         DialogUnderTest ui;
+        QTRY_VERIFY(pb::PasswordKeeper::Of(*ui.dialog).isLoaded());
         AnswerConnect(ui, "Dev_COM1", "0BADCAFE", true);
         TriggerConnect(ui);
         QCOMPARE(ui->box(1036)->count(), 1);
-        QVERIFY(!ui.questions->offeredConnect.remember);
+        QVERIFY(ui.questions->offeredConnect.remembered.isEmpty());
+        // Stored on the keeper's worker: the secret service has it once the store is done.
+        QTRY_COMPARE(pb::RememberedPassword(firstKey), QString("0BADCAFE"));
         QCOMPARE(ui.questions->messageTexts(), QStringList());
     }
     QVERIFY(!QFile::exists(sandbox.configFolder() + "/module-password"));
-    // The secret service gives it back, and no file of the sandbox holds it.
-    QCOMPARE(pb::RememberedPassword(), QString("0BADCAFE"));
+    QCOMPARE(pb::RememberedPassword(secondKey), QString());
     QCOMPARE(FilesHolding(sandbox.path(""), "0BADCAFE"), QStringList());
     QCOMPARE(FilesHolding(sandbox.path(""), "0badcafe"), QStringList());
+    // The remembered password is never the program's password for every module.
+    QCOMPARE(pb::ConfiguredModulePassword(), QString("5A3C9E71"));
 
-    // The next start offers the remembered password, and Open Device opens with it.
     {
         DialogUnderTest ui;
-        QCOMPARE(pb::ConfiguredModulePassword(), QString("0BADCAFE"));
-        ui.questions->comAnswers = {0};
-        Click(*ui.dialog, 1);
+        QTRY_VERIFY(pb::PasswordKeeper::Of(*ui.dialog).isLoaded());
+        // The next start offers it for that module only; the other one opens with its own.
+        AnswerConnect(ui, "Dev_COM2", "5A3C9E71", false);
+        TriggerConnect(ui);
+        const QHash<QString, QString> offered{{firstKey, "0BADCAFE"}};
+        QCOMPARE(ui.questions->offeredConnect.remembered, offered);
         QCOMPARE(ui->box(1036)->count(), 1);
-        // Connecting with "remember" off forgets it, whatever the outcome.
+        // Connecting with "remember" off forgets that module's password, whatever the outcome,
+        // and no other one.
         AnswerConnect(ui, "Dev_COM1", "0BADCAFE", false);
         TriggerConnect(ui);
-        QVERIFY(ui.questions->offeredConnect.remember);
+        QCOMPARE(ui.questions->offeredConnect.remembered, offered);
+        QTRY_COMPARE(pb::RememberedPassword(firstKey), QString());
     }
-    QCOMPARE(pb::RememberedPassword(), QString());
     QCOMPARE(pb::ConfiguredModulePassword(), QString("5A3C9E71"));
+}
+
+void ConnectTest::connectDialogFillsTheChosenModulesPassword() {
+    const pb::FoundModule first{1, 0, "Dev_COM1", "/dev/ttyUSB0"};
+    const pb::FoundModule second{1, 1, "Dev_COM2", "/dev/ttyUSB1"};
+    pb::ConnectRequest start;
+    start.address = "FFFFFFFF";
+    start.password = "5A3C9E71";
+    start.remembered = {{"Dev_COM2@FFFFFFFF", "0BADCAFE"}, {"Dev_COM1@00000001", "11111111"}};
+    pb::ConnectDialog dialog({first, second}, start);
+    auto *list = dialog.findChild<QListWidget *>("modules");
+    auto *password = dialog.findChild<QLineEdit *>("password");
+    auto *remember = dialog.findChild<QCheckBox *>("remember");
+    QVERIFY(list && password && remember);
+    struct Step {
+        int row;
+        QString password;
+        bool remembered;
+    };
+    // Dev_COM1 has a password remembered only at another address.
+    for (const Step &step :
+         {Step{0, "5A3C9E71", false}, Step{1, "0BADCAFE", true}, Step{0, "5A3C9E71", false}}) {
+        list->setCurrentRow(step.row);
+        QCOMPARE(password->text(), step.password);
+        QCOMPARE(remember->isChecked(), step.remembered);
+        QCOMPARE(dialog.request().password, step.password);
+    }
 }
 
 void ConnectTest::noSecretServiceCannotRemember() {
@@ -272,12 +327,71 @@ void ConnectTest::noSecretServiceCannotRemember() {
             chinese ? QString::fromUtf8("此桌面无法保存密码（没有可用的密钥服务）。")
                     : "The password cannot be remembered on this desktop (no secret service is "
                       "available).";
-        QCOMPARE(ui.questions->messageTexts(), QStringList{expected});
+        QTRY_COMPARE(ui.questions->messageTexts(), QStringList{expected});
     }
-    QCOMPARE(pb::RememberedPassword(), QString());
+    QCOMPARE(pb::RememberedPassword("Dev_COM1@FFFFFFFF"), QString());
     QCOMPARE(pb::ConfiguredModulePassword(), QString("5A3C9E71"));
     // Nothing was written to disk, and the old plain-text file is gone.
     QCOMPARE(FilesHolding(sandbox.path(""), "0BADCAFE"), QStringList());
+}
+
+// A keyring that does not exist yet: remembering makes the daemon prompt for its password, and
+// the prompter (keyring_prompter.py, run by the wrapper) declines it as an operator pressing
+// Cancel would, or leaves it open.
+void ConnectTest::declinedPromptIsReportedAsDeclined() {
+    REQUIRE_VMODULE();
+    if (qgetenv("PRINTBENCH_KEYRING_PROMPTER") != "decline")
+        QSKIP("needs a keyring prompt that is declined: runs as app.tst_connect.declined_prompt");
+    Sandbox sandbox;
+    VirtualModule serial;
+    QVERIFY2(serial.start(sandbox.path("com"),
+                          {"--serial", sandbox.path("com/tty"), "--password", "0BADCAFE"}),
+             qPrintable(serial.error()));
+    qputenv("VANTOR_COM1", sandbox.path("com/tty").toUtf8());
+    for (const bool chinese : {false, true}) {
+        DialogUnderTest ui;
+        Choose(*ui.dialog, 1056, chinese ? 0 : 1);
+        AnswerConnect(ui, "Dev_COM1", "0BADCAFE", true);
+        TriggerConnect(ui, chinese ? "连接模块…" : "Connect…");
+        QCOMPARE(ui->box(1036)->count(), 1);
+        const QString expected =
+            chinese ? QString::fromUtf8("密码未保存：密钥环的提示被拒绝。")
+                    : "The password was not remembered: the keyring's prompt was declined.";
+        QTRY_COMPARE(ui.questions->messageTexts(), QStringList{expected});
+    }
+    QCOMPARE(PromptsShown(), 2);
+    QCOMPARE(pb::RememberedPassword("Dev_COM1@FFFFFFFF"), QString());
+}
+
+// The prompt stays open: the dialog goes on answering (an operation runs to its end on the
+// same module), and closing the dialog gives the prompt up instead of waiting for it.
+void ConnectTest::openPromptDoesNotStopTheDialog() {
+    REQUIRE_VMODULE();
+    if (qgetenv("PRINTBENCH_KEYRING_PROMPTER") != "hold")
+        QSKIP("needs a keyring prompt left open: runs as app.tst_connect.open_prompt");
+    Sandbox sandbox;
+    VirtualModule serial;
+    QVERIFY2(serial.start(sandbox.path("com"),
+                          {"--serial", sandbox.path("com/tty"), "--password", "0BADCAFE"}),
+             qPrintable(serial.error()));
+    qputenv("VANTOR_COM1", sandbox.path("com/tty").toUtf8());
+    {
+        DialogUnderTest ui;
+        AnswerConnect(ui, "Dev_COM1", "0BADCAFE", true);
+        TriggerConnect(ui);
+        QCOMPARE(ui->box(1036)->count(), 1);
+        QTRY_COMPARE(PromptsShown(), 1);
+        Click(*ui.dialog, 2016); // Random, while the keyring's prompt waits
+        QVERIFY2(ui->ControlText(1010).startsWith("The random data is: "),
+                 qPrintable(ui->ControlText(1010)));
+        QCOMPARE(ui.questions->messageTexts(), QStringList());
+        QVERIFY(
+            !ReadFile(qEnvironmentVariable("PRINTBENCH_KEYRING_PROMPTER_LOG")).contains("stopped"));
+    }
+    // Closing the dialog gave the prompt up.
+    QTRY_VERIFY(
+        ReadFile(qEnvironmentVariable("PRINTBENCH_KEYRING_PROMPTER_LOG")).contains("stopped"));
+    QCOMPARE(pb::RememberedPassword("Dev_COM1@FFFFFFFF"), QString());
 }
 
 QTEST_MAIN(ConnectTest)

@@ -4,6 +4,10 @@
 #   with_secret_service.sh PROGRAM [ARGUMENTS...]
 # When the daemon cannot start, the program still runs with PRINTBENCH_NO_SECRET_SERVICE set to
 # the reason (its secret-service cases skip), and a passing run ends with exit code 77 (skipped).
+# With PRINTBENCH_KEYRING_PROMPT=decline or hold, the keyring is not created beforehand: the
+# first store makes the daemon ask for a prompt, which keyring_prompter.py declines at once or
+# leaves open; the program then sees PRINTBENCH_KEYRING_PROMPTER set to that mode, and
+# PRINTBENCH_KEYRING_PROMPTER_LOG naming the file where each prompt shown and given up is noted.
 if [ -z "$PRINTBENCH_SECRET_SESSION" ]; then
   if ! command -v dbus-run-session >/dev/null 2>&1; then
     echo "SKIPPED: dbus-run-session is not installed"
@@ -27,9 +31,33 @@ service_owned() {
 }
 
 reason=""
-if ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
+prompt_mode=${PRINTBENCH_KEYRING_PROMPT:-}
+unset PRINTBENCH_KEYRING_PROMPT
+if [ -n "$prompt_mode" ]; then
+  # The prompter owns its name before the daemon can ask for a prompt.
+  ready="$keyring_home/prompter"
+  /usr/bin/python3 "$(dirname "$0")/keyring_prompter.py" "$prompt_mode" "$ready" &
+  prompter=$!
+  trap 'kill $prompter 2>/dev/null; rm -rf "$keyring_home"' EXIT
+  tries=0
+  until grep -q ready "$ready" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ $tries -gt 100 ]; then
+      reason="the keyring prompter did not start (python3-gi?)"
+      break
+    fi
+    sleep 0.1
+  done
+fi
+
+if [ -n "$reason" ]; then
+  :
+elif ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
   reason="gnome-keyring-daemon is not installed"
-elif ! started=$(printf 'bench-keyring' |
+elif [ -n "$prompt_mode" ] &&
+     ! started=$(gnome-keyring-daemon --start --components=secrets 2>&1); then
+  reason="gnome-keyring-daemon did not start: $started"
+elif [ -z "$prompt_mode" ] && ! started=$(printf 'bench-keyring' |
                  gnome-keyring-daemon --unlock --components=secrets 2>&1); then
   reason="gnome-keyring-daemon did not start: $started"
 else
@@ -49,5 +77,8 @@ if [ -n "$reason" ]; then
   echo "SKIPPED: $reason"
   PRINTBENCH_NO_SECRET_SERVICE="$reason" "$@" || exit $?
   exit 77
+fi
+if [ -n "$prompt_mode" ]; then
+  export PRINTBENCH_KEYRING_PROMPTER="$prompt_mode" PRINTBENCH_KEYRING_PROMPTER_LOG="$ready"
 fi
 "$@"
