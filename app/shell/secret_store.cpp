@@ -6,7 +6,10 @@
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace pb {
 
@@ -38,8 +41,21 @@ GCancellable *CancellableOf(SecretCall *call) {
     return call ? static_cast<GCancellable *>(call->cancellable()) : nullptr;
 }
 
+// True when a session bus can be reached without starting one: GLib would otherwise launch a
+// bus of its own through dbus-launch (a fork of the whole program) on a desktop that has none.
+bool SessionBusKnown() {
+    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && address[0] != '\0')
+        return true;
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime != nullptr && runtime[0] != '\0' &&
+           ::access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
+}
+
 // The service over the session bus with a session for secrets; nullptr when none answers.
 SecretService *OpenService(SecretCall *call) {
+    if (!SessionBusKnown())
+        return nullptr;
     GError *error = nullptr;
     SecretService *service =
         secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, CancellableOf(call), &error);
