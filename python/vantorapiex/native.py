@@ -1,6 +1,6 @@
-"""The thin layer: the library's 49 functions, its extension PSGetPortPath and the two that
-tell why a link failed (PSGetLastSystemError, PSGetLastErrorText) under their C names, for code
-ported from C.
+"""The thin layer: the library's 49 functions, its extensions PSGetPortPath and PSCancel and
+the two that tell why a link failed (PSGetLastSystemError, PSGetLastErrorText) under their C
+names, for code ported from C.
 
 Every function takes and returns what the C function does: a handle (:data:`DeviceHandle`),
 the module address as an int, ints for values, and ctypes objects for pointers: pass

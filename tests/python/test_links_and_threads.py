@@ -219,3 +219,29 @@ def test_a_failed_open_says_why(vmodule: VirtualModule, tmp_path: "os.PathLike[s
             vantorapiex.open_serial(vmodule.serial_path)
     assert held.value.system_error == errno.EBUSY
     assert held.value.cause in str(held.value) and "held by another" in held.value.cause
+
+
+@pytest.mark.vmodule("--realtime", "--baud", "1")
+def test_cancel_from_another_thread_ends_an_upload(vmodule: VirtualModule) -> None:
+    # A 9600 image upload takes about 46 s; cancel() from this thread ends it (the one method
+    # that may be called while another thread is inside the Module), and the link stays usable.
+    vmodule.place(1)
+    with vantorapiex.open_serial(vmodule.serial_path, baud=9600) as serial:
+        assert serial.capture()
+        outcome: list[BaseException | None] = []
+
+        def upload() -> None:
+            try:
+                serial.up_image()
+                outcome.append(None)
+            except BaseException as error:  # noqa: BLE001 - handed to the test's thread
+                outcome.append(error)
+
+        worker = threading.Thread(target=upload)
+        worker.start()
+        wait_until(lambda: serial.busy, BUSY_SECONDS)
+        serial.cancel()
+        worker.join()  # an upload that went on would end, in 46 s, with no error
+        assert isinstance(outcome[0], vantorapiex.CanceledError)
+        assert len(serial.random()) == 4
+    serial.cancel()  # a closed Module: nothing happens
