@@ -105,6 +105,15 @@ void WriteOldPasswordFile(const Sandbox &sandbox, const QByteArray &password) {
     QCOMPARE(file.write(password + '\n'), password.size() + 1);
 }
 
+// A module with this password on a pseudo-terminal that COM1 leads to.
+bool StartOnCom1(VirtualModule &module, const Sandbox &sandbox, const char *password) {
+    if (!module.start(sandbox.path("com"),
+                      {"--serial", sandbox.path("com/tty"), "--password", password}))
+        return false;
+    qputenv("VANTOR_COM1", sandbox.path("com/tty").toUtf8());
+    return true;
+}
+
 // Prompts the keyring prompter of the wrapper has shown so far.
 int PromptsShown() {
     return static_cast<int>(
@@ -311,10 +320,7 @@ void ConnectTest::noSecretServiceCannotRemember() {
         QSKIP("runs without a session bus, as app.tst_connect");
     Sandbox sandbox;
     VirtualModule serial;
-    QVERIFY2(serial.start(sandbox.path("com"),
-                          {"--serial", sandbox.path("com/tty"), "--password", "0BADCAFE"}),
-             qPrintable(serial.error()));
-    qputenv("VANTOR_COM1", sandbox.path("com/tty").toUtf8());
+    QVERIFY2(StartOnCom1(serial, sandbox, "0BADCAFE"), qPrintable(serial.error()));
     WriteOldPasswordFile(sandbox, "0BADCAFE");
     for (const bool chinese : {false, true}) {
         DialogUnderTest ui;
@@ -344,10 +350,7 @@ void ConnectTest::declinedPromptIsReportedAsDeclined() {
         QSKIP("needs a keyring prompt that is declined: runs as app.tst_connect.declined_prompt");
     Sandbox sandbox;
     VirtualModule serial;
-    QVERIFY2(serial.start(sandbox.path("com"),
-                          {"--serial", sandbox.path("com/tty"), "--password", "0BADCAFE"}),
-             qPrintable(serial.error()));
-    qputenv("VANTOR_COM1", sandbox.path("com/tty").toUtf8());
+    QVERIFY2(StartOnCom1(serial, sandbox, "0BADCAFE"), qPrintable(serial.error()));
     for (const bool chinese : {false, true}) {
         DialogUnderTest ui;
         Choose(*ui.dialog, 1056, chinese ? 0 : 1);
@@ -371,10 +374,7 @@ void ConnectTest::openPromptDoesNotStopTheDialog() {
         QSKIP("needs a keyring prompt left open: runs as app.tst_connect.open_prompt");
     Sandbox sandbox;
     VirtualModule serial;
-    QVERIFY2(serial.start(sandbox.path("com"),
-                          {"--serial", sandbox.path("com/tty"), "--password", "0BADCAFE"}),
-             qPrintable(serial.error()));
-    qputenv("VANTOR_COM1", sandbox.path("com/tty").toUtf8());
+    QVERIFY2(StartOnCom1(serial, sandbox, "0BADCAFE"), qPrintable(serial.error()));
     {
         DialogUnderTest ui;
         AnswerConnect(ui, "Dev_COM1", "0BADCAFE", true);

@@ -30,6 +30,20 @@ service_owned() {
     grep -q 'boolean true'
 }
 
+# Runs the command every 0.1 s until it succeeds, for up to 10 s; false when it never did.
+wait_for() {
+  tries=0
+  until "$@"; do
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && return 1
+    sleep 0.1
+  done
+}
+
+prompter_ready() {
+  grep -q ready "$ready" 2>/dev/null
+}
+
 reason=""
 prompt_mode=${PRINTBENCH_KEYRING_PROMPT:-}
 unset PRINTBENCH_KEYRING_PROMPT
@@ -39,15 +53,7 @@ if [ -n "$prompt_mode" ]; then
   /usr/bin/python3 "$(dirname "$0")/keyring_prompter.py" "$prompt_mode" "$ready" &
   prompter=$!
   trap 'kill $prompter 2>/dev/null; rm -rf "$keyring_home"' EXIT
-  tries=0
-  until grep -q ready "$ready" 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ]; then
-      reason="the keyring prompter did not start (python3-gi?)"
-      break
-    fi
-    sleep 0.1
-  done
+  wait_for prompter_ready || reason="the keyring prompter did not start (python3-gi?)"
 fi
 
 if [ -n "$reason" ]; then
@@ -62,15 +68,8 @@ elif [ -z "$prompt_mode" ] && ! started=$(printf 'bench-keyring' |
   reason="gnome-keyring-daemon did not start: $started"
 else
   # The daemon forks and claims its name shortly after; give it up to 10 s.
-  tries=0
-  until service_owned; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ]; then
-      reason="the keyring daemon did not take the secret service's name on the session bus"
-      break
-    fi
-    sleep 0.1
-  done
+  wait_for service_owned ||
+    reason="the keyring daemon did not take the secret service's name on the session bus"
 fi
 
 if [ -n "$reason" ]; then
