@@ -2,7 +2,7 @@
  * VantorAPIEx: access to fingerprint modules over a serial port, USB or UDisk.
  *
  * Every module function takes the handle of an open link and the module's 32-bit address
- * (FFFFFFFF by default) and returns a result code: 0 success, -1 to -9 the library's own
+ * (FFFFFFFF by default) and returns a result code: 0 success, -1 to -10 the library's own
  * failures, 1 to 31 and 240 to 246 the module's confirmation codes. PSErr2Str turns any code
  * into a text. Calls on one handle must not overlap; the library takes no locks.
  *
@@ -315,7 +315,8 @@ PS_API int PSSetCharLen(int length);
  * code; on USB/UDisk -4 the control step before the data failed. An upload that stops before
  * the whole object has come (a serial stream that stops, a USB or UDisk read that brings
  * fewer bytes than the template, image or page) returns -2; the caller's buffer then holds a
- * partial object. */
+ * partial object. PS_ERR_CANCELED (-10): PSCancel ended the transfer before its next packet or
+ * block, the buffer holding what had come. */
 
 /* Uploads character buffer bufferId (1..3) into data (room for 2048 bytes); *length = bytes.
  * On USB/UDisk the template length (PSGetCharLen) is read.
@@ -482,16 +483,19 @@ PS_API const char *PSGetLastErrorText(void);
 
 /* Extension: ends the stream or block transfer running on the handle (PSUpImage, PSDownImage,
  * PSUpChar, PSDownChar, PSUpChar2File, PSDownCharFromFile, PSReadInfPage) before its next
- * packet or block; that call then returns PS_ERR_CANCELED. A wait for the module that the link
- * can interrupt (the virtual USB and UDisk links) ends at once; a serial wait ends within its
- * 100 ms per-byte limit; a real USB or UDisk block ends by its own time limit. A transfer that
- * completed keeps its result. A request made while no transfer runs holds until the call
- * running on the handle returns (a transfer that starts meanwhile ends at its first packet);
- * it never reaches a later call. Single-packet commands and PSBurnCode are not interrupted.
+ * packet or block; that call then returns PS_ERR_CANCELED, and a transfer that completed keeps
+ * its result. A wait for the module that the link can interrupt (the virtual USB and UDisk
+ * links) ends at once; a serial wait within its 100 ms per-byte limit; a real USB or UDisk
+ * block by its own time limit. A request made while no transfer runs holds until the call
+ * running on the handle returns (a transfer that starts meanwhile ends at its first packet),
+ * and never reaches a later call. Single-packet commands and PSBurnCode are not interrupted.
  * The link stays usable: the next command puts it back in step (docs/serial-line.md,
  * docs/usb-link.md). May be called from any thread while another thread is in a call on the
  * same handle, and from a signal handler (it only stores a flag and writes to an event
- * descriptor), but not after PSCloseDeviceEx. 0 on success; -4 for a NULL handle. */
+ * descriptor), but never after PSCloseDeviceEx of the handle.
+ * Returns: 0; -4 handle NULL.
+ * NULL: handle NULL gives -4.
+ * On failure: nothing is written. */
 PS_API int PSCancel(DeviceHandle handle);
 
 #ifdef __cplusplus
