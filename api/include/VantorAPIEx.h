@@ -481,15 +481,15 @@ PS_API const char *PSGetLastErrorText(void);
 
 /* ---- Extension: cancelling a transfer --------------------------------------------------- */
 
-/* Extension: ends the stream or block transfer running on the handle (PSUpImage, PSDownImage,
- * PSUpChar, PSDownChar, PSUpChar2File, PSDownCharFromFile, PSReadInfPage) before its next
- * packet or block; that call then returns PS_ERR_CANCELED, and a transfer that completed keeps
- * its result. A wait for the module that the link can interrupt (the virtual USB and UDisk
- * links) ends at once; a serial wait within its 100 ms per-byte limit; a real USB or UDisk
- * block by its own time limit. A request made while no transfer runs holds until the call
- * running on the handle returns (a transfer that starts meanwhile ends at its first packet),
- * and never reaches a later call. Single-packet commands and PSBurnCode are not interrupted.
- * The link stays usable: the next command puts it back in step (docs/serial-line.md,
+/* Extension (version 2.71): ends the stream or block transfer running on the handle
+ * (PSUpImage, PSDownImage, PSUpChar, PSDownChar, PSUpChar2File, PSDownCharFromFile,
+ * PSReadInfPage) before its next packet or block; that call then returns PS_ERR_CANCELED, and
+ * a transfer that completed keeps its result. A wait for the module that the link can interrupt
+ * (the virtual USB and UDisk links) ends at once; a serial wait within its 100 ms per-byte limit; a
+ * real USB or UDisk block by its own time limit. A request made while no transfer runs holds until
+ * the call running on the handle returns (a transfer that starts meanwhile ends at its first
+ * packet), and never reaches a later call. Single-packet commands and PSBurnCode are not
+ * interrupted. The link stays usable: the next command puts it back in step (docs/serial-line.md,
  * docs/usb-link.md). May be called from any thread while another thread is in a call on the
  * same handle, and from a signal handler (it only stores a flag and writes to an event
  * descriptor), but never after PSCloseDeviceEx of the handle.
