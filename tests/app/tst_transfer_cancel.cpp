@@ -62,7 +62,7 @@ void TransferCancelTest::cancelEndsACaptureUploadAtTheNextPacket() {
     QTRY_VERIFY_WITH_TIMEOUT(ReceivedDataPackets(trace) >= kPacketsBeforeCancel, 30000);
     Click(*ui.dialog, 2001);
     const int atCancel = ReceivedDataPackets(trace);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->session().Operations().busy(), 30000);
     QVERIFY2(
         ReceivedDataPackets(trace) - atCancel <= 1,
         qPrintable(
