@@ -42,8 +42,6 @@ class TransferScope {
     // caused is reported as kCanceled; a transfer that ran to its end keeps its result even
     // when a request came late, and the module's own codes pass unchanged.
     int finish(int result) const;
-    // kCanceled when a request has come: the transfer stops before its next packet or block.
-    bool stopRequested() const { return CancelRequested(link_); }
 
   private:
     Link &link_;
