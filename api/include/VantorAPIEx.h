@@ -139,9 +139,11 @@ PS_API int PSGetUDiskNum(int *count);
  * module deviceIndex of deviceType (PS_DEVICE_USB or PS_DEVICE_UDISK) in the order
  * PSOpenDeviceEx counts them, without opening it; with a handle: the module that handle has
  * open (deviceType and deviceIndex are not used), to confirm after the open that no module
- * plugged in meanwhile moved the index. Writes a NUL-terminated text of at most size bytes.
- * Returns: 0; -4 path NULL, size < 1, no such module, a serial handle, or a buffer too small;
- *   -1 when the port is not known.
+ * plugged in meanwhile moved the index. With handle NULL and deviceType PS_DEVICE_SERIAL:
+ * the device path that PSOpenDeviceEx opens for COM deviceIndex (1..16), whether or not it
+ * exists. Writes a NUL-terminated text of at most size bytes.
+ * Returns: 0; -4 path NULL, size < 1, no such module or COM number, a serial handle, or a
+ *   buffer too small; -1 when the port is not known.
  * NULL: handle may be NULL (see above); path must not be NULL.
  * On failure: path holds the empty text when path is not NULL and size >= 1. */
 PS_API int PSGetPortPath(DeviceHandle handle, int deviceType, int deviceIndex, char *path,

@@ -163,6 +163,11 @@ int PSGetPortPath(DeviceHandle handle, int deviceType, int deviceIndex, char *pa
         if (link == nullptr || link->isSerial() || !link->block)
             return PS_ERR_ARGUMENT;
         port = link->block->portPath();
+    } else if (deviceType == PS_DEVICE_SERIAL) {
+        // The one place that says which path COM n opens: programs ask here.
+        if (deviceIndex < kLowestComPort || deviceIndex > kHighestComPort)
+            return -4;
+        port = SerialPathOfPort(deviceIndex);
     } else if (deviceType == PS_DEVICE_USB || deviceType == PS_DEVICE_UDISK) {
         const LinkKind kind = deviceType == PS_DEVICE_USB ? LinkKind::Usb : LinkKind::UDisk;
         const int count = kind == LinkKind::Usb
