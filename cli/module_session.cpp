@@ -19,15 +19,18 @@ namespace cli {
 namespace {
 
 constexpr const char *kDefaultPassword = "5A3C9E71";
-// The order the desktop program tries: its default rate first, then the others.
-constexpr int kBaudOrder[] = {6, 12, 4, 2, 1};
-// The module's answer to a password check with another password.
-constexpr int kPasswordRefused = PS_WRONG_PASSWORD;
 
-// The open that just failed on this thread, with the cause the library kept for it.
+// The open that failed on this thread just now, with the cause the library kept for it.
 benchcore::OpenFailure LastOpenFailure(int deviceType, const std::string &port) {
     return {static_cast<benchcore::OpenLink>(deviceType), port, PSGetLastSystemError(),
             PSGetLastErrorText()};
+}
+
+// The open that failed in the opening rule, with the cause kept right after it.
+benchcore::OpenFailure OpenFailureOf(const benchcore::OpeningResult &result, int deviceType,
+                                     const std::string &port) {
+    return {static_cast<benchcore::OpenLink>(deviceType), port, result.systemError,
+            result.errorText};
 }
 
 // "cannot open NAME: why, and what to do", failing the report with the exit status of the
@@ -39,12 +42,6 @@ void FailOpen(Report &report, const std::string &name, const benchcore::OpenFail
                 Pick("无法打开 ", "cannot open ") + name + Pick("：", ": ") +
                     benchcore::OpenFailureText(failure, ChineseLocale()));
 }
-// The library waits this long for the answer to a password check. A failure that comes back
-// sooner was caused by bytes that did arrive (a frame with a bad checksum, noise, a wrong
-// identifier): a module answered, and the check is worth one more try.
-constexpr auto kPasswordAnswerWait = std::chrono::milliseconds(1000);
-
-using Clock = std::chrono::steady_clock;
 
 bool OwnOption(const CommandDefinition &command, std::string_view name) {
     for (const OptionDefinition &option : command.options)
@@ -54,14 +51,6 @@ bool OwnOption(const CommandDefinition &command, std::string_view name) {
 }
 
 } // namespace
-
-std::string SerialPortPath(int com) {
-    std::string variable = "VANTOR_COM" + std::to_string(com);
-    const char *path = std::getenv(variable.c_str());
-    if (path != nullptr && *path != '\0')
-        return path;
-    return "/dev/ttyUSB" + std::to_string(com - 1);
-}
 
 std::string PortPathOf(DeviceHandle handle, int deviceType, int index) {
     char path[PATH_MAX];
@@ -178,12 +167,9 @@ bool ModuleSession::Open(const ModuleChoice &choice, Report &report) {
     case ModuleChoice::Kind::Serial: return OpenSerial(choice, report);
     case ModuleChoice::Kind::Any: break;
     }
-    int count = 0;
-    if (PSGetUSBDevNum(&count) == 0 && count >= 1)
-        return OpenSocketKind(choice, PS_DEVICE_USB, report);
-    count = 0;
-    if (PSGetUDiskNum(&count) == 0 && count >= 1)
-        return OpenSocketKind(choice, PS_DEVICE_UDISK, report);
+    const benchcore::KindFound found = benchcore::FindModuleKind(PS_DEVICE_USB, {});
+    if (found.deviceType != PS_DEVICE_SERIAL)
+        return OpenSocketKind(choice, found.deviceType, report);
     report.Fail(kExitNoModule, "no USB or UDisk module found; give --com N for a serial module");
     return false;
 }
@@ -211,13 +197,53 @@ bool ModuleSession::FindPort(const ModuleChoice &choice, int deviceType, int &in
     return false;
 }
 
+// The opening rule as the CLI follows it: the credentials of the choice (and the ones a cut
+// provisioning run may have left), a malformed answer tried once more, a stop asked for by
+// Ctrl+C between attempts, and the retry noted for the report.
+benchcore::OpeningRequest ModuleSession::RequestFor(const ModuleChoice &choice, int deviceType) {
+    benchcore::OpeningRequest request;
+    request.deviceType = deviceType;
+    request.packetSizeCode = choice.packetSizeCode;
+    request.addresses = {choice.address};
+    if (choice.otherAddress && *choice.otherAddress != choice.address)
+        request.addresses.push_back(*choice.otherAddress);
+    request.passwords = {choice.password};
+    if (choice.otherPassword && *choice.otherPassword != choice.password)
+        request.passwords.push_back(*choice.otherPassword);
+    request.retryMalformed = true;
+    request.stopAtOpenFailure = true;
+    request.stopAtAnswer = true;
+    return request;
+}
+
+benchcore::OpeningControl ModuleSession::ControlFor(const ModuleChoice &choice) {
+    benchcore::OpeningControl control;
+    const bool evenWhenStopped = choice.evenWhenStopped;
+    control.cancelled = [evenWhenStopped] { return StopRequested() && !evenWhenStopped; };
+    control.progress = [this](const benchcore::OpeningStep &step) {
+        if (step.kind != benchcore::OpeningStep::Kind::RetryRate)
+            return;
+        if (step.deviceType != PS_DEVICE_SERIAL) {
+            retried_ =
+                Pick("密码检查的应答格式错误（", "a malformed answer to the password check (") +
+                std::string(PSErr2Str(step.code)) + Pick("）", ")");
+            return;
+        }
+        const std::string baud = std::to_string(benchcore::kBaudUnit * step.baudMultiple);
+        retried_ = ChineseLocale()
+                       ? "在 " + baud + " 波特时应答格式错误（" + PSErr2Str(step.code) + "）"
+                       : "a malformed answer at " + baud + " baud (" + PSErr2Str(step.code) + ")";
+    };
+    return control;
+}
+
 bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, Report &report) {
     bool usb = deviceType == PS_DEVICE_USB;
     int index = choice.kind == ModuleChoice::Kind::Any ? 0 : choice.index;
     if (!choice.usbPort.empty() && !FindPort(choice, deviceType, index, report))
         return false;
     std::string name = choice.usbPort.empty()
-                           ? (usb ? "USB_No." : "UDisk_No.") + std::to_string(index)
+                           ? benchcore::ModuleName(deviceType, index)
                            : (usb ? "USB port " : "UDisk port ") + choice.usbPort;
     int count = 0;
     int r = usb ? PSGetUSBDevNum(&count) : PSGetUDiskNum(&count);
@@ -235,146 +261,67 @@ bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, R
                                        (usb ? "USB" : "UDisk") + " module(s) present" + why);
         return false;
     }
-    DeviceHandle handle = nullptr;
-    // A malformed answer earns the check one more try on a link opened afresh.
-    for (int attempt = 0;; ++attempt) {
-        r = PSOpenDeviceEx(&handle, deviceType, 1, 6, choice.packetSizeCode, index);
-        if (r != PS_OK) {
-            FailOpen(report, name, LastOpenFailure(deviceType, name));
-            return false;
+    benchcore::OpeningRequest request = RequestFor(choice, deviceType);
+    // A module plugged in or out between the count and the open moves the indexes: the open
+    // link must be the one at the asked port, or another fixture's module is in hand.
+    if (!choice.usbPort.empty())
+        request.isTheModule = [&](DeviceHandle handle) {
+            return PortPathOf(handle, deviceType, 0) == choice.usbPort;
+        };
+    const benchcore::OpeningControl control = ControlFor(choice);
+    request.deviceIndex = index;
+    benchcore::OpeningResult result = benchcore::OpenModuleLink(request, control);
+    if (result.outcome == benchcore::OpeningOutcome::OtherModule) {
+        // Once more at the index the port has now; a second move gives up.
+        if (FindPort(choice, deviceType, index, report)) {
+            request.deviceIndex = index;
+            result = benchcore::OpenModuleLink(request, control);
         }
-        // A module plugged in or out between the count and the open moves the indexes: the
-        // open link must be the one at the asked port, or another fixture's module is in hand.
-        if (!choice.usbPort.empty() && PortPathOf(handle, deviceType, 0) != choice.usbPort) {
-            PSCloseDeviceEx(handle);
-            if (attempt == 0 && FindPort(choice, deviceType, index, report))
-                continue;
+        if (result.outcome == benchcore::OpeningOutcome::OtherModule) {
             if (!report.failed())
                 report.Fail(kExitNoModule,
                             "the modules changed while " + name + " was opened; nothing was sent");
             return false;
         }
-        bool malformed = false;
-        deviceType_ = deviceType;
-        r = CheckCredentials(handle, choice, malformed);
-        if (r == 0)
-            break;
-        PSCloseDeviceEx(handle);
-        if (malformed && attempt == 0 && (!StopRequested() || choice.evenWhenStopped)) {
-            retried_ =
-                Pick("密码检查的应答格式错误（", "a malformed answer to the password check (") +
-                std::string(PSErr2Str(r)) + Pick("）", ")");
-            continue;
-        }
-        if (r == PS_ERR_PACKET || r == PS_PACKET_ERROR) {
-            FailWithResult(report, r,
-                           name + " answers, but its answers to the password check came "
-                                  "malformed twice");
-            return false;
-        }
-        if (r < 0) {
-            // The link opened but no answer came at all: on these links that is a module
-            // another program holds (a real one or a virtual one serves one host at a time).
-            report.FailWithCode(r,
-                                name +
-                                    " is busy: it does not answer, another program may have it "
-                                    "open (" +
-                                    PSErr2Str(r) + ")",
-                                kExitBusy);
-            return false;
-        }
-        FailWithResult(report, r, "password check on " + name + " failed");
+    }
+    deviceType_ = deviceType;
+    r = result.code;
+    switch (result.outcome) {
+    case benchcore::OpeningOutcome::Opened:
+        handle_ = result.handle;
+        stopCancels_.emplace(handle_);
+        address_ = result.address;
+        password_ = result.password;
+        name_ = name;
+        Describe(report);
+        return true;
+    case benchcore::OpeningOutcome::OpenFailed:
+        FailOpen(report, name, OpenFailureOf(result, deviceType, name));
+        return false;
+    case benchcore::OpeningOutcome::Cancelled:
+        report.Fail(kExitInterrupted, "stopped while opening " + name);
+        return false;
+    default: break;
+    }
+    if (r == -3 || r == 1) {
+        FailWithResult(report, r,
+                       name + " answers, but its answers to the password check came "
+                              "malformed twice");
         return false;
     }
-    handle_ = handle;
-    stopCancels_.emplace(handle_);
-    deviceType_ = deviceType;
-    name_ = name;
-    Describe(report);
-    return true;
-}
-
-int ModuleSession::CheckCredentials(DeviceHandle handle, const ModuleChoice &choice,
-                                    bool &malformed) {
-    std::vector<uint32_t> addresses = {choice.address};
-    if (choice.otherAddress && *choice.otherAddress != choice.address)
-        addresses.push_back(*choice.otherAddress);
-    std::vector<Password> passwords = {choice.password};
-    if (choice.otherPassword && *choice.otherPassword != choice.password)
-        passwords.push_back(*choice.otherPassword);
-    malformed = false;
-    int last = -2;
-    for (uint32_t address : addresses) {
-        for (const Password &password : passwords) {
-            if (StopRequested() && !choice.evenWhenStopped)
-                return last;
-            const auto start = Clock::now();
-            const int r = PSVfyPwd(handle, address, password.data());
-            if (r == 0) {
-                address_ = address;
-                password_ = password;
-                return 0;
-            }
-            last = r;
-            // A garbled answer, or a module that got a garbled command. On a serial line
-            // silence takes the whole wait, so an early failure means bytes came; a virtual or
-            // real USB module at another address answers at once with nothing, so there a
-            // failure to receive may be either.
-            const bool early = Clock::now() - start < kPasswordAnswerWait;
-            if (r == PS_ERR_PACKET || r == PS_PACKET_ERROR ||
-                (r == PS_ERR_RECEIVE && (early || deviceType_ != PS_DEVICE_SERIAL)))
-                malformed = true;
-            if (r != kPasswordRefused)
-                break; // no good answer at this address: another password will not get one
-        }
-        if (last > 0 && last != PS_PACKET_ERROR)
-            return last; // a module answered at this address: its refusal is the answer
+    if (r < 0) {
+        // The link opened but no answer came at all: on these links that is a module
+        // another program holds (a real one or a virtual one serves one host at a time).
+        report.FailWithCode(r,
+                            name +
+                                " is busy: it does not answer, another program may have it "
+                                "open (" +
+                                PSErr2Str(r) + ")",
+                            kExitBusy);
+        return false;
     }
-    return last;
-}
-
-int ModuleSession::TrySerialRate(const ModuleChoice &choice, int multiple, Report &report,
-                                 bool &failed) {
-    for (int attempt = 0;; ++attempt) {
-        DeviceHandle handle = nullptr;
-        int r = PSOpenDeviceEx(&handle, PS_DEVICE_SERIAL, choice.com, multiple,
-                               choice.packetSizeCode, 0);
-        if (r != PS_OK) {
-            FailOpen(report, name_, LastOpenFailure(PS_DEVICE_SERIAL, port_));
-            failed = true;
-            return r;
-        }
-        bool malformed = false;
-        deviceType_ = PS_DEVICE_SERIAL;
-        r = CheckCredentials(handle, choice, malformed);
-        if (r == 0) {
-            handle_ = handle;
-            stopCancels_.emplace(handle_);
-            deviceType_ = PS_DEVICE_SERIAL;
-            baudMultiple_ = multiple;
-            return 0;
-        }
-        PSCloseDeviceEx(handle);
-        const std::string at = " at " + std::to_string(9600 * multiple) + " baud";
-        if (malformed && attempt == 0 && (!StopRequested() || choice.evenWhenStopped)) {
-            // A module answered at this rate: one more try before the rate is given up.
-            retried_ = ChineseLocale() ? "在 " + std::to_string(9600 * multiple) +
-                                             " 波特时应答格式错误（" + PSErr2Str(r) + "）"
-                                       : "a malformed answer" + at + " (" + PSErr2Str(r) + ")";
-            continue;
-        }
-        if (malformed) {
-            FailWithResult(report, r,
-                           "a module answers on " + name_ + at +
-                               ", but its answers to the password check came malformed twice");
-            failed = true;
-        } else if (r > 0) {
-            // A module answered at this rate: its refusal (a wrong password) is the answer.
-            FailWithResult(report, r, "password check on " + name_ + at + " failed");
-            failed = true;
-        }
-        return r;
-    }
+    FailWithResult(report, r, "password check on " + name + " failed");
+    return false;
 }
 
 bool ModuleSession::OpenSerial(const ModuleChoice &choice, Report &report) {
@@ -382,47 +329,60 @@ bool ModuleSession::OpenSerial(const ModuleChoice &choice, Report &report) {
         setenv(("VANTOR_COM" + std::to_string(kPortByPathCom)).c_str(), choice.port.c_str(), 1);
         name_ = choice.port;
     } else {
-        name_ = "Dev_COM" + std::to_string(choice.com);
+        name_ = benchcore::ModuleName(PS_DEVICE_SERIAL, choice.com);
     }
-    port_ = SerialPortPath(choice.com);
-    std::vector<int> rates;
+    port_ = benchcore::SerialPortPath(choice.com);
+    benchcore::OpeningRequest request = RequestFor(choice, PS_DEVICE_SERIAL);
+    request.com = choice.com;
     const bool detect = choice.baudMultiple == 0;
     const int cached = detect ? CachedBaudMultiple(port_) : 0;
-    if (!detect)
-        rates.push_back(choice.baudMultiple);
-    if (!detect && choice.otherBaudMultiple != 0 && choice.otherBaudMultiple != choice.baudMultiple)
-        rates.push_back(choice.otherBaudMultiple);
-    if (cached != 0)
-        rates.push_back(cached);
-    if (detect)
-        for (int multiple : kBaudOrder)
-            if (multiple != cached)
-                rates.push_back(multiple);
-    int lastCode = -2;
-    std::string tried;
-    for (int multiple : rates) {
-        if (StopRequested() && !choice.evenWhenStopped)
-            break;
-        bool failed = false;
-        const int r = TrySerialRate(choice, multiple, report, failed);
-        if (r == 0) {
-            if (detect && multiple != cached)
-                RememberBaudMultiple(port_, multiple);
-            Describe(report);
-            return true;
-        }
-        if (failed)
-            return false;
-        lastCode = r;
-        tried += (tried.empty() ? "" : ", ") + std::to_string(9600 * multiple);
+    if (detect) {
+        request.baudMultiples = benchcore::SerialTrialRates(cached);
+    } else {
+        request.baudMultiples = {choice.baudMultiple};
+        if (choice.otherBaudMultiple != 0 && choice.otherBaudMultiple != choice.baudMultiple)
+            request.baudMultiples.push_back(choice.otherBaudMultiple);
     }
-    if (StopRequested() && !choice.evenWhenStopped) {
+    deviceType_ = PS_DEVICE_SERIAL;
+    const benchcore::OpeningResult result = benchcore::OpenModuleLink(request, ControlFor(choice));
+    const int r = result.code;
+    const std::string at =
+        " at " + std::to_string(benchcore::kBaudUnit * result.baudMultiple) + " baud";
+    switch (result.outcome) {
+    case benchcore::OpeningOutcome::Opened:
+        handle_ = result.handle;
+        stopCancels_.emplace(handle_);
+        address_ = result.address;
+        password_ = result.password;
+        baudMultiple_ = result.baudMultiple;
+        if (detect && result.baudMultiple != cached)
+            RememberBaudMultiple(port_, result.baudMultiple);
+        Describe(report);
+        return true;
+    case benchcore::OpeningOutcome::OpenFailed:
+        FailOpen(report, name_, OpenFailureOf(result, PS_DEVICE_SERIAL, port_));
+        return false;
+    case benchcore::OpeningOutcome::Malformed:
+        FailWithResult(report, r,
+                       "a module answers on " + name_ + at +
+                           ", but its answers to the password check came malformed twice");
+        return false;
+    case benchcore::OpeningOutcome::Refused:
+        // A module answered at this rate: its refusal (a wrong password) is the answer.
+        FailWithResult(report, r, "password check on " + name_ + at + " failed");
+        return false;
+    case benchcore::OpeningOutcome::Cancelled:
         report.Fail(kExitInterrupted, "stopped while looking for the module on " + name_);
         return false;
+    case benchcore::OpeningOutcome::OtherModule:
+    case benchcore::OpeningOutcome::NoAnswer: break;
     }
-    report.FailWithCode(lastCode,
+    std::string tried;
+    for (int multiple : result.silentRates)
+        tried += (tried.empty() ? "" : ", ") + std::to_string(benchcore::kBaudUnit * multiple);
+    report.FailWithCode(r,
                         "no module answered on " + name_ + " (" + port_ + ") at " + tried +
-                            " baud: " + PSErr2Str(lastCode),
+                            " baud: " + PSErr2Str(r),
                         kExitNoModule);
     return false;
 }

@@ -6,6 +6,7 @@
 
 #include "arguments.h"
 #include "module/info_page.h"
+#include "opening/module_opening.h"
 #include "report.h"
 #include "stop_request.h"
 
@@ -18,7 +19,7 @@
 
 namespace cli {
 
-using Password = std::array<uint8_t, 4>; // as sent: the value's bytes, least significant first
+using Password = benchcore::ModulePassword;
 
 struct ModuleChoice {
     enum class Kind { Any, Usb, UDisk, Serial } kind = Kind::Any;
@@ -89,8 +90,8 @@ class ModuleSession {
     bool FindPort(const ModuleChoice &choice, int deviceType, int &index, Report &report);
     bool OpenSocketKind(const ModuleChoice &choice, int deviceType, Report &report);
     bool OpenSerial(const ModuleChoice &choice, Report &report);
-    int TrySerialRate(const ModuleChoice &choice, int multiple, Report &report, bool &failed);
-    int CheckCredentials(DeviceHandle handle, const ModuleChoice &choice, bool &malformed);
+    static benchcore::OpeningRequest RequestFor(const ModuleChoice &choice, int deviceType);
+    benchcore::OpeningControl ControlFor(const ModuleChoice &choice);
 
     DeviceHandle handle_ = nullptr;
     std::optional<StopCancelsTransfers> stopCancels_; // Ctrl+C ends a transfer on handle_
@@ -110,9 +111,6 @@ void FailWithResult(Report &report, int code, const std::string &what);
 // The port path of USB or UDisk module `index` (handle nullptr) or of an open handle; empty
 // when the library does not know it.
 std::string PortPathOf(DeviceHandle handle, int deviceType, int index);
-
-// The path the library opens for COM n.
-std::string SerialPortPath(int com);
 
 // The COM number the library is pointed at for a port given by path: the library opens the
 // path in VANTOR_COM<n>, which is set for this process only.

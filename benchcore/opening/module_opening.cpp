@@ -38,9 +38,16 @@ Attempt TryOnce(const OpeningRequest &request, const OpeningControl &control, in
         if (attempt.code == 0)
             attempt.code = PS_ERR_ARGUMENT;
         attempt.handle = nullptr;
+        // The library keeps the cause for this thread until its next call.
+        result.systemError = PSGetLastSystemError();
+        result.errorText = PSGetLastErrorText();
+        result.lastOpenFailed = true;
         return attempt;
     }
     attempt.opened = true;
+    result.systemError = 0;
+    result.errorText.clear();
+    result.lastOpenFailed = false;
     if (serial)
         result.lastOpenedMultiple = multiple;
     if (request.isTheModule && !request.isTheModule(attempt.handle)) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace benchcore {
@@ -101,6 +102,11 @@ struct OpeningResult {
     ModulePassword password{};
     int code = PS_ERR_RECEIVE; // the last library result: the open's or the check's
     bool malformed = false;    // the last check's answer came malformed
+    // Why the last open failed, as the library kept it on the rule's thread right after it
+    // (PSGetLastSystemError, PSGetLastErrorText); 0 and "" when the last open succeeded.
+    int systemError = 0;
+    std::string errorText;
+    bool lastOpenFailed = false; // the last attempt's open failed
 };
 
 // Opens the module of the request and checks its password.

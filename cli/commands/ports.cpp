@@ -4,6 +4,8 @@
 
 #include "serial_devices.h"
 
+#include "opening/module_names.h"
+
 #include <sys/stat.h>
 
 namespace cli {
@@ -18,8 +20,8 @@ void RunPorts(CommandContext &ctx) {
                         (device.stable.empty() ? "" : "  (" + device.stable + ")"));
     }
     std::vector<long long> present;
-    for (int com = 1; com <= 16; ++com) {
-        std::string path = SerialPortPath(com);
+    for (int com = benchcore::kFirstCom; com <= benchcore::kLastCom; ++com) {
+        std::string path = benchcore::SerialPortPath(com);
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
             present.push_back(com);
@@ -32,18 +34,18 @@ void RunPorts(CommandContext &ctx) {
     ctx.report.Line("USB modules: " + std::to_string(usb));
     // The port of each module, for --usb-port and --udisk-port: a fixture keeps its port when
     // another one is empty, while the numbers shift.
-    const auto listPorts = [&](int deviceType, int count, const char *name) {
+    const auto listPorts = [&](int deviceType, int count) {
         std::vector<std::string> ports;
         for (int i = 0; i < count; ++i) {
             ports.push_back(PortPathOf(nullptr, deviceType, i));
-            ctx.report.Line(std::string("  ") + name + std::to_string(i) + "  port " +
+            ctx.report.Line("  " + benchcore::ModuleName(deviceType, i) + "  port " +
                             (ports.back().empty() ? "unknown" : ports.back()));
         }
         return ports;
     };
-    const std::vector<std::string> usbPorts = listPorts(PS_DEVICE_USB, usb, "USB_No.");
+    const std::vector<std::string> usbPorts = listPorts(PS_DEVICE_USB, usb);
     ctx.report.Line("UDisk modules: " + std::to_string(udisk));
-    const std::vector<std::string> udiskPorts = listPorts(PS_DEVICE_UDISK, udisk, "UDisk_No.");
+    const std::vector<std::string> udiskPorts = listPorts(PS_DEVICE_UDISK, udisk);
     ctx.report.Field("usb_ports", usbPorts);
     ctx.report.Field("udisk_ports", udiskPorts);
     ctx.report.Field("serial", paths);
