@@ -14,6 +14,7 @@
 #include "template_file.h"
 
 #include <QTableWidget>
+#include <functional>
 
 namespace pb {
 
@@ -49,24 +50,9 @@ QList<int> PageIds(QTableWidget &list) {
     return pageIds;
 }
 
-void FillFromIndexTable(QTableWidget &list, ModuleLink &link, int capacity) {
-    int count = 0;
-    if (PSTemplateNum(link.handle(), link.address(), &count) != 0 || count <= 0)
-        return;
-    const int pages = (capacity - 1) / 256 + 1;
-    unsigned char table[32] = {};
-    for (int page = 0; page < pages; ++page) {
-        if (PSReadIndexTable(link.handle(), link.address(), page, table) != 0)
-            return;
-        for (int j = 0; j < 32; ++j) {
-            const int base = page * 256 + 8 * j;
-            if (base >= capacity)
-                return;
-            for (int k = 0; k < 8; ++k)
-                if (table[j] & (1 << k))
-                    AppendRow(list, std::min(base + k, list.rowCount()), base + k);
-        }
-    }
+void Fill(QTableWidget &list, const QList<int> &pageIds) {
+    for (int pageId : pageIds)
+        AppendRow(list, std::min(pageId, list.rowCount()), pageId);
 }
 
 // Step 1 of the dialog-thread operations; the device, or null after the no-device text.
@@ -76,25 +62,61 @@ DeviceEntry *SelectedDevice(OperationContext &context) {
 
 } // namespace
 
-void RefreshTemplateList(OperationContext &context) {
+namespace {
+
+// Empties the list and fills it for the selected device: from the template file for the
+// capacities that keep one, else with the pages `moduleList` gives for the device.
+void Refill(OperationContext &context, const std::function<QList<int>(DeviceEntry &)> &moduleList) {
     QTableWidget &list = List(context);
     list.setRowCount(0);
     SelectedPageId = -1;
     DeviceEntry *device = context.session.currentDevice();
     if (device == nullptr)
         return;
-    const int capacity = device->libraryCapacity;
-    if (KeepsOwnTemplateFile(capacity)) {
+    if (KeepsOwnTemplateFile(device->libraryCapacity)) {
         if (const auto pageIds = ReadTemplateFile())
             for (int pageId : *pageIds)
                 AppendRow(list, list.rowCount(), pageId);
         return;
     }
-    const auto held = context.session.Operations().HoldModule(*device);
-    if (!held)
-        return;
-    ModuleLink &link = held->link;
-    FillFromIndexTable(list, link, capacity);
+    Fill(list, moduleList(*device));
+}
+
+} // namespace
+
+QList<int> ReadListedPages(DeviceHandle handle, unsigned int address, int capacity) {
+    QList<int> pageIds;
+    int count = 0;
+    if (PSTemplateNum(handle, address, &count) != PS_OK || count <= 0)
+        return pageIds;
+    const int pages = (capacity - 1) / 256 + 1;
+    unsigned char table[32] = {};
+    for (int page = 0; page < pages; ++page) {
+        if (PSReadIndexTable(handle, address, page, table) != PS_OK)
+            return pageIds;
+        for (int j = 0; j < 32; ++j) {
+            const int base = page * 256 + 8 * j;
+            if (base >= capacity)
+                return pageIds;
+            for (int k = 0; k < 8; ++k)
+                if (table[j] & (1 << k))
+                    pageIds << base + k;
+        }
+    }
+    return pageIds;
+}
+
+void RefreshTemplateList(OperationContext &context) {
+    Refill(context, [&](DeviceEntry &device) {
+        const auto held = context.session.Operations().HoldModule(device);
+        if (!held)
+            return QList<int>();
+        return ReadListedPages(held->link.handle(), held->link.address(), device.libraryCapacity);
+    });
+}
+
+void ShowTemplateList(OperationContext &context, const QList<int> &pageIds) {
+    Refill(context, [&](DeviceEntry &) { return pageIds; });
 }
 
 int IsTemplateListed(OperationContext &context, int pageId) {

@@ -17,6 +17,15 @@ const char *const kRememberDeclinedEnglish =
 const char *const kRememberFailedChinese = "密码未保存：密钥服务未能保存它。";
 const char *const kRememberFailedEnglish =
     "The password was not remembered: the secret service did not keep it.";
+const char *const kOpenFailText =
+    "Open device Fail. ×\r\nPlease check the DevType, Address and Password!";
+const char *const kPasswordRefusedChinese =
+    "打开设备失败。×\r\n模块有应答，但拒绝了密码，请检查密码!";
+const char *const kPasswordRefusedEnglish =
+    "Open device Fail. ×\r\nThe module answered, but refused the password. Please check the "
+    "Password!";
+const char *const kAlreadyOpenChinese = "（已打开）";
+const char *const kAlreadyOpenEnglish = "(open)";
 
 namespace {
 

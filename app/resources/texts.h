@@ -43,5 +43,13 @@ extern const char *const kRememberDeclinedEnglish;
 // ... when the secret service answered but did not keep it.
 extern const char *const kRememberFailedChinese;
 extern const char *const kRememberFailedEnglish;
+// Open Device: the module was not found or not opened (English only, whatever the language).
+extern const char *const kOpenFailText;
+// Open Device: a module answered the password check and refused the password.
+extern const char *const kPasswordRefusedChinese;
+extern const char *const kPasswordRefusedEnglish;
+// The Connect dialog: beside a module that is open already.
+extern const char *const kAlreadyOpenChinese;
+extern const char *const kAlreadyOpenEnglish;
 
 } // namespace pb

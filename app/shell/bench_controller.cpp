@@ -6,6 +6,7 @@
 #include "../operations/match_search.h"
 #include "../operations/template_list.h"
 #include "../session/bench_session.h"
+#include "../session/module_opening.h"
 #include "../tools/small_commands.h"
 #include "../tools/template_files.h"
 #include "../tools/tool_entry_points.h"
@@ -132,6 +133,12 @@ void BenchController::ConnectHandlers() {
     };
     onClick(ctl::kOpenDevice, &BenchController::OnOpenDevice);
     onClick(ctl::kCloseDevice, &BenchController::OnCloseDevice);
+    opening_ =
+        std::make_unique<ModuleOpening>(&dialog_, dialog_.controlAs<QPushButton>(ctl::kCancel));
+    connect(opening_.get(), &ModuleOpening::progress, this,
+            [this](const QString &chinese, const QString &english) {
+                dialog_.ShowProgress(chinese, english);
+            });
     onClick(ctl::kCancel, &BenchController::OnCancel);
     connect(dialog_.controlAs<QPushButton>(ctl::kExit), &QPushButton::clicked, &dialog_,
             [this] { dialog_.done(0); });
@@ -179,6 +186,10 @@ void BenchController::ConnectHandlers() {
 }
 
 void BenchController::OnCancel() {
+    if (opening_->running()) {
+        opening_->cancel(); // Open Device stops before its next attempt and says so
+        return;
+    }
     session_.Operations().RequestStop();
     dialog_.EnableControls(true, true, true);
     dialog_.ShowMessage(QString::fromUtf8("操作被取消!"), "The operation was canceled.", true);

@@ -6,6 +6,7 @@
 #include "connect_request.h"
 
 #include <QObject>
+#include <memory>
 
 class CPrintBenchDlg;
 
@@ -13,6 +14,7 @@ namespace pb {
 
 class BenchSession;
 class KeyFilter;
+class ModuleOpening;
 class Questions;
 
 class BenchController : public QObject {
@@ -57,6 +59,8 @@ class BenchController : public QObject {
     BenchSession &session_;
     Questions &questions_;
     KeyFilter *keyFilter_ = nullptr;
+    // Finding and opening modules away from the dialog's thread (made with the handlers).
+    std::unique_ptr<ModuleOpening> opening_;
 };
 
 } // namespace pb

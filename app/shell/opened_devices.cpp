@@ -3,12 +3,14 @@
 #include "bench_controller.h"
 
 #include "../controls/busy_cursor.h"
+#include "../operations/template_file.h"
 #include "../operations/template_list.h"
 #include "../session/bench_session.h"
+#include "../session/module_opening.h"
+#include "../session/opening_failure.h"
 #include "connect_request.h"
 #include "control_ids.h"
 #include "hex_and_baud.h"
-#include "open_failure_note.h"
 #include "operation_frame.h"
 #include "print_bench_dlg.h"
 #include "program_state.h"
@@ -23,20 +25,8 @@ namespace pb {
 
 namespace {
 
-// Baud multiples in the order Open Device tries them on a serial port.
-constexpr int kBaudTrialOrder[] = {6, 12, 4, 2, 1};
-
-const char *const kOpenFailText =
-    "Open device Fail. ×\r\nPlease check the DevType, Address and Password!";
-
 QString Utf8(const char *text) {
     return QString::fromUtf8(text);
-}
-
-bool VerifyPassword(DeviceHandle handle, unsigned int address, std::uint32_t password) {
-    unsigned char bytes[4];
-    PasswordBytes(password, bytes);
-    return PSVfyPwd(handle, address, bytes) == 0;
 }
 
 } // namespace
@@ -76,85 +66,54 @@ bool BenchController::OpenModule(const ConnectRequest *chosen) {
         return false;
     }
     auto entry = std::make_unique<DeviceEntry>();
-    // Detection can take seconds on a serial port: a busy cursor, and the status text tells
-    // which link and which rate is being tried. The cursor is normal again for every question.
+    // Detection can take seconds on a serial port: it runs off the dialog's thread, which keeps
+    // painting and answering Cancel and Esc; a busy cursor, and the status text tells which link
+    // and which rate is being tried. The cursor is normal again for every question.
     std::optional<BusyCursor> busy;
     busy.emplace();
+    auto cancelled = [&] {
+        busy.reset();
+        m.deviceTypeIndex = kDeviceUsb;
+        dialog_.ShowMembers();
+        dialog_.ShowMessage(Utf8("操作被取消!"), "The operation was canceled.", true);
+        return false;
+    };
 
     if (chosen == nullptr) {
-        int count = 0;
-        dialog_.ShowProgress(Utf8("正在查找 USB 模块..."), "Looking for USB modules...");
-        PSGetUSBDevNum(&count);
-        if (count < 1 && m.deviceTypeIndex == kDeviceUsb) {
-            m.deviceTypeIndex = kDeviceUDisk;
-            dialog_.ShowMembers();
-        }
-        count = 0;
-        dialog_.ShowProgress(Utf8("正在查找 UDisk 模块..."), "Looking for UDisk modules...");
-        PSGetUDiskNum(&count);
-        if (count < 1 && m.deviceTypeIndex == kDeviceUDisk) {
-            m.deviceTypeIndex = kDeviceCom;
+        benchcore::KindFound kind;
+        const int start = m.deviceTypeIndex;
+        opening_->run([&](const benchcore::OpeningControl &control) {
+            kind = benchcore::FindModuleKind(start, control);
+        });
+        if (kind.cancelled || opening_->cancelRequested())
+            return cancelled();
+        if (kind.deviceType != m.deviceTypeIndex) {
+            m.deviceTypeIndex = kind.deviceType;
             dialog_.ShowMembers();
         }
     }
 
-    DeviceHandle handle = nullptr;
-    OpenFailureNote failedOpen;
-    int workingMultiple = 0;
-    bool found = false;
+    benchcore::OpeningRequest request;
+    request.deviceType = m.deviceTypeIndex;
+    request.com = m.comIndex + 1;
+    request.deviceIndex = m.deviceIdIndex;
+    request.addresses = {address};
+    request.passwords = {benchcore::PasswordBytes(password)};
     QString name;
     switch (m.deviceTypeIndex) {
     case kDeviceUsb:
-    case kDeviceUDisk: {
-        const bool usb = m.deviceTypeIndex == kDeviceUsb;
-        name = QString(usb ? "USB_No.%1" : "UDisk_No.%1").arg(m.deviceIdIndex);
-        if (dialog_.box(ctl::kOpenedDevices)->findText(name, Qt::MatchExactly) >= 0)
-            CloseDeviceByName(name);
-        dialog_.ShowProgress(Utf8("正在打开 %1 ...").arg(name), QString("Opening %1...").arg(name));
-        if (PSOpenDeviceEx(&handle, m.deviceTypeIndex, m.comIndex + 1, 6, 2, m.deviceIdIndex) ==
-                0 &&
-            handle != nullptr) {
-            found = VerifyPassword(handle, address, password);
-            if (!found) {
-                PSCloseDeviceEx(handle);
-                handle = nullptr;
-            }
-        } else {
-            failedOpen.noteFailedOpen(m.deviceTypeIndex, name);
-        }
-        break;
-    }
+    case kDeviceUDisk: break;
     case kDeviceCom: {
         busy.reset();
         const int port = chosen != nullptr ? m.comIndex : questions_.selectComPort();
         busy.emplace();
-        if (port < 0 || port > 15)
+        if (port < 0 || port > 15) {
+            request.deviceType = -1; // cancelled: nothing is tried
             break;
+        }
         m.comIndex = port;
         dialog_.ShowMembers();
-        name = QString("Dev_COM%1").arg(m.comIndex + 1);
-        if (dialog_.box(ctl::kOpenedDevices)->findText(name, Qt::MatchExactly) >= 0)
-            CloseDeviceByName(name);
-        for (int multiple : kBaudTrialOrder) {
-            handle = nullptr;
-            dialog_.ShowProgress(
-                Utf8("正在尝试 COM%1, %2 波特...").arg(m.comIndex + 1).arg(multiple * 9600),
-                QString("Trying COM%1 at %2 baud...").arg(m.comIndex + 1).arg(multiple * 9600));
-            if (PSOpenDeviceEx(&handle, kDeviceCom, m.comIndex + 1, multiple, 2, 0) != 0 ||
-                handle == nullptr) {
-                failedOpen.noteFailedOpen(kDeviceCom, QString("COM%1").arg(m.comIndex + 1));
-                continue;
-            }
-            failedOpen.forget();
-            m.baudIndex = ConvertBaud(multiple, 1);
-            if (VerifyPassword(handle, address, password)) {
-                workingMultiple = multiple;
-                found = true;
-                break;
-            }
-            PSCloseDeviceEx(handle);
-            handle = nullptr;
-        }
+        request.com = m.comIndex + 1;
         break;
     }
     default:
@@ -164,22 +123,60 @@ bool BenchController::OpenModule(const ConnectRequest *chosen) {
         return false;
     }
 
-    if (!found) {
+    // The information page and the index table are read on the same worker right after the
+    // password check, so that the dialog's thread never waits for the module.
+    benchcore::OpeningResult opened;
+    BenchSession::ModuleInfo info;
+    QList<int> listedPages;
+    if (request.deviceType != -1) {
+        name = QString::fromStdString(benchcore::ModuleName(
+            request.deviceType,
+            request.deviceType == kDeviceCom ? request.com : request.deviceIndex));
+        if (dialog_.box(ctl::kOpenedDevices)->findText(name, Qt::MatchExactly) >= 0)
+            CloseDeviceByName(name);
+        opening_->run([&](const benchcore::OpeningControl &control) {
+            opened = benchcore::OpenModuleLink(request, control);
+            if (opened.outcome != benchcore::OpeningOutcome::Opened)
+                return;
+            BenchSession::ReadHardwareInfo(opened.handle, address, &info);
+            if (!KeepsOwnTemplateFile(info.capacity))
+                listedPages = ReadListedPages(opened.handle, address, info.capacity);
+            if (request.deviceType == kDeviceCom)
+                PSCloseDeviceEx(opened.handle); // the record keeps the handle value
+        });
+        if (request.deviceType == kDeviceCom && opened.lastOpenedMultiple != 0)
+            m.baudIndex = ConvertBaud(opened.lastOpenedMultiple, 1);
+    }
+    if (opened.outcome == benchcore::OpeningOutcome::Opened && opening_->cancelRequested()) {
+        // Cancel came during the attempt that found the module: nothing is added.
+        if (request.deviceType != kDeviceCom)
+            PSCloseDeviceEx(opened.handle);
+        opened.outcome = benchcore::OpeningOutcome::Cancelled;
+    }
+    DeviceHandle handle = opened.handle;
+    const int workingMultiple = opened.baudMultiple;
+
+    if (opened.outcome != benchcore::OpeningOutcome::Opened) {
+        if (opened.outcome == benchcore::OpeningOutcome::Cancelled)
+            return cancelled();
         busy.reset();
         m.deviceTypeIndex = kDeviceUsb;
         dialog_.ShowMembers();
-        dialog_.ShowInfo(Utf8(kOpenFailText), 0);
+        const QString failure = OpenFailureText(opened, IsChinese());
+        dialog_.ShowInfo(failure, 0);
         // The message names why the port or module could not be opened, when it could not.
-        const QString cause = failedOpen.line(IsChinese());
-        warn(cause.isEmpty() ? Utf8(kOpenFailText) : Utf8(kOpenFailText) + "\r\n" + cause);
+        const QString cause = OpenFailureCause(
+            opened, request.deviceType,
+            request.deviceType == kDeviceCom ? QString("COM%1").arg(request.com) : name,
+            IsChinese());
+        warn(cause.isEmpty() ? failure : failure + "\r\n" + cause);
         return false;
     }
 
     const bool com = m.deviceTypeIndex == kDeviceCom;
     if (com)
         dialog_.ShowMembers();
-    BenchSession::ModuleInfo info;
-    if (BenchSession::ReadHardwareInfo(handle, address, &info) == 0) {
+    if (info.read) {
         entry->infoChinese = info.chinese;
         entry->infoEnglish = info.english;
         m.baudSettingIndex = info.baudSettingIndex;
@@ -187,8 +184,6 @@ bool BenchController::OpenModule(const ConnectRequest *chosen) {
         m.securityLevelIndex = info.securityLevelIndex;
         dialog_.ShowMembers();
     }
-    if (com)
-        PSCloseDeviceEx(handle); // the record keeps the handle value; operations reopen the port
     entry->address = address;
     entry->password = password;
     entry->handle = handle;
@@ -224,7 +219,7 @@ bool BenchController::OpenModule(const ConnectRequest *chosen) {
     dialog_.control(ctl::kCancel)->setEnabled(true);
     lock.unlock();
     OperationContext context = Context();
-    RefreshTemplateList(context);
+    ShowTemplateList(context, listedPages);
     return true;
 }
 

@@ -117,6 +117,10 @@ class OperationFrame {
     // Holds the module for work on the dialog's thread; waits (handling events) while a worker
     // uses it.
     std::unique_lock<std::mutex> LockModule();
+    // The module lock if nobody holds it now, else an unlocked lock; from any thread.
+    std::unique_lock<std::mutex> TryLockModule() {
+        return std::unique_lock(moduleMutex_, std::try_to_lock);
+    }
     // Locks the module and opens the link of `entry`; nullptr, with the controls enabled again,
     // when the link cannot be opened.
     std::unique_ptr<HeldModule> HoldModule(const DeviceEntry &entry);

@@ -204,8 +204,10 @@ void ConnectTest::connectOpensChosenSerialModule() {
     QCOMPARE(ui.questions->offeredConnect.address, QString("FFFFFFFF"));
     QCOMPARE(ui.questions->comQuestions, 0); // the port came from the choice
 
+    // The module answers the check and refuses the password: told apart from no answer.
     const QString failure =
-        QString::fromUtf8("Open device Fail. ×\r\nPlease check the DevType, Address and Password!");
+        QString::fromUtf8("Open device Fail. ×\r\nThe module answered, but refused the password. "
+                          "Please check the Password!");
     if (opens) {
         QCOMPARE(ui->box(1036)->count(), 1);
         QCOMPARE(ui->box(1036)->itemText(0), QString("Dev_COM3"));

@@ -14,6 +14,10 @@ namespace {
 
 const QString kOpenFail =
     QString::fromUtf8("Open device Fail. ×\r\nPlease check the DevType, Address and Password!");
+// A module that answers the check and refuses the password is told apart.
+const QString kPasswordRefused =
+    QString::fromUtf8("Open device Fail. ×\r\nThe module answered, but refused the password. "
+                      "Please check the Password!");
 
 // The English hardware text as the module's own status line describes it.
 QString ExpectedEnglishStart(VirtualModule &module) {
@@ -144,9 +148,9 @@ void OpenedDevicesTest::wrongPasswordFails() {
     qputenv("VANTOR_VIRTUAL_USB", (folder + "/usb.sock").toUtf8());
     DialogUnderTest ui;
     Click(*ui.dialog, 1);
-    QCOMPARE(ui->ControlText(1010), kOpenFail);
+    QCOMPARE(ui->ControlText(1010), kPasswordRefused);
     QCOMPARE(ui->InfoSuccess, 0);
-    QCOMPARE(ui.questions->messageTexts(), QStringList{kOpenFail});
+    QCOMPARE(ui.questions->messageTexts(), QStringList{kPasswordRefused});
     QCOMPARE(Names(*ui.dialog), QStringList());
     QCOMPARE(ui->box(1040)->currentIndex(), 0);
     QVERIFY(!ui->control(2002)->isEnabled());
