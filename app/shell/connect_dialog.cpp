@@ -1,6 +1,7 @@
 #include "connect_dialog.h"
 
 #include "../controls/hex_edit.h"
+#include "../resources/texts.h"
 #include "dialog_units.h"
 #include "program_state.h"
 #include "remembered_password.h"
@@ -29,15 +30,11 @@ ConnectDialog::ConnectDialog(const QList<FoundModule> &modules, const ConnectReq
     setFont(DialogFont());
     setWindowTitle(Text("连接模块", "Connect"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(modules.isEmpty() ? Text("没有找到模块。", "No module found.")
-                                                   : Text("找到的模块:", "Modules found:"),
-                                 this));
+    heading_ = new QLabel(this);
+    layout->addWidget(heading_);
     list_ = new QListWidget(this);
     list_->setObjectName("modules");
-    for (const FoundModule &module : modules)
-        list_->addItem(module.detail.isEmpty()
-                           ? module.name
-                           : QString("%1    %2").arg(module.name, module.detail));
+    FillList();
     if (!modules.isEmpty())
         list_->setCurrentRow(0);
     layout->addWidget(list_);
@@ -92,6 +89,35 @@ void ConnectDialog::FillPassword() {
     const bool known = it != start_.remembered.constEnd();
     password_->setText(known ? it.value() : start_.password);
     remember_->setChecked(known);
+}
+
+void ConnectDialog::FillList() {
+    heading_->setText(modules_.isEmpty() ? Text("没有找到模块。", "No module found.")
+                                         : Text("找到的模块:", "Modules found:"));
+    list_->clear();
+    const QString openMark = Text(kAlreadyOpenChinese, kAlreadyOpenEnglish);
+    for (const FoundModule &module : modules_) {
+        QString line = module.detail.isEmpty()
+                           ? module.name
+                           : QString("%1    %2").arg(module.name, module.detail);
+        if (module.open)
+            line += "  " + openMark;
+        list_->addItem(line);
+    }
+}
+
+void ConnectDialog::setModules(const QList<FoundModule> &modules) {
+    const int row = list_->currentRow();
+    const QString chosen = row >= 0 && row < modules_.size() ? modules_.at(row).name : QString();
+    modules_ = modules;
+    FillList();
+    int again = 0;
+    for (int i = 0; i < modules_.size(); ++i)
+        if (modules_.at(i).name == chosen)
+            again = i;
+    if (!modules_.isEmpty())
+        list_->setCurrentRow(again);
+    UpdateConnectButton();
 }
 
 void ConnectDialog::UpdateConnectButton() {

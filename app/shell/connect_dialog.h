@@ -8,6 +8,7 @@
 #include <QList>
 
 class QCheckBox;
+class QLabel;
 class QListWidget;
 class QLineEdit;
 class QPushButton;
@@ -21,14 +22,19 @@ class ConnectDialog : public QDialog {
                   QWidget *parent = nullptr);
     // The choice made with Connect.
     ConnectRequest request() const;
+    // A new list of the modules found (modules came or went); the chosen one stays chosen
+    // while it is still there.
+    void setModules(const QList<FoundModule> &modules);
 
   private:
     void UpdateConnectButton();
     // The chosen module's remembered password (and "remember" on), or the one offered.
     void FillPassword();
+    void FillList();
 
     QList<FoundModule> modules_;
     ConnectRequest start_;
+    QLabel *heading_;
     QListWidget *list_;
     QLineEdit *address_;
     QLineEdit *password_;

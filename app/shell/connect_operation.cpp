@@ -5,6 +5,9 @@
 #include "bench_controller.h"
 
 #include "../session/bench_session.h"
+#include "../session/module_list_watcher.h"
+#include "../session/module_opening.h"
+#include "control_ids.h"
 #include "module_discovery.h"
 #include "operation_frame.h"
 #include "password_keeper.h"
@@ -15,6 +18,7 @@
 #include "../controls/busy_cursor.h"
 #include "../resources/texts.h"
 
+#include <QComboBox>
 #include <optional>
 
 namespace pb {
@@ -34,17 +38,33 @@ const char *const *RememberFailureText(RememberOutcome outcome) {
     }
 }
 
+// The names in the opened-device list, in its order.
+QStringList OpenedNames(CPrintBenchDlg &dialog) {
+    QStringList names;
+    const QComboBox *opened = dialog.box(ctl::kOpenedDevices);
+    for (int i = 0; i < opened->count(); ++i)
+        names << opened->itemText(i);
+    return names;
+}
+
 } // namespace
 
 void BenchController::OnConnect() {
     QList<FoundModule> modules;
     {
-        // Counting modules talks to the links; no operation may use a module meanwhile.
+        // Counting modules talks to the links; no operation may use a module meanwhile. The
+        // count runs on the opening worker; the dialog keeps answering.
         auto lock = session_.Operations().LockModule();
         const BusyCursor busy;
         dialog_.ShowProgress(QString::fromUtf8("正在查找模块..."), "Looking for modules...");
-        modules = DiscoverModules();
+        opening_->run([&](const benchcore::OpeningControl &) { modules = DiscoverModules(); });
     }
+    MarkOpenModules(modules, OpenedNames(dialog_));
+    // Modules plugged in or out while the Connect dialog is shown change its list.
+    ModuleListWatcher watcher(
+        *opening_, [this] { return session_.Operations().TryLockModule(); },
+        [this] { return OpenedNames(dialog_); });
+    questions_.followModules(&watcher);
     dialog_.ReadBoxes();
     PasswordKeeper &passwords = PasswordKeeper::Of(dialog_);
     ConnectRequest start;
@@ -53,6 +73,7 @@ void BenchController::OnConnect() {
     // What is loaded by now; a keyring still waiting for its prompt offers nothing yet.
     start.remembered = passwords.remembered();
     const std::optional<ConnectRequest> chosen = questions_.askConnect(modules, start);
+    questions_.followModules(nullptr);
     if (!chosen) {
         dialog_.ShowMessage(QString::fromUtf8("已取消连接。"), "Connect cancelled.", 1);
         return;

@@ -12,6 +12,7 @@ struct FoundModule {
     int index = 0;      // the device id for USB and UDisk, the COM index (COM1 = 0) for COM
     QString name;       // the name the opened-device list gives it: USB_No.0, Dev_COM3, ...
     QString detail;     // what the operator sees beside the name (the port's device path)
+    bool open = false;  // already in the opened-device list
 };
 
 // The module to open, with the address and password to open it with.

@@ -1,5 +1,6 @@
 #include "dialog_questions.h"
 
+#include "../session/module_list_watcher.h"
 #include "../tools/notepad_dialog.h"
 #include "../tools/start_address_dialog.h"
 #include "connect_dialog.h"
@@ -105,6 +106,9 @@ std::optional<ConnectRequest> DialogQuestions::askConnect(const QList<FoundModul
     std::optional<ConnectRequest> chosen;
     RunOnThreadOf(parent_, [&] {
         ConnectDialog dialog(modules, start, parent_);
+        if (watcher_ != nullptr)
+            QObject::connect(watcher_, &ModuleListWatcher::modulesChanged, &dialog,
+                             &ConnectDialog::setModules);
         if (dialog.exec() == QDialog::Accepted)
             chosen = dialog.request();
     });

@@ -22,9 +22,11 @@ class DialogQuestions : public Questions {
     void showNotepad(NotepadDialog &dialog) override;
     std::optional<ConnectRequest> askConnect(const QList<FoundModule> &modules,
                                              const ConnectRequest &start) override;
+    void followModules(ModuleListWatcher *watcher) override { watcher_ = watcher; }
 
   private:
     QWidget *parent_;
+    ModuleListWatcher *watcher_ = nullptr;
 };
 
 } // namespace pb

@@ -5,13 +5,15 @@
 #include "connect_request.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace pb {
 
-// The device path that COM n (1..16) opens: VANTOR_COM<n> when set, else /dev/ttyUSB<n-1>.
-QString SerialPortPath(int portNumber);
-
-// USB modules first, then UDisk modules, then serial ports, each in number order.
+// USB modules first, then UDisk modules, then serial ports, each in number order. It talks to
+// the links: run it where no operation uses a module at the same time.
 QList<FoundModule> DiscoverModules();
+
+// Marks the modules whose names are in `openNames` (the opened-device list) as open.
+void MarkOpenModules(QList<FoundModule> &modules, const QStringList &openNames);
 
 } // namespace pb

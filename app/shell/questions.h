@@ -10,6 +10,7 @@
 
 namespace pb {
 
+class ModuleListWatcher;
 class NotepadDialog;
 
 enum class MessageIcon { None, Warning, Exclamation, Information };
@@ -42,6 +43,9 @@ class Questions {
         (void)start;
         return std::nullopt;
     }
+    // Where the next askConnect gets a new module list while it is shown (modules plugged in
+    // or out); null = the list stays as offered.
+    virtual void followModules(ModuleListWatcher *watcher) { (void)watcher; }
 };
 
 } // namespace pb
