@@ -2,7 +2,8 @@
 // serial line: a timer on the dialog's thread ticks as often as it can, and the largest gap
 // between two ticks is the longest the dialog's thread was held. The same timer over an idle
 // stretch of the same length is the peer it is measured beside. The module answers at 9600
-// only, so that the detection tries four silent rates first (about five seconds in all).
+// only, so that the detection tries four silent rates first (about five seconds in all); once
+// with an empty library and once with templates, whose index table Open Device reads too.
 #include "app_fixture.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@ constexpr int kDefaultRuns = 3;
 // As often as the event loop lets it.
 constexpr int kTickMs = 1;
 constexpr double kTargetMs = 100.0;
+// One template in each page of a 1000-page module's index table.
+const QList<int> kTemplatePages = {0, 300, 600, 900};
 
 // Records the largest gap between ticks of a timer on the calling thread.
 class GapMeter {
@@ -61,12 +64,36 @@ struct Run {
     bool opened = false;
 };
 
-Run MeasureOnce() {
+// Templates at pages in each of the four index pages, stored over the module's USB link (fast)
+// into the state file that the paced serial module then starts from.
+bool StoreTemplates(Sandbox &sandbox, const QString &state) {
+    VirtualModule module;
+    const QString folder = sandbox.path("setup");
+    if (!module.start(folder, {"--usb", folder + "/usb.sock", "--state", state, "--baud", "1"}) ||
+        !module.control("auto on").startsWith("ok"))
+        return false;
+    DialogUnderTest ui;
+    OpenFolderModule(ui, folder, false);
+    const bool stored = StoreFingerTemplates(*ui.dialog, kTemplatePages);
+    qunsetenv("VANTOR_VIRTUAL_USB");
+    return stored;
+}
+
+Run MeasureOnce(bool withTemplates) {
     Run run;
     Sandbox sandbox;
     VirtualModule module;
     const QString folder = sandbox.path("vm");
-    if (!module.start(folder, {"--serial", folder + "/com", "--baud", "1", "--realtime"})) {
+    QStringList arguments = {"--serial", folder + "/com", "--baud", "1", "--realtime"};
+    if (withTemplates) {
+        const QString state = sandbox.path("module.state");
+        if (!StoreTemplates(sandbox, state)) {
+            std::fprintf(stderr, "could not store the templates\n");
+            return run;
+        }
+        arguments << "--state" << state;
+    }
+    if (!module.start(folder, arguments)) {
         std::fprintf(stderr, "vmodule: %s\n", qPrintable(module.error()));
         return run;
     }
@@ -84,7 +111,8 @@ Run MeasureOnce() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     run.openMs = meter.elapsedMs();
     run.busiestMs = meter.stop();
-    run.opened = ui->box(1036)->count() == 1;
+    run.opened = ui->box(1036)->count() == 1 &&
+                 Rows(ui).size() == (withTemplates ? kTemplatePages.size() : 0);
     // The peer: the same timer while the dialog has nothing to do, as long.
     meter.start();
     while (meter.elapsedMs() < run.openMs)
@@ -105,18 +133,21 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::printf("Open Device on a paced 9600 line (COM1, found after 4 silent rates)\n");
-    std::printf("%-5s %12s %24s %22s %8s\n", "run", "open (ms)", "longest no answer (ms)",
+    std::printf("%-22s %10s %24s %16s %7s\n", "module", "open (ms)", "longest no answer (ms)",
                 "idle peer (ms)", "ratio");
     std::vector<double> busiest;
     bool allOpened = true;
-    for (int i = 1; i <= runs; ++i) {
-        const Run run = MeasureOnce();
-        allOpened = allOpened && run.opened;
-        busiest.push_back(run.busiestMs);
-        std::printf("%-5d %12.0f %24.1f %22.1f %8.1f%s\n", i, run.openMs, run.busiestMs, run.idleMs,
-                    run.idleMs > 0 ? run.busiestMs / run.idleMs : 0.0,
-                    run.opened ? "" : "  (not opened)");
-    }
+    for (bool withTemplates : {false, true})
+        for (int i = 1; i <= runs; ++i) {
+            const Run run = MeasureOnce(withTemplates);
+            allOpened = allOpened && run.opened;
+            busiest.push_back(run.busiestMs);
+            std::printf("%-22s %10.0f %24.1f %16.1f %7.1f%s\n",
+                        withTemplates ? "4 templates, run" : "empty library, run", run.openMs,
+                        run.busiestMs, run.idleMs,
+                        run.idleMs > 0 ? run.busiestMs / run.idleMs : 0.0,
+                        run.opened ? "" : "  (not opened)");
+        }
     const double worst = *std::max_element(busiest.begin(), busiest.end());
     std::printf("longest time without an answer: %.1f ms (target under %.0f ms): %s\n", worst,
                 kTargetMs, worst < kTargetMs ? "met" : "NOT met");
