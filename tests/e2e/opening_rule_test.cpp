@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -107,6 +108,8 @@ TEST(OpeningRule, ARefusedPasswordIsToldApartFromSilence) {
     twoRates.baudMultiples = {12, 6};
     result = benchcore::OpenModuleLink(twoRates, {});
     EXPECT_EQ(result.outcome, benchcore::OpeningOutcome::NoAnswer);
+    EXPECT_FALSE(result.lastOpenFailed);
+    EXPECT_EQ(result.systemError, 0);
     EXPECT_EQ(result.silentRates, (std::vector<int>{12, 6}));
     ExpectPortFree();
 }
@@ -118,6 +121,10 @@ TEST(OpeningRule, APortThatDoesNotOpen) {
     EXPECT_EQ(result.outcome, benchcore::OpeningOutcome::OpenFailed);
     EXPECT_EQ(result.lastOpenedMultiple, 0);
     EXPECT_EQ(log.texts.size(), 5u); // the program tries every rate
+    // The cause, kept on the rule's thread right after the open, for the caller to name.
+    EXPECT_TRUE(result.lastOpenFailed);
+    EXPECT_EQ(result.systemError, ENOENT);
+    EXPECT_NE(result.errorText.find("/nonexistent/tty"), std::string::npos) << result.errorText;
     benchcore::OpeningRequest stopping = SerialRequest();
     stopping.stopAtOpenFailure = true;
     log.texts.clear();
