@@ -38,9 +38,9 @@ typedef void *DeviceHandle;
 /* Version of this library and header: major 2 is the SONAME's (libVantorAPIEx.so.2); the minor
  * number grows with additions that keep every earlier call as it was. */
 #define PS_VERSION_MAJOR 2
-#define PS_VERSION_MINOR 71
-#define PS_VERSION "2.71"
-/* PS_VERSION_NUMBER >= PS_MAKE_VERSION(2, 70) tests for at least version 2.70. */
+#define PS_VERSION_MINOR 72
+#define PS_VERSION "2.72"
+/* PS_VERSION_NUMBER >= PS_MAKE_VERSION(2, 72) tests for at least version 2.72. */
 #define PS_MAKE_VERSION(major, minor) ((major)*1000 + (minor))
 #define PS_VERSION_NUMBER PS_MAKE_VERSION(PS_VERSION_MAJOR, PS_VERSION_MINOR)
 
@@ -499,6 +499,31 @@ PS_API const char *PSGetLastErrorText(void);
  * NULL: handle NULL gives -4.
  * On failure: nothing is written. */
 PS_API int PSCancel(DeviceHandle handle);
+
+/* ---- Any command or frame (a console, soak tests) --------------------------------------- */
+
+/* Additions outside the 49 functions, for a command console: one exchange whose command the
+ * caller chooses whole, with its own time limit, and whose answer comes back whole.
+ *
+ * Both wait up to timeoutMs (1..600000) for one answer packet and copy its payload (the
+ * confirmation code, then the return values) to answer, at most answerSize bytes (answer may be
+ * NULL when answerSize is 0); *answerLength (may be NULL) gets the payload's whole length, 0
+ * when no packet came. They return the confirmation code; PS_ERR_SEND when the command could not
+ * be sent (also for a NULL handle); PS_ERR_RECEIVE when no valid packet came in time (nothing,
+ * or a packet with a wrong checksum); PS_ERR_PACKET when the packet is no answer packet (its
+ * payload is still copied); PS_ERR_ARGUMENT for an argument out of range, with nothing sent.
+ * Password bytes are masked in the frame trace as for PSVfyPwd. */
+
+/* Sends instruction (0..255) with paramCount (0..338) parameter bytes from params (may be NULL
+ * when paramCount is 0) to the module at addr; the frame, its length and checksum are built
+ * here. */
+PS_API int PSRawCommand(DeviceHandle h, unsigned int addr, int instruction,
+                        const unsigned char *params, int paramCount, unsigned char *answer,
+                        int answerSize, int *answerLength, int timeoutMs);
+/* Sends frameLength (1..350) bytes exactly as given: nothing is checked or filled in, so a frame
+ * with a wrong checksum or for another address goes out as it is. */
+PS_API int PSRawFrame(DeviceHandle h, const unsigned char *frame, int frameLength,
+                      unsigned char *answer, int answerSize, int *answerLength, int timeoutMs);
 
 #ifdef __cplusplus
 }

@@ -64,6 +64,10 @@ class Link(enum.IntEnum):
     UDISK = 2
 
 
+#: Time limit and answer room of :meth:`Module.raw_command` and :meth:`Module.raw_frame`.
+RAW_TIMEOUT_MS = 2000
+RAW_ANSWER_BYTES = 350
+
 _last_kind = Link.USB  # the library's layout before any open
 
 
@@ -540,6 +544,30 @@ class Module:
         """Sends the user-defined instruction with two parameter bytes (PSDoUserDefine)."""
         self._run("PSDoUserDefine", native.PSDoUserDefine(self._handle, self.address, first,
                                                           second))
+
+    # ---- any command (a console, soak tests) -------------------------------------------
+    @_exclusive
+    def raw_command(self, instruction: int, params: bytes = b"",
+                    timeout_ms: int = RAW_TIMEOUT_MS) -> tuple[int, bytes]:
+        """Sends any instruction with its parameter bytes (PSRawCommand) and returns the result
+        code and the answer's payload (confirmation code, then the return values). Codes are
+        returned, not raised: a console wants to see each of them."""
+        answer = (ctypes.c_ubyte * RAW_ANSWER_BYTES)()
+        length = ctypes.c_int(0)
+        code = native.PSRawCommand(self._handle, self.address, instruction,
+                                   _ubytes(params) if params else None, len(params), answer,
+                                   RAW_ANSWER_BYTES, ctypes.byref(length), timeout_ms)
+        return code, bytes(answer[:min(length.value, RAW_ANSWER_BYTES)])
+
+    @_exclusive
+    def raw_frame(self, frame: bytes, timeout_ms: int = RAW_TIMEOUT_MS) -> tuple[int, bytes]:
+        """Sends the bytes of ``frame`` as they are (PSRawFrame); returns as
+        :meth:`raw_command` does."""
+        answer = (ctypes.c_ubyte * RAW_ANSWER_BYTES)()
+        length = ctypes.c_int(0)
+        code = native.PSRawFrame(self._handle, _ubytes(frame), len(frame), answer,
+                                 RAW_ANSWER_BYTES, ctypes.byref(length), timeout_ms)
+        return code, bytes(answer[:min(length.value, RAW_ANSWER_BYTES)])
 
 
 # ---- opening ----------------------------------------------------------------------------

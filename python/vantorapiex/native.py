@@ -1,6 +1,6 @@
-"""The thin layer: the library's 49 functions, its extensions PSGetPortPath and PSCancel and
-the two that tell why a link failed (PSGetLastSystemError, PSGetLastErrorText) under their C
-names, for code ported from C.
+"""The thin layer: the library's 49 functions, its extensions PSGetPortPath and PSCancel, the
+two that tell why a link failed (PSGetLastSystemError, PSGetLastErrorText) and the two that send
+any command or frame (PSRawCommand, PSRawFrame) under their C names, for code ported from C.
 
 Every function takes and returns what the C function does: a handle (:data:`DeviceHandle`),
 the module address as an int, ints for values, and ctypes objects for pointers: pass
@@ -35,6 +35,7 @@ __all__ = [
     "PSGetImgDataFromBMP", "PSFingerData2BMPData", "PSShowFingerData", "PSErr2Str",
     "PSBurnCode", "PSUpdatOnline", "PSDoUserDefine", "PSGetPortPath",
     "PSGetLastSystemError", "PSGetLastErrorText", "PSCancel",
+    "PSRawCommand", "PSRawFrame",
 ]
 
 #: The handle of one open link (``void *``); ``DeviceHandle()`` is the null handle to pass
@@ -108,6 +109,8 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "PSDoUserDefine": (_int, [_H, _uint, _int, _int]),
     "PSGetLastSystemError": (_int, []),
     "PSGetLastErrorText": (ctypes.c_char_p, []),
+    "PSRawCommand": (_int, [_H, _uint, _int, _ptr, _int, _ptr, _int, _int_ptr, _int]),
+    "PSRawFrame": (_int, [_H, _ptr, _int, _ptr, _int, _int_ptr, _int]),
 }
 
 _bound: dict[str, Callable[..., Any]] = {}
@@ -411,3 +414,19 @@ def PSGetLastErrorText() -> str:
     denied"); "" when none."""
     text: bytes | None = _f("PSGetLastErrorText")()  # type: ignore[assignment]
     return (text or b"").decode("utf-8", "replace")
+
+
+def PSRawCommand(h: DeviceHandle, addr: int, instruction: int, params: Pointer,
+                 paramCount: int, answer: Pointer, answerSize: int, answerLength: Pointer,
+                 timeoutMs: int) -> int:
+    """Sends any instruction with its parameter bytes (frame and checksum built by the library)
+    and copies the answer's payload (code, then return values) into ``answer``."""
+    return _f("PSRawCommand")(h, addr, instruction, params, paramCount, answer, answerSize,
+                              answerLength, timeoutMs)
+
+
+def PSRawFrame(h: DeviceHandle, frame: Pointer, frameLength: int, answer: Pointer,
+               answerSize: int, answerLength: Pointer, timeoutMs: int) -> int:
+    """Sends the bytes of ``frame`` exactly as given and copies the answer's payload into
+    ``answer``, as :func:`PSRawCommand` does."""
+    return _f("PSRawFrame")(h, frame, frameLength, answer, answerSize, answerLength, timeoutMs)

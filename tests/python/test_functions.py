@@ -245,3 +245,21 @@ def test_devices_counts_every_module(vmodule: VirtualModule, second_vmodule: Vir
     assert second_vmodule.status()["level"] == "5" and vmodule.status()["level"] == "3"
     with vantorapiex.open_serial(3) as by_number:  # COM3 by number
         assert by_number.template_count() == 0
+
+
+def test_raw_command_and_frame_reach_the_module(module: Module, vmodule: VirtualModule) -> None:
+    # Template count (1Dh): code 0, then the count high byte first.
+    assert module.raw_command(0x1D) == (0, bytes([0, 0, 0]))
+    vmodule.fail(0x1D, 0x0B)
+    assert module.raw_command(0x1D)[0] == 0x0B
+    vmodule.fault("identifier")
+    assert module.raw_command(0x1D)[0] == vantorapiex.ResultCode.ERR_PACKET
+    # The same command as a frame typed whole: EF 01, address, 01, length 3, 1D, checksum 21.
+    frame = bytes.fromhex("EF01FFFFFFFF0100031D0021")
+    assert module.raw_frame(frame) == (0, bytes([0, 0, 0]))
+    # One checksum byte off goes out as typed, and the module answers that the packet was bad.
+    assert module.raw_frame(frame[:-1] + b"\x22")[0] == vantorapiex.ResultCode.PACKET_ERROR
+    # A frame for another address: no module answers it, and the time limit runs out.
+    other = bytes.fromhex("EF0112345678") + frame[6:-2]
+    other += (sum(other[6:]) & 0xFFFF).to_bytes(2, "big")
+    assert module.raw_frame(other, timeout_ms=300)[0] == vantorapiex.ResultCode.ERR_RECEIVE

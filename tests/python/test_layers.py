@@ -35,9 +35,9 @@ def pythonic_docstrings() -> str:
 
 def test_thin_layer_has_every_export() -> None:
     functions = [name for name in native.__all__ if name.startswith("PS")]
-    # The 49 functions, the extension PSGetPortPath, the two of the last link failure and
-    # PSCancel.
-    assert sorted(functions) == sorted(EXPORTED) and len(EXPORTED) == 53
+    # The 49 functions, the extension PSGetPortPath, the two of the last link failure, PSCancel
+    # and the two that send any command or frame.
+    assert sorted(functions) == sorted(EXPORTED) and len(EXPORTED) == 55
     for name in EXPORTED:
         assert callable(getattr(native, name))
 

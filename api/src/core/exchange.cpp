@@ -21,7 +21,7 @@ bool Expired(Clock::time_point start, int timeoutMs) {
 bool SendSerial(Link &link, const uint8_t *frame, int length) {
     // A command goes out once the line has delivered what was queued before it (the end of a
     // download stream): its answer's time limit then counts from when the module can have it.
-    if (frame[6] == kIdCommand)
+    if (length > kIdentifierOffset && frame[kIdentifierOffset] == kIdCommand)
         link.serial->drain();
     link.serial->purgeInput();
     if (!link.serial->clearErrors())
@@ -227,7 +227,11 @@ int ControlWaitForTimeout(int timeoutMs) {
 bool SendPacket(Link &link, uint32_t address, const Body &body) {
     uint8_t frame[kMaxFrame];
     int length = 0;
-    if (!EncodeFrame(address, body, frame, &length))
+    return EncodeFrame(address, body, frame, &length) && SendFrame(link, frame, length);
+}
+
+bool SendFrame(Link &link, const uint8_t *frame, int length) {
+    if (frame == nullptr || length <= 0 || length > kMaxFrame)
         return false;
     TraceFrame(TraceDirection::Sent, link, frame, length);
     if (link.isSerial())

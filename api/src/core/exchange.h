@@ -20,6 +20,9 @@ constexpr int kNotepadReadLength = 512;
 // that fails the out channel closes, so every later send on the handle fails.
 bool SendPacket(Link &link, uint32_t address, const Body &body);
 
+// Sends the bytes of one frame (1..350) as they are, traced like every frame.
+bool SendFrame(Link &link, const uint8_t *frame, int length);
+
 // Receives one frame into the (cleared) body buffer within timeoutMs. Serial: header search,
 // length, checksum. USB: one block of readLength bytes, header tested, checksum not.
 bool ReceivePacket(Link &link, Body &body, int readLength, int timeoutMs);

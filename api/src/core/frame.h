@@ -10,6 +10,8 @@ namespace vantor {
 constexpr int kMaxFrame = 350;
 constexpr int kBodyBufferSize = 350;
 constexpr int kMaxPayload = kMaxFrame - 11; // header 2, address 4, id 1, length 2, checksum 2
+// Where the identifier sits in a frame: after the header and the address.
+constexpr int kIdentifierOffset = 6;
 
 enum PacketId : uint8_t {
     kIdCommand = 0x01,
