@@ -1,5 +1,6 @@
 #include "frame_monitor_window.h"
 
+#include "../controls/tool_window_access.h"
 #include "../shell/program_state.h"
 #include "../shell/questions.h"
 #include "files/replacement_file.h"
@@ -117,6 +118,7 @@ FrameMonitorWindow::FrameMonitorWindow(Questions &questions, std::function<QStri
     : QWidget(parent, Qt::Window), questions_(questions), codeText_(std::move(codeText)),
       reader_(tracePath, offset) {
     setObjectName("frameMonitor");
+    MarkAsToolWindow(this);
     BuildLayout();
     retranslate();
     timer_ = new QTimer(this);

@@ -118,6 +118,20 @@ QStringList Numbered(const char *prefix, int first, int last) {
     return items;
 }
 
+// The shortcuts PrintBench adds for its tool windows, after the fixed list of Ctrl+Alt+H.
+constexpr ToolShortcut kToolShortcuts[] = {
+    {"Ctrl + O", "连接模块…", "Connect…"},
+    {"Ctrl + I", "显示整幅图像…", "Whole image…"},
+    {"Ctrl + K", "命令控制台…", "Command console…"},
+    {"Ctrl + E", "评估样本文件夹...", "Evaluate sample folder..."},
+    {"Alt + T", "工具菜单（以上各项、关于）", "Tools menu (the entries above, About)"},
+    {"Ctrl + +, Ctrl + -, Ctrl + 0", "图像窗口：放大、缩小、原始大小",
+     "Image window: zoom in, zoom out, real size"},
+    {"Ctrl + F, Ctrl + S", "图像窗口：适合窗口、导出视图",
+     "Image window: fit to window, export the view"},
+    {"Ctrl + Enter, Esc", "命令控制台：发送、停止", "Command console: send, stop"},
+};
+
 } // namespace
 
 std::span<const Caption> CaptionTable() {
@@ -125,6 +139,17 @@ std::span<const Caption> CaptionTable() {
 }
 std::span<const Tooltip> TooltipTable() {
     return kTooltips;
+}
+std::span<const ToolShortcut> ToolShortcutTable() {
+    return kToolShortcuts;
+}
+
+QString ToolShortcutHelp(bool chinese) {
+    QString lines;
+    for (const ToolShortcut &s : kToolShortcuts)
+        lines += QString::fromUtf8("\r\n%1 : %2")
+                     .arg(s.keys, QString::fromUtf8(chinese ? s.chinese : s.english));
+    return lines;
 }
 
 const std::vector<ItemList> &ItemLists() {

@@ -26,7 +26,17 @@ struct ItemList {
     QStringList items;
 };
 
+// A keyboard shortcut of the tool windows and the tool menu, for the Ctrl+Alt+H help.
+struct ToolShortcut {
+    const char *keys;
+    const char *chinese;
+    const char *english;
+};
+
 std::span<const Caption> CaptionTable();
+std::span<const ToolShortcut> ToolShortcutTable();
+// The lines of the tool shortcuts, each after a CR LF, in the language chosen.
+QString ToolShortcutHelp(bool chinese);
 std::span<const Tooltip> TooltipTable();
 const std::vector<ItemList> &ItemLists();
 

@@ -8,6 +8,7 @@
 #include "../session/bench_session.h"
 #include "../session/module_opening.h"
 #include "../tools/small_commands.h"
+#include "../tools/evaluation_window.h"
 #include "../tools/template_files.h"
 #include "../tools/tool_entry_points.h"
 #include "control_ids.h"
@@ -355,6 +356,15 @@ bool BenchController::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
         return true;
     }
     case Qt::Key_M: dialog_.ShowFrameMonitor(); return true;
+    // The tool menu's entries (also behind the Tools button).
+    case Qt::Key_O: OnConnect(); return true;
+    case Qt::Key_I: dialog_.ShowImageWindow(); return true;
+    case Qt::Key_K: dialog_.ShowCommandConsole(); return true;
+    case Qt::Key_E: {
+        OperationContext context = Context();
+        OpenEvaluationWindow(context);
+        return true;
+    }
     case Qt::Key_R:
         Notice(Utf8(Toggle(LogEnabled) ? "注意:日志记录功能 已启用! √"
                                        : "注意:日志记录功能 已关闭! ※"));

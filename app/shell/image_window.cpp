@@ -1,5 +1,6 @@
 #include "image_window.h"
 
+#include "../controls/tool_window_access.h"
 #include "program_state.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@ constexpr int kZoomSteps[] = {25, 50, 100, 150, 200, 300, 400, 600, 800};
 
 ImageWindow::ImageWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setObjectName("imageWindow");
+    MarkAsToolWindow(this);
     setWindowTitle(QString::fromUtf8(IsChinese() ? "指纹图像" : "Fingerprint image"));
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "key_filter.h"
 
+#include "../resources/texts.h"
 #include "program_state.h"
 
 #include <QKeyEvent>
@@ -24,7 +25,8 @@ QString HotkeyHelpText() {
                              "Ctrl + R : 开启/关闭 日志记录功能\r\n") +
            QString::fromUtf8(IsChinese() ? "Ctrl + M : 打开帧监视器\r\n"
                                          : "Ctrl + M : open the frame monitor\r\n") +
-           QString::fromUtf8("Ctrl + Alt + 1 : 显示当前每枚指纹特征大小.");
+           QString::fromUtf8("Ctrl + Alt + 1 : 显示当前每枚指纹特征大小.") +
+           ToolShortcutHelp(IsChinese());
 }
 
 bool KeyFilter::eventFilter(QObject *watched, QEvent *event) {

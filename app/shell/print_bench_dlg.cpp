@@ -24,6 +24,7 @@
 #include "program_paths.h"
 #include "program_state.h"
 #include "qt_translation.h"
+#include "tool_menu_button.h"
 #include "tool_windows.h"
 #include "user_file_places.h"
 #include "user_files.h"
@@ -73,7 +74,7 @@ CPrintBenchDlg::CPrintBenchDlg(std::unique_ptr<pb::Questions> questions, QWidget
     QTimer::singleShot(0, &pb::PasswordKeeper::Of(*this), &pb::PasswordKeeper::load);
     session_ = std::make_unique<pb::BenchSession>(*this);
     controller_ = std::make_unique<pb::BenchController>(*this, *session_, *questions_);
-    toolWindows_ = new pb::ToolWindows(*this, *questions_);
+    toolWindows_ = new pb::ToolWindows(*this, *questions_, *session_);
     setFont(pb::DialogFont());
     const pb::DialogUnits du(font());
     setFixedSize(du.x(pb::kDialogWidthDlu), du.y(pb::kDialogHeightDlu));
@@ -82,6 +83,8 @@ CPrintBenchDlg::CPrintBenchDlg(std::unique_ptr<pb::Questions> questions, QWidget
 }
 
 CPrintBenchDlg::~CPrintBenchDlg() {
+    // A console run ends first: it works on the session's modules.
+    toolWindows_->EndConsole();
     // Workers stop and end, and every module is closed, while the view still stands.
     session_.reset();
 }
@@ -490,23 +493,33 @@ void CPrintBenchDlg::paintEvent(QPaintEvent *event) {
 
 void CPrintBenchDlg::AddAboutEntry() {
     // The window system owns the title bar menu here; the About entry lives in the dialog's
-    // own context menu, after a separator.
+    // own context menu, after a separator. The same menu opens from the Tools button, so that
+    // it is reachable from the keyboard and by assistive technology too; its entries are made
+    // afresh in the current language.
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QMenu menu(this);
-        // Entries of the operator's own tools come first.
-        AddToolEntries(menu);
-        QAction *evaluate = menu.addAction(pb::EvaluationMenuText());
-        menu.addSeparator();
-        QAction *about = menu.addAction(QString::fromUtf8("关于 PrintBench(&A)..."));
-        QAction *chosen = menu.exec(mapToGlobal(at));
-        if (chosen == about)
-            ShowAboutBox();
-        else if (chosen == evaluate) {
-            pb::OperationContext context = controller_->Context();
-            pb::OpenEvaluationWindow(context);
-        }
+    auto *menu = new QMenu(this);
+    menu->setObjectName("toolMenu");
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillToolMenu(*menu); });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [menu, this](const QPoint &at) { menu->exec(mapToGlobal(at)); });
+    toolMenuButton_ = pb::AddToolMenuButton(*this, *menu);
+}
+
+void CPrintBenchDlg::FillToolMenu(QMenu &menu) {
+    menu.clear();
+    // Entries of the operator's own tools come first.
+    AddToolEntries(menu);
+    QAction *evaluate = menu.addAction(pb::EvaluationMenuText());
+    evaluate->setObjectName("evaluateEntry");
+    evaluate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(evaluate, &QAction::triggered, this, [this] {
+        pb::OperationContext context = controller_->Context();
+        pb::OpenEvaluationWindow(context);
     });
+    menu.addSeparator();
+    QAction *about = menu.addAction(QString::fromUtf8("关于 PrintBench(&A)..."));
+    about->setObjectName("aboutEntry");
+    connect(about, &QAction::triggered, this, [this] { ShowAboutBox(); });
 }
 
 void CPrintBenchDlg::ShowAboutBox() {
@@ -572,6 +585,8 @@ void CPrintBenchDlg::ApplyLanguage(int languageId) {
     // Every caption shows whole in the language just written.
     pb::FitCaptions(CaptionedControls());
     toolWindows_->Renew();
+    if (toolMenuButton_ != nullptr)
+        pb::UpdateToolMenuButton(*toolMenuButton_);
     if (auto *evaluation = findChild<pb::EvaluationWindow *>("EvaluationWindow"))
         evaluation->Retranslate();
     if (selected != nullptr) {
@@ -620,6 +635,10 @@ void CPrintBenchDlg::AddToolEntries(QMenu &menu) {
 
 pb::ImageWindow *CPrintBenchDlg::ShowImageWindow() {
     return toolWindows_->ShowImageWindow(ImageShown ? imageInBox_ : QImage());
+}
+
+pb::console::CommandConsoleWindow *CPrintBenchDlg::ShowCommandConsole() {
+    return toolWindows_->ShowCommandConsole();
 }
 
 pb::FrameMonitorWindow *CPrintBenchDlg::ShowFrameMonitor() {

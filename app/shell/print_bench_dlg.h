@@ -18,8 +18,12 @@
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPushButton;
 
 namespace pb {
+namespace console {
+class CommandConsoleWindow;
+}
 class BenchController;
 class BenchSession;
 class FrameMonitorWindow;
@@ -87,10 +91,15 @@ class CPrintBenchDlg : public QDialog, public pb::BenchDisplay {
     // ---- tool windows ----
     // The context menu's entries beside About (Connect, the image window, the frame monitor).
     void AddToolEntries(QMenu &menu);
+    // The whole tool menu (the context menu and the Tools button): the entries above, the
+    // evaluation and About.
+    void FillToolMenu(QMenu &menu);
     // The last image whole in its own window (double-click on the image box), which follows
     // every new image; the frame monitor (Ctrl+M). Each is made once and shown again.
     pb::ImageWindow *ShowImageWindow();
     pb::FrameMonitorWindow *ShowFrameMonitor();
+    // The command console (Ctrl+K).
+    pb::console::CommandConsoleWindow *ShowCommandConsole();
 
     // ---- the session and the controller behind the view ----
     pb::BenchSession &session() { return *session_; }
@@ -136,6 +145,7 @@ class CPrintBenchDlg : public QDialog, public pb::BenchDisplay {
     QFont infoFont_;
     QImage imageInBox_;
     pb::ToolWindows *toolWindows_ = nullptr;
+    QPushButton *toolMenuButton_ = nullptr;
     // The window title when the settings give none, in the language shown.
     static QString BuiltInTitle();
     // The captions and boxes whose texts must show whole (FitCaptions).

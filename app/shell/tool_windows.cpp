@@ -3,6 +3,7 @@
 #include "../monitor/frame_monitor_window.h"
 #include "../monitor/trace_session.h"
 #include "../operations/capture_steps.h"
+#include "command_console_tool.h"
 #include "image_window.h"
 #include "program_state.h"
 
@@ -36,24 +37,42 @@ class DoubleClickWatcher : public QObject {
 
 } // namespace
 
-ToolWindows::ToolWindows(QWidget &owner, Questions &questions)
-    : QObject(&owner), owner_(owner), questions_(questions) {}
+ToolWindows::ToolWindows(QWidget &owner, Questions &questions, BenchSession &session)
+    : QObject(&owner), owner_(owner), questions_(questions),
+      console_(std::make_unique<CommandConsoleTool>(session, questions, owner)) {}
+
+ToolWindows::~ToolWindows() = default;
 
 void ToolWindows::AddEntries(QMenu &menu, const std::function<void()> &connectModule,
                              const std::function<void()> &showImage) {
     const bool chinese = IsChinese();
     QAction *connectEntry = menu.addAction(QString::fromUtf8(chinese ? "连接模块…" : "Connect…"));
     connectEntry->setObjectName("connectEntry");
+    connectEntry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(connectEntry, &QAction::triggered, this, connectModule);
     QAction *imageEntry =
         menu.addAction(QString::fromUtf8(chinese ? "显示整幅图像…" : "Whole image…"));
     imageEntry->setObjectName("imageEntry");
+    imageEntry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     connect(imageEntry, &QAction::triggered, this, showImage);
     QAction *monitorEntry =
         menu.addAction(QString::fromUtf8(chinese ? "帧监视器" : "Frame monitor"));
     monitorEntry->setObjectName("monitorEntry");
     monitorEntry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     connect(monitorEntry, &QAction::triggered, this, [this] { ShowFrameMonitor(); });
+    QAction *consoleEntry =
+        menu.addAction(QString::fromUtf8(chinese ? "命令控制台…" : "Command console…"));
+    consoleEntry->setObjectName("consoleEntry");
+    consoleEntry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(consoleEntry, &QAction::triggered, this, [this] { ShowCommandConsole(); });
+}
+
+console::CommandConsoleWindow *ToolWindows::ShowCommandConsole() {
+    return console_->Show();
+}
+
+void ToolWindows::EndConsole() {
+    console_.reset();
 }
 
 ImageWindow *ToolWindows::ShowImageWindow(const QImage &shown) {
@@ -84,6 +103,8 @@ void ToolWindows::FollowImage(const QImage &image) {
 }
 
 void ToolWindows::Renew() {
+    if (console_)
+        console_->Renew();
     if (imageWindow_ != nullptr) {
         const bool shown = imageWindow_->isVisible();
         const QImage picture = imageWindow_->picture();
