@@ -1,11 +1,11 @@
 #include "command_console_window.h"
 
+#include "../controls/histogram_view.h"
 #include "../controls/tool_window_access.h"
 #include "../shell/program_state.h"
 #include "../shell/questions.h"
 #include "console_frames.h"
 #include "console_instructions.h"
-#include "histogram_view.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -136,6 +136,7 @@ CommandConsoleWindow::CommandConsoleWindow(ConsoleModule &module, Questions &que
     roundTrips_->setObjectName("consoleRoundTrips");
     histogram_ = new HistogramView(this);
     histogram_->setObjectName("consoleHistogram");
+    histogram_->setUnit(" ms");
     histogram_->setAccessibleName(Text("往返时间分布", "Round-trip histogram"));
     layout->addWidget(counters_);
     layout->addWidget(roundTrips_);

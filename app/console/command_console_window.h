@@ -22,11 +22,11 @@ class QTabWidget;
 
 namespace pb {
 
+class HistogramView;
 class Questions;
 
 namespace console {
 
-class HistogramView;
 struct Instruction;
 
 class CommandConsoleWindow : public QWidget {

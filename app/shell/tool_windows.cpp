@@ -77,7 +77,7 @@ void ToolWindows::EndConsole() {
 
 ImageWindow *ToolWindows::ShowImageWindow(const QImage &shown) {
     if (imageWindow_ == nullptr)
-        imageWindow_ = new ImageWindow(&owner_);
+        imageWindow_ = new ImageWindow(questions_, &owner_);
     if (!shown.isNull())
         imageWindow_->showPicture(shown);
     else if (QFile::exists(TempImagePath.get()))
@@ -109,9 +109,13 @@ void ToolWindows::Renew() {
         const bool shown = imageWindow_->isVisible();
         const QImage picture = imageWindow_->picture();
         const int zoom = imageWindow_->zoom();
+        const QImage held = imageWindow_->heldPicture();
+        const auto comparison = imageWindow_->comparison();
         delete imageWindow_;
-        imageWindow_ = new ImageWindow(&owner_);
+        imageWindow_ = new ImageWindow(questions_, &owner_);
         imageWindow_->showPicture(picture);
+        imageWindow_->setHeldPicture(held);
+        imageWindow_->setComparison(comparison);
         imageWindow_->setZoom(zoom);
         imageWindow_->setVisible(shown);
     }

@@ -1,6 +1,8 @@
 // The keyboard functions of the main dialog and the daily operation log.
 #include "app_fixture.h"
 
+#include "resources/texts.h"
+
 #include "shell/key_filter.h"
 #include "shell/operation_log.h"
 #include "shell/program_state.h"
@@ -210,17 +212,27 @@ void HotkeysLogTest::helpText() {
     QVERIFY(ui.questions->messages.empty());
     Press(ui, Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(ui.questions->messages.size(), size_t(1));
+    // The fixed thirteen lines, then one line for each shortcut of the tool windows.
+    const auto tools = pb::ToolShortcutTable();
     const QStringList lines = ui.questions->messages[0].text.split("\r\n");
-    QCOMPARE(lines.size(), 13);
+    QCOMPARE(lines.size(), 13 + static_cast<int>(tools.size()));
     QCOMPARE(lines.first(), QString::fromUtf8("1 : 打开/关闭 设备打开状态标志"));
     // The frame monitor's key, in the interface's language (English in the tests).
     QCOMPARE(lines[11], QString("Ctrl + M : open the frame monitor"));
-    QCOMPARE(lines.last(), QString::fromUtf8("Ctrl + Alt + 1 : 显示当前每枚指纹特征大小."));
-    Choose(*ui.dialog, 1056, 0); // Chinese
+    QCOMPARE(lines[12], QString::fromUtf8("Ctrl + Alt + 1 : 显示当前每枚指纹特征大小."));
+    QCOMPARE(lines[13], QString::fromUtf8("Ctrl + O : Connect…"));
+    QVERIFY(lines.contains(QString::fromUtf8("Ctrl + K : Command console…")));
+
+    // In Chinese the monitor's and the tool lines follow the interface's language; the rest of
+    // the fixed text stays.
+    Choose(*ui.dialog, 1056, 0);
     Press(ui, Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(ui.questions->messages.size(), size_t(2));
-    QCOMPARE(ui.questions->messages[1].text.split("\r\n").value(11),
-             QString::fromUtf8("Ctrl + M : 打开帧监视器"));
+    const QStringList chinese = ui.questions->messages[1].text.split("\r\n");
+    QCOMPARE(chinese.mid(0, 11), lines.mid(0, 11));
+    QCOMPARE(chinese.value(11), QString::fromUtf8("Ctrl + M : 打开帧监视器"));
+    QCOMPARE(chinese.value(12), lines[12]);
+    QVERIFY(chinese.contains(QString::fromUtf8("Ctrl + K : 命令控制台…")));
 }
 
 void HotkeysLogTest::logEntriesOfASession() {

@@ -1,17 +1,19 @@
-// A small bar chart of counts, drawn to fit its size: the round-trip histogram of the console.
+// A small bar chart of counts, drawn to fit its size: the round-trip histogram of the console,
+// the grey levels of the image window.
 #pragma once
 
 #include <QWidget>
 #include <vector>
 
-namespace pb::console {
+namespace pb {
 
 class HistogramView : public QWidget {
     Q_OBJECT
   public:
     explicit HistogramView(QWidget *parent = nullptr);
-    // counts of equal ranges from low to high (milliseconds), for the scale under the bars.
+    // counts of equal ranges from low to high, for the scale under the bars (in unit).
     void setCounts(std::vector<int> counts, double low, double high);
+    void setUnit(const QString &unit) { unit_ = unit; }
     const std::vector<int> &counts() const { return counts_; }
     QSize sizeHint() const override;
 
@@ -19,8 +21,11 @@ class HistogramView : public QWidget {
     void paintEvent(QPaintEvent *event) override;
 
   private:
+    QString Scale(double value) const;
+
     std::vector<int> counts_;
     double low_ = 0, high_ = 0;
+    QString unit_;
 };
 
-} // namespace pb::console
+} // namespace pb

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
-namespace pb::console {
+namespace pb {
 
 namespace {
 constexpr int kPreferredWidth = 320;
@@ -23,10 +23,13 @@ void HistogramView::setCounts(std::vector<int> counts, double low, double high) 
     counts_ = std::move(counts);
     low_ = low;
     high_ = high;
-    setAccessibleDescription(
-        counts_.empty() ? QString()
-                        : QString("%1 .. %2 ms").arg(low_, 0, 'f', 1).arg(high_, 0, 'f', 1));
+    setAccessibleDescription(counts_.empty() ? QString()
+                                             : QString("%1 .. %2").arg(Scale(low_), Scale(high_)));
     update();
+}
+
+QString HistogramView::Scale(double value) const {
+    return QString("%1%2").arg(value, 0, 'f', 1).arg(unit_);
 }
 
 void HistogramView::paintEvent(QPaintEvent *) {
@@ -46,9 +49,9 @@ void HistogramView::paintEvent(QPaintEvent *) {
     painter.setPen(palette().text().color());
     const QRect scale(bars.left(), bars.bottom() + 2, bars.width(), scaleHeight);
     if (!counts_.empty()) {
-        painter.drawText(scale, Qt::AlignLeft, QString("%1 ms").arg(low_, 0, 'f', 1));
-        painter.drawText(scale, Qt::AlignRight, QString("%1 ms").arg(high_, 0, 'f', 1));
+        painter.drawText(scale, Qt::AlignLeft, Scale(low_));
+        painter.drawText(scale, Qt::AlignRight, Scale(high_));
     }
 }
 
-} // namespace pb::console
+} // namespace pb
