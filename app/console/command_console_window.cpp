@@ -136,7 +136,7 @@ CommandConsoleWindow::CommandConsoleWindow(ConsoleModule &module, Questions &que
     roundTrips_->setObjectName("consoleRoundTrips");
     histogram_ = new HistogramView(this);
     histogram_->setObjectName("consoleHistogram");
-    histogram_->setUnit(" ms");
+    histogram_->setScale(" ms", 1);
     histogram_->setAccessibleName(Text("往返时间分布", "Round-trip histogram"));
     layout->addWidget(counters_);
     layout->addWidget(roundTrips_);

@@ -29,7 +29,7 @@ void HistogramView::setCounts(std::vector<int> counts, double low, double high) 
 }
 
 QString HistogramView::Scale(double value) const {
-    return QString("%1%2").arg(value, 0, 'f', 1).arg(unit_);
+    return QString("%1%2").arg(value, 0, 'f', decimals_).arg(unit_);
 }
 
 void HistogramView::paintEvent(QPaintEvent *) {

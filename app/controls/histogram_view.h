@@ -13,7 +13,11 @@ class HistogramView : public QWidget {
     explicit HistogramView(QWidget *parent = nullptr);
     // counts of equal ranges from low to high, for the scale under the bars (in unit).
     void setCounts(std::vector<int> counts, double low, double high);
-    void setUnit(const QString &unit) { unit_ = unit; }
+    // The scale's unit and decimals (" ms", 1 for round trips; none, 0 for grey levels).
+    void setScale(const QString &unit, int decimals) {
+        unit_ = unit;
+        decimals_ = decimals;
+    }
     const std::vector<int> &counts() const { return counts_; }
     QSize sizeHint() const override;
 
@@ -26,6 +30,7 @@ class HistogramView : public QWidget {
     std::vector<int> counts_;
     double low_ = 0, high_ = 0;
     QString unit_;
+    int decimals_ = 0;
 };
 
 } // namespace pb

@@ -2,6 +2,7 @@
 
 #include "../shell/control_ids.h"
 
+#include "console/command_console_window.h"
 #include "monitor/frame_monitor_window.h"
 #include "monitor/trace_session.h"
 #include "session/bench_session.h"
@@ -18,10 +19,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QTest>
 #include <QWindow>
 #include <cstdio>
@@ -174,6 +178,57 @@ bool ShowAnalyser(CPrintBenchDlg &dialog, const TourOptions &options, const QStr
     return saved && command >= 0 && (!armed || timedOut);
 }
 
+// The image tools: the last capture held, a new press beside it and as their difference, fitted
+// to the window, with the grey value under the pointer and the figures of both.
+bool TourImageTools(CPrintBenchDlg &dialog, const QString &out, const QString &here) {
+    bool ok = true;
+    ImageWindow *window = dialog.ShowImageWindow();
+    window->resize(760, 560);
+    window->holdPicture();
+    dialog.controlAs<QPushButton>(ctl::kCapture)->click();
+    ok &= WaitForOperation(dialog);
+    ok &= dialog.ImageShown == 1 && window->heldPicture() != window->picture();
+    window->setComparison(ImageWindow::Comparison::SideBySide);
+    QTest::qWaitForWindowExposed(window);
+    window->fitToWindow();
+    auto *picture = window->findChild<QLabel *>("picture");
+    QWidget *viewport = window->findChild<QScrollArea *>("pictureArea")->viewport();
+    const QPoint inside = picture->mapFrom(viewport, viewport->rect().center() - QPoint(120, 0));
+    QTest::mouseMove(picture, inside);
+    std::printf("pixel: %s\n", qPrintable(window->pixelTextAt(picture->mapTo(viewport, inside))));
+    ok &= SaveWindow(*window, out + "image-compare-" + here + ".png");
+    window->setComparison(ImageWindow::Comparison::Difference);
+    window->fitToWindow();
+    QTest::mouseMove(picture, picture->rect().center());
+    ok &= SaveWindow(*window, out + "image-difference-" + here + ".png");
+    window->setComparison(ImageWindow::Comparison::None);
+    window->close();
+    return ok;
+}
+
+// The command console: 200 TemplateNum commands while the module is told to answer three of
+// them with a failure and to lose one answer.
+bool TourCommandConsole(CPrintBenchDlg &dialog, const QString &out, const QString &here,
+                        const QString &controlSocket) {
+    console::CommandConsoleWindow *window = dialog.ShowCommandConsole();
+    window->resize(560, 720);
+    window->findChild<QSpinBox *>("consoleRepeat")->setValue(200);
+    window->findChild<QSpinBox *>("consoleTimeLimit")->setValue(300);
+    ControlModule(controlSocket, "fail 1D 1 3");
+    ControlModule(controlSocket, "arm 120 lost");
+    bool ok = window->send();
+    for (int i = 0; i < 3000 && window->running(); ++i)
+        QTest::qWait(10);
+    ok &= !window->running() && window->stats().sent() == 200;
+    std::printf("console: sent %d, pass %d, fail %d, timeout %d, median %.1f ms\n",
+                window->stats().sent(), window->stats().passed(), window->stats().failed(),
+                window->stats().timedOut(), window->stats().median());
+    QTest::qWaitForWindowExposed(window);
+    ok &= SaveWindow(*window, out + "console-" + here + ".png");
+    window->close();
+    return ok;
+}
+
 } // namespace
 
 int RunTour(const TourOptions &options) {
@@ -259,6 +314,13 @@ int RunTour(const TourOptions &options) {
 
     step("the frame monitor as an analyser: a lost answer, fields and bytes of a command");
     ok &= ShowAnalyser(dialog, options, out + "monitor-analyser-" + here + ".png");
+}
+
+    step("the image tools: a held capture beside a new one, and their difference");
+    ok &= TourImageTools(dialog, out, here);
+
+    step("the command console: 200 commands with injected faults");
+    ok &= TourCommandConsole(dialog, out, here, options.controlSocket);
 
     step("the other language, with the device still selected");
     Choose(dialog, ctl::kLanguage, chinese ? 1 : 0);
