@@ -28,23 +28,20 @@ constexpr int kRunLimitMs = 60000;
 constexpr int kShortLimitMs = 300;
 
 struct ConsoleFixture {
+    Sandbox sandbox;
     VirtualModule module;
+    DialogUnderTest ui;
     CommandConsoleWindow *console = nullptr;
 
-    bool start(Sandbox &sandbox, DialogUnderTest &ui, bool serial) {
+    bool start(bool serial) {
         const QString folder = sandbox.path("vm");
         if (!module.start(
                 folder, {serial ? "--serial" : "--usb", folder + (serial ? "/com" : "/usb.sock")}))
             return false;
-        if (serial) {
-            qunsetenv("VANTOR_VIRTUAL_USB");
-            qputenv("VANTOR_COM1", (folder + "/com").toUtf8());
-            ui.questions->comAnswers = {0};
-        } else {
-            qputenv("VANTOR_VIRTUAL_USB", (folder + "/usb.sock").toUtf8());
-        }
+        if (serial)
+            qunsetenv("VANTOR_VIRTUAL_USB"); // left by an earlier case
         ui->show();
-        Click(*ui.dialog, 1);
+        OpenFolderModule(ui, folder, serial);
         if (!QTest::qWaitFor([&] { return ui->box(1036)->count() == 1; }, kRunLimitMs))
             return false;
         console = ui->commandConsole().Show();
@@ -80,8 +77,8 @@ struct ConsoleFixture {
     }
 };
 
-#define START_CONSOLE(fixture, sandbox, ui, serial)                                                \
-    QVERIFY2((fixture).start(sandbox, ui, serial), qPrintable((fixture).module.error()))
+#define START_CONSOLE(fixture, serial)                                                             \
+    QVERIFY2((fixture).start(serial), qPrintable((fixture).module.error()))
 
 } // namespace
 
@@ -124,10 +121,8 @@ void CommandConsoleTest::countersFollowInjectedFaults() {
     QFETCH(int, passed);
     QFETCH(int, failed);
     QFETCH(int, timedOut);
-    Sandbox sandbox;
-    DialogUnderTest ui;
     ConsoleFixture f;
-    START_CONSOLE(f, sandbox, ui, serial);
+    START_CONSOLE(f, serial);
     f.choose(0x1D);
     f.options(10, 0, kShortLimitMs);
     if (!fault.isEmpty())
@@ -150,10 +145,8 @@ void CommandConsoleTest::countersFollowInjectedFaults() {
 
 void CommandConsoleTest::roundTripFigures() {
     REQUIRE_VMODULE();
-    Sandbox sandbox;
-    DialogUnderTest ui;
     ConsoleFixture f;
-    START_CONSOLE(f, sandbox, ui, false);
+    START_CONSOLE(f, false);
     f.choose(0x1D);
     f.options(20, 0, kShortLimitMs);
     QVERIFY(f.module.control("arm 7 lost").startsWith("ok"));
@@ -178,29 +171,27 @@ void CommandConsoleTest::roundTripFigures() {
 
 void CommandConsoleTest::changingInstructionsAskFirst() {
     REQUIRE_VMODULE();
-    Sandbox sandbox;
-    DialogUnderTest ui;
     ConsoleFixture f;
-    START_CONSOLE(f, sandbox, ui, false);
+    START_CONSOLE(f, false);
     QVERIFY(f.module.control("auto on").startsWith("ok"));
-    QVERIFY(StoreFingerTemplates(*ui.dialog, {3}));
+    QVERIFY(StoreFingerTemplates(*f.ui.dialog, {3}));
     QVERIFY(f.module.control("status").contains("templates=1"));
     const int before = f.moduleCommands();
 
     // Refused: nothing is sent, the library keeps its template.
-    ui.questions->yesAnswer = false;
+    f.ui.questions->yesAnswer = false;
     f.choose(0x0D);
     f.options(1, 0, 2000);
     QVERIFY(!f.console->send());
-    QCOMPARE(ui.questions->questions.size(), 1);
-    QVERIFY(ui.questions->questions[0].contains("PSEmpty"));
+    QCOMPARE(f.ui.questions->questions.size(), 1);
+    QVERIFY(f.ui.questions->questions[0].contains("PSEmpty"));
     QCOMPARE(f.moduleCommands(), before);
     QVERIFY(f.module.control("status").contains("templates=1"));
 
     // A reading instruction asks nothing.
     f.choose(0x1D);
     QVERIFY(f.runToEnd());
-    QCOMPARE(ui.questions->questions.size(), 1);
+    QCOMPARE(f.ui.questions->questions.size(), 1);
 
     // Each changing kind asks: registers, password, address, notepad, delete, an unknown code
     // (the burn), and a raw frame that carries one.
@@ -212,23 +203,23 @@ void CommandConsoleTest::changingInstructionsAskFirst() {
                            Ask{0x18, "0"}, Ask{0x0C, "3"}}) {
         f.choose(ask.code);
         f.parameter(0, ask.first);
-        const int asked = ui.questions->questions.size();
+        const int asked = f.ui.questions->questions.size();
         QVERIFY(!f.console->send());
-        QCOMPARE(ui.questions->questions.size(), asked + 1);
+        QCOMPARE(f.ui.questions->questions.size(), asked + 1);
     }
     f.choose(-1);
     f.parameter(0, "0x1A");
     QVERIFY(!f.console->send());
     f.console->findChild<QTabWidget *>("consoleMode")->setCurrentIndex(1);
     f.console->findChild<QLineEdit *>("consoleRawFrame")->setText("EF01FFFFFFFF0100030D0011");
-    const int asked = ui.questions->questions.size();
+    const int asked = f.ui.questions->questions.size();
     QVERIFY(!f.console->send());
-    QCOMPARE(ui.questions->questions.size(), asked + 1);
+    QCOMPARE(f.ui.questions->questions.size(), asked + 1);
     QCOMPARE(f.moduleCommands(), before + 1); // only the TemplateNum went out
     QVERIFY(f.module.control("status").contains("templates=1"));
 
     // Confirmed: the library is emptied.
-    ui.questions->yesAnswer = true;
+    f.ui.questions->yesAnswer = true;
     f.choose(0x0D);
     QVERIFY(f.runToEnd());
     QCOMPARE(f.console->stats().passed(), 1);
@@ -237,10 +228,8 @@ void CommandConsoleTest::changingInstructionsAskFirst() {
 
 void CommandConsoleTest::stopEndsARepeatBetweenCommands() {
     REQUIRE_VMODULE();
-    Sandbox sandbox;
-    DialogUnderTest ui;
     ConsoleFixture f;
-    START_CONSOLE(f, sandbox, ui, true);
+    START_CONSOLE(f, true);
     f.choose(0x1D);
     f.options(100000, 20, 2000);
     const int before = f.moduleCommands();
@@ -255,25 +244,23 @@ void CommandConsoleTest::stopEndsARepeatBetweenCommands() {
     QCOMPARE(f.moduleCommands() - before, sent);
     QVERIFY(f.status().startsWith(QString("Stopped after %1").arg(sent)));
     // The module is free again for the dialog's own operations.
-    Click(*ui.dialog, 2018);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui->Operations().busy(), kRunLimitMs);
-    QVERIFY2(ui->InfoSuccess == 1, qPrintable(ui->ControlText(1010)));
+    Click(*f.ui.dialog, 2018);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.ui->Operations().busy(), kRunLimitMs);
+    QVERIFY2(f.ui->InfoSuccess == 1, qPrintable(f.ui->ControlText(1010)));
     QVERIFY(f.console->findChild<QPushButton *>("consoleSend")->isEnabled());
 }
 
 void CommandConsoleTest::closedModuleEndsTheRun() {
     REQUIRE_VMODULE();
-    Sandbox sandbox;
-    DialogUnderTest ui;
     ConsoleFixture f;
-    START_CONSOLE(f, sandbox, ui, false);
+    START_CONSOLE(f, false);
     f.choose(0x1D);
     f.options(100000, 10, 2000);
     QVERIFY(f.console->send());
     QVERIFY(QTest::qWaitFor([&] { return f.console->stats().sent() >= 2; }, kRunLimitMs));
-    Click(*ui.dialog, 1057); // Close Device waits for the exchange under way, then closes
+    Click(*f.ui.dialog, 1057); // Close Device waits for the exchange under way, then closes
     QVERIFY(QTest::qWaitFor([&] { return !f.console->running(); }, kRunLimitMs));
-    QCOMPARE(ui->box(1036)->count(), 0);
+    QCOMPARE(f.ui->box(1036)->count(), 0);
     QCOMPARE(f.status(), QString("The module was closed: stopped."));
     QCOMPARE(f.console->stats().failed(), 0);
     // With nothing selected the console sends nothing.
@@ -283,10 +270,8 @@ void CommandConsoleTest::closedModuleEndsTheRun() {
 
 void CommandConsoleTest::rawFramesGoOutAsTyped() {
     REQUIRE_VMODULE();
-    Sandbox sandbox;
-    DialogUnderTest ui;
     ConsoleFixture f;
-    START_CONSOLE(f, sandbox, ui, true);
+    START_CONSOLE(f, true);
     f.options(1, 0, 2000);
     // The typed instruction's frame as it will go out: the checksum filled in.
     f.choose(0x1D);
@@ -318,10 +303,8 @@ void CommandConsoleTest::rawFramesGoOutAsTyped() {
 
 void CommandConsoleTest::dialogAnswersWhileAnExchangeWaits() {
     REQUIRE_VMODULE();
-    Sandbox sandbox;
-    DialogUnderTest ui;
     ConsoleFixture f;
-    START_CONSOLE(f, sandbox, ui, false);
+    START_CONSOLE(f, false);
     f.choose(0x1D);
     f.options(1, 0, 10000);
     QVERIFY(f.module.control("arm 1 hold").startsWith("ok"));
@@ -330,7 +313,7 @@ void CommandConsoleTest::dialogAnswersWhileAnExchangeWaits() {
                             kRunLimitMs));
     // The exchange waits on the worker; the dialog's thread runs a timer meanwhile.
     bool handled = false;
-    QTimer::singleShot(0, ui.dialog.get(), [&] { handled = true; });
+    QTimer::singleShot(0, f.ui.dialog.get(), [&] { handled = true; });
     QVERIFY(QTest::qWaitFor([&] { return handled; }, kRunLimitMs));
     QVERIFY(f.console->running());
     QVERIFY(f.module.control("release").startsWith("ok"));
