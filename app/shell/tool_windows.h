@@ -43,9 +43,9 @@ class ToolWindows : public QObject {
     void EndConsole();
     // A new image: the image window, when there is one, shows it.
     void FollowImage(const QImage &image);
-    // The tool windows in the language just chosen: the image window and the console made again (an
-    // open one stays open with what it showed), the frame monitor translated with its rows, filters
-    // and pause. A console in the middle of a run stays as it is.
+    // The tool windows in the language just chosen: the image window and the console made again
+    // (an open one stays open with what it showed; a console in the middle of a run stays as it
+    // is), the frame monitor translated with its rows, filters and pause.
     void Renew();
     // A double-click on imageBox runs open.
     void OpenOnDoubleClick(QWidget *imageBox, std::function<void()> open);

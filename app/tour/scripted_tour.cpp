@@ -187,7 +187,7 @@ bool TourImageTools(CPrintBenchDlg &dialog, const QString &out, const QString &h
     window->holdPicture();
     dialog.controlAs<QPushButton>(ctl::kCapture)->click();
     ok &= WaitForOperation(dialog);
-    ok &= dialog.ImageShown == 1 && window->heldPicture() != window->picture();
+    ok &= dialog.ImageShown && window->heldPicture() != window->picture();
     window->setComparison(ImageWindow::Comparison::SideBySide);
     QTest::qWaitForWindowExposed(window);
     window->fitToWindow();

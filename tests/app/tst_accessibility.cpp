@@ -6,7 +6,6 @@
 #include "console/command_console_window.h"
 #include "monitor/frame_monitor_window.h"
 #include "resources/texts.h"
-#include "shell/command_console_tool.h"
 #include "shell/image_window.h"
 
 #include <QAccessible>
@@ -50,7 +49,7 @@ void AccessibilityTest::toolWindowsAreWindows() {
     DialogUnderTest ui;
     ui->show();
     QWidget *windows[] = {ui->ShowFrameMonitor(), ui->ShowImageWindow(),
-                          ui->commandConsole().Show()};
+                          ui->ShowCommandConsole()};
     const QString titles[] = {"Frame monitor", "Fingerprint image", "Command console"};
     for (int i = 0; i < 3; ++i) {
         QAccessibleInterface *face = Accessible(windows[i]);

@@ -6,7 +6,7 @@
 
 #include "console/command_console_window.h"
 #include "console/console_frames.h"
-#include "shell/command_console_tool.h"
+#include "session/bench_session.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -44,7 +44,7 @@ struct ConsoleFixture {
         OpenFolderModule(ui, folder, serial);
         if (!QTest::qWaitFor([&] { return ui->box(1036)->count() == 1; }, kRunLimitMs))
             return false;
-        console = ui->commandConsole().Show();
+        console = ui->ShowCommandConsole();
         return console != nullptr;
     }
     // Chooses the instruction of the list that sends code (the "other" entry for -1).
@@ -245,8 +245,8 @@ void CommandConsoleTest::stopEndsARepeatBetweenCommands() {
     QVERIFY(f.status().startsWith(QString("Stopped after %1").arg(sent)));
     // The module is free again for the dialog's own operations.
     Click(*f.ui.dialog, 2018);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.ui->Operations().busy(), kRunLimitMs);
-    QVERIFY2(f.ui->InfoSuccess == 1, qPrintable(f.ui->ControlText(1010)));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.ui->session().busy(), kRunLimitMs);
+    QVERIFY2(f.ui->InfoSuccess, qPrintable(f.ui->ControlText(1010)));
     QVERIFY(f.console->findChild<QPushButton *>("consoleSend")->isEnabled());
 }
 
