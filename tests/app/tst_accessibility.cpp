@@ -89,7 +89,6 @@ void AccessibilityTest::toolMenuIsBehindAButton() {
 
     // The menu the button opens lists every entry of the context menu, with their shortcuts.
     QMenu *menu = button->menu();
-    bool listed = false;
     QStringList names;
     bool shown = false;
     QTimer::singleShot(0, [&] {
