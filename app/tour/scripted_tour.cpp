@@ -189,7 +189,7 @@ bool TourImageTools(CPrintBenchDlg &dialog, const QString &out, const QString &h
     ok &= WaitForOperation(dialog);
     ok &= dialog.ImageShown && window->heldPicture() != window->picture();
     window->setComparison(ImageWindow::Comparison::SideBySide);
-    QTest::qWaitForWindowExposed(window);
+    ok &= QTest::qWaitForWindowExposed(window);
     window->fitToWindow();
     auto *picture = window->findChild<QLabel *>("picture");
     QWidget *viewport = window->findChild<QScrollArea *>("pictureArea")->viewport();
@@ -223,7 +223,7 @@ bool TourCommandConsole(CPrintBenchDlg &dialog, const QString &out, const QStrin
     std::printf("console: sent %d, pass %d, fail %d, timeout %d, median %.1f ms\n",
                 window->stats().sent(), window->stats().passed(), window->stats().failed(),
                 window->stats().timedOut(), window->stats().median());
-    QTest::qWaitForWindowExposed(window);
+    ok &= QTest::qWaitForWindowExposed(window);
     ok &= SaveWindow(*window, out + "console-" + here + ".png");
     window->close();
     return ok;
