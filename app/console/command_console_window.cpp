@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pb::console {
@@ -33,6 +34,7 @@ constexpr int kHistogramBins = 20;
 constexpr int kLogLines = 1000;
 constexpr int kInstructionTab = 0;
 constexpr int kRawTab = 1;
+constexpr int kFiguresRefreshMs = 200;
 
 QString Hex2(int value) {
     return QString("%1").arg(value, 2, 16, QChar('0')).toUpper();
@@ -154,6 +156,10 @@ CommandConsoleWindow::CommandConsoleWindow(ConsoleModule &module, Questions &que
     status_->setWordWrap(true);
     layout->addWidget(status_);
 
+    figuresTimer_ = new QTimer(this);
+    figuresTimer_->setSingleShot(true);
+    figuresTimer_->setInterval(kFiguresRefreshMs);
+    connect(figuresTimer_, &QTimer::timeout, this, [this] { ShowFigures(); });
     connect(instruction_, &QComboBox::currentIndexChanged, this, [this] { ShowParameters(); });
     connect(rawFrame_, &QLineEdit::textChanged, this, [this] { UpdateRawState(); });
     connect(fillIn, &QPushButton::clicked, this, [this] { FillInRawFrame(); });
@@ -338,10 +344,15 @@ void CommandConsoleWindow::OnAnswer(const ConsoleAnswer &answer) {
                               .arg(codeText_(answer.result))
                               .arg(answer.roundTripMs, 0, 'f', 1)
                               .arg(HexText(answer.payload)));
-    ShowFigures();
+    // The figures are drawn again a few times a second, not at every answer: a soak of many
+    // thousands of fast answers must not sort them all again each time.
+    if (!figuresTimer_->isActive())
+        figuresTimer_->start();
 }
 
 void CommandConsoleWindow::OnFinished(RunEnd end) {
+    figuresTimer_->stop();
+    ShowFigures();
     SetRunning(false);
     switch (end) {
     case RunEnd::Done: SetStatus(Text("完成。", "Done.")); break;

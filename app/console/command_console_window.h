@@ -19,6 +19,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QTimer;
 
 namespace pb {
 
@@ -88,6 +89,7 @@ class CommandConsoleWindow : public QWidget {
     HistogramView *histogram_;
     QPlainTextEdit *log_;
     QLabel *status_;
+    QTimer *figuresTimer_;
 };
 
 } // namespace console
