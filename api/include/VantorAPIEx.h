@@ -500,28 +500,33 @@ PS_API const char *PSGetLastErrorText(void);
  * On failure: nothing is written. */
 PS_API int PSCancel(DeviceHandle handle);
 
-/* ---- Any command or frame (a console, soak tests) --------------------------------------- */
+/* ---- Any command or frame ---------------------------------------------------------------- */
+/* Additions after the functions (version 2.72), for a command console and soak tests: one
+ * exchange whose command the caller chooses whole, with a time limit of its own (timeoutMs,
+ * 1 to 600000), whose answer comes back whole. Both copy the payload of the one packet that
+ * comes back (the confirmation code, then the return values) into answer, at most answerSize
+ * bytes, and give its whole length in *answerLength. Password bytes are masked in the frame
+ * trace as for PSVfyPwd. */
 
-/* Additions outside the 49 functions, for a command console: one exchange whose command the
- * caller chooses whole, with its own time limit, and whose answer comes back whole.
- *
- * Both wait up to timeoutMs (1..600000) for one answer packet and copy its payload (the
- * confirmation code, then the return values) to answer, at most answerSize bytes (answer may be
- * NULL when answerSize is 0); *answerLength (may be NULL) gets the payload's whole length, 0
- * when no packet came. They return the confirmation code; PS_ERR_SEND when the command could not
- * be sent (also for a NULL handle); PS_ERR_RECEIVE when no valid packet came in time (nothing,
- * or a packet with a wrong checksum); PS_ERR_PACKET when the packet is no answer packet (its
- * payload is still copied); PS_ERR_ARGUMENT for an argument out of range, with nothing sent.
- * Password bytes are masked in the frame trace as for PSVfyPwd. */
-
-/* Sends instruction (0..255) with paramCount (0..338) parameter bytes from params (may be NULL
- * when paramCount is 0) to the module at addr; the frame, its length and checksum are built
- * here. */
+/* Sends instruction (0..255) with paramCount (0..338) parameter bytes from params to the
+ * module at addr; the frame, its length and its checksum are built here.
+ * Returns: the module's confirmation code; -1 the command could not be sent, or h is NULL;
+ *   -2 no valid packet within timeoutMs (nothing came, or one with a wrong checksum); -3 a
+ *   packet came that is no answer (its payload is still copied); -4 an argument out of range
+ *   (nothing sent).
+ * NULL: params may be NULL when paramCount is 0, answer when answerSize is 0; answerLength
+ *   may be NULL.
+ * On failure: *answerLength is 0 unless a packet came (-3, or a code other than 0). */
 PS_API int PSRawCommand(DeviceHandle h, unsigned int addr, int instruction,
                         const unsigned char *params, int paramCount, unsigned char *answer,
                         int answerSize, int *answerLength, int timeoutMs);
-/* Sends frameLength (1..350) bytes exactly as given: nothing is checked or filled in, so a frame
- * with a wrong checksum or for another address goes out as it is. */
+/* Sends frameLength (1..350) bytes of frame exactly as given: nothing is checked or filled in,
+ * so a frame with a wrong checksum or for another address goes out as it is; then receives
+ * one packet as PSRawCommand does.
+ * Returns: as PSRawCommand; -4 also for frame NULL.
+ * NULL: frame must not be NULL; answer may be NULL when answerSize is 0; answerLength may be
+ *   NULL.
+ * On failure: as PSRawCommand. */
 PS_API int PSRawFrame(DeviceHandle h, const unsigned char *frame, int frameLength,
                       unsigned char *answer, int answerSize, int *answerLength, int timeoutMs);
 

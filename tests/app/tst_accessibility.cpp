@@ -48,8 +48,7 @@ void AccessibilityTest::toolWindowsAreWindows() {
     Sandbox sandbox;
     DialogUnderTest ui;
     ui->show();
-    QWidget *windows[] = {ui->ShowFrameMonitor(), ui->ShowImageWindow(),
-                          ui->ShowCommandConsole()};
+    QWidget *windows[] = {ui->ShowFrameMonitor(), ui->ShowImageWindow(), ui->ShowCommandConsole()};
     const QString titles[] = {"Frame monitor", "Fingerprint image", "Command console"};
     for (int i = 0; i < 3; ++i) {
         QAccessibleInterface *face = Accessible(windows[i]);
