@@ -314,7 +314,6 @@ int RunTour(const TourOptions &options) {
 
     step("the frame monitor as an analyser: a lost answer, fields and bytes of a command");
     ok &= ShowAnalyser(dialog, options, out + "monitor-analyser-" + here + ".png");
-}
 
     step("the image tools: a held capture beside a new one, and their difference");
     ok &= TourImageTools(dialog, out, here);

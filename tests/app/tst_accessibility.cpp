@@ -7,6 +7,7 @@
 #include "monitor/frame_monitor_window.h"
 #include "resources/texts.h"
 #include "shell/image_window.h"
+#include "shell/key_filter.h"
 
 #include <QAccessible>
 #include <QMenu>
@@ -103,18 +104,13 @@ void AccessibilityTest::toolMenuIsBehindAButton() {
     QCOMPARE(objectNames, (QStringList{"connectEntry", "imageEntry", "monitorEntry", "consoleEntry",
                                        "evaluateEntry", "", "aboutEntry"}));
     // Each entry's shortcut is one the help lists.
-    const QString help = [] {
-        QString all;
-        for (const pb::ToolShortcut &s : pb::ToolShortcutTable())
-            all += QString::fromUtf8(s.keys) + "\n";
-        return all;
-    }();
+    const QString help = pb::HotkeyHelpText();
     for (QAction *action : menu->actions()) {
         if (action->shortcut().isEmpty())
             continue;
         const QString keys =
             action->shortcut().toString(QKeySequence::PortableText).replace("+", " + ");
-        QVERIFY2(help.contains(keys), qPrintable(keys));
+        QVERIFY2(help.contains(keys + " : "), qPrintable(keys));
     }
     QVERIFY(shown);
     QCOMPARE(names.mid(0, 5), (QStringList{"Connect…", "Whole image…", "Frame monitor",
