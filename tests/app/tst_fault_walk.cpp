@@ -1,11 +1,11 @@
-// The fault walk of PrintBench's compound operations over USB: each operation runs again and
-// again in a fresh dialog against a fresh virtual module started from one state file, with an
-// answer fault, a refusal or a lost answer armed for its 1st, 2nd, ... Nth module command
-// (`arm`), until a run does not reach N. After each run what the module keeps (`state`) and
-// the file written must be as the operation's result text says: as a clean run leaves them
-// after a success, as before after a failure, either after a result reported unknown ("the
-// module may have stored"); a library load that stops keeps the templates it reports loaded.
-// The rules are those of tests/fault_walk.
+// The fault walk of PrintBench's compound operations over USB and the serial line: each
+// operation runs again and again in a fresh dialog against a fresh virtual module started from
+// one state file, with an answer fault, a refusal or a lost answer armed for its 1st, 2nd, ...
+// Nth module command (`arm`), until a run does not reach N. After each run what the module
+// keeps (`state`) and the file written must be as the operation's result text says: as a clean
+// run leaves them after a success, as before after a failure, either after a result reported
+// unknown ("the module may have stored"); a library load that stops keeps the templates it
+// reports loaded. The rules are those of tests/fault_walk.
 #include "app_fixture.h"
 
 #include "tools/sample_capture_dialog.h"
@@ -33,6 +33,11 @@ const QStringList kKept = {"pages",     "occupied", "library",  "notepad",
 const QString kCancel = "cancel";
 constexpr int kCancelButton = 2001;
 constexpr int kFinishMs = 60000;
+// A capture whose answer is lost waits the library's capture answer limit on the serial line
+// (on USB the read finds nothing at once): the bound on a run there is that much longer.
+constexpr int kCaptureAnswerLimitMs = 160000;
+// The capture instructions (PSGetImage, PSGetImage_Enroll), as the held command shows them.
+const QStringList kCaptures = {"01", "29"};
 // The sample collection's folder in a run's folder, its first number (finger 1, sample 0), its
 // samples per finger, and the question after a finger's last sample.
 const QString kSampleFolder = "samples";
@@ -40,16 +45,32 @@ constexpr int kFirstSample = 10;
 constexpr int kSamplesPerFinger = 2;
 const QString kChangeFinger = "Please change a finger!";
 constexpr int kPollMs = 10;
+// The operations walked (rows of walk_data), and a library capacity of the modules for which
+// the program keeps the template list in a file of its own.
+constexpr int kOperationCount = 7;
+constexpr int kListedCapacity = 888;
+
+bool LongWalk() {
+    return qgetenv("PRINTBENCH_WALK") == "long";
+}
 
 // The kinds walked at command n: every one in the long mode (PRINTBENCH_WALK=long) and for the
 // short operations; the table of a continuous enrollment, whose runs are long, takes one answer
-// fault in turn, a lost answer and Cancel.
+// fault in turn, a lost answer and Cancel. Cancel comes first: its run shows which instruction
+// the Nth command is (see LostWalked).
 QStringList KindsAt(int n, bool continuous) {
-    const QStringList all = kKinds + QStringList{kCancel};
-    if (!continuous || qgetenv("PRINTBENCH_WALK") == "long")
+    const QStringList all = QStringList{kCancel} + kKinds;
+    if (!continuous || LongWalk())
         return all;
     const qsizetype answerFaults = kKinds.size() - 1; // all but "lost"
-    return {kKinds[(n - 1) % answerFaults], "lost", kCancel};
+    return {kCancel, kKinds[(n - 1) % answerFaults], "lost"};
+}
+
+// Whether the lost answer is walked at a command of the given instruction: everywhere but at a
+// capture on the serial line in the table, where each such run waits the capture answer limit
+// (the long mode, scripts/fault-walk, walks it there too).
+bool LostWalked(bool serial, const QString &instruction) {
+    return !serial || LongWalk() || !kCaptures.contains(instruction);
 }
 
 QMap<QString, QString> Fields(const QString &reply) {
@@ -92,11 +113,15 @@ struct Operation {
     bool continuous = false; // one enrollment after another, each with its own result text
     // A modal dialog the button opens: driven inside it (Cancel at the held command when asked);
     // returns what it shows at the end.
-    std::function<QString(VirtualModule &, const QString &folder, bool cancel)> modal = {};
+    std::function<QString(VirtualModule &, const QString &folder, bool cancel, int finishMs,
+                          QString &held)>
+        modal = {};
+    QStringList moduleOptions = {}; // more options of the virtual module
 };
 
 struct Outcome {
     bool reached = false;
+    QString held; // the instruction of the command held for Cancel, "" when none was
     bool done = false;
     QString text;
     QMap<QString, QString> before, after;
@@ -158,7 +183,8 @@ class Walk {
         VirtualModule module;
         const QStringList link = serial_ ? QStringList{"--serial", folder + "/com"}
                                          : QStringList{"--usb", folder + "/usb.sock"};
-        if (!module.start(folder, link + QStringList{"--state", folder + "/module.state"})) {
+        if (!module.start(folder, link + op_.moduleOptions +
+                                      QStringList{"--state", folder + "/module.state"})) {
             out.text = module.error();
             return out;
         }
@@ -175,14 +201,18 @@ class Walk {
         const bool cancel = kind == kCancel;
         if (n > 0)
             module.control(QString("arm %1 %2").arg(n).arg(cancel ? "hold" : kind));
+        const int finishMs = finishLimitMs();
         if (op_.modal)
-            QTimer::singleShot(0, [&] { out.text = op_.modal(module, sandbox.path(""), cancel); });
+            QTimer::singleShot(0, [&] {
+                out.text = op_.modal(module, sandbox.path(""), cancel, finishMs, out.held);
+            });
         Click(*ui.dialog, op_.button);
         if (cancel && !op_.modal) {
             // Cancel while the Nth command is at the module, then let the module answer it.
-            for (int waited = 0; ui->session().Operations().busy() && waited < kFinishMs;
+            for (int waited = 0; ui->session().Operations().busy() && waited < finishMs;
                  waited += kPollMs) {
-                if (Fields(module.control("status"))["held"] != "none") {
+                if (const QString held = Fields(module.control("status"))["held"]; held != "none") {
+                    out.held = held;
                     Click(*ui.dialog, kCancelButton);
                     module.control("release");
                     break;
@@ -190,13 +220,13 @@ class Walk {
                 QTest::qWait(kPollMs);
             }
         }
-        for (int waited = 0; ui->session().Operations().busy() && waited < kFinishMs;
+        for (int waited = 0; ui->session().Operations().busy() && waited < finishMs;
              waited += kPollMs)
             QTest::qWait(kPollMs);
         if (ui->session().Operations().busy()) {
             out.text = "the operation did not finish";
             ui->session().Operations().RequestStop();
-            for (int waited = 0; ui->session().Operations().busy() && waited < kFinishMs;
+            for (int waited = 0; ui->session().Operations().busy() && waited < finishMs;
                  waited += kPollMs)
                 QTest::qWait(kPollMs);
             return out;
@@ -246,6 +276,10 @@ class Walk {
             return {};
         }
         const bool unknown = run.text.contains("may have stored");
+        // Unknown leaves the file alone: it is as before (none) or, should a future run write
+        // it, as a clean run writes it.
+        if (unknown && run.fileExists && run.file != clean.file)
+            return "reported unknown, the file is neither as before nor as a clean run writes it";
         if (unknown && same(run.after, clean.after))
             return {};
         static const QRegularExpression loaded("loaded (\\d+)");
@@ -268,7 +302,11 @@ class Walk {
         return {};
     }
 
+    bool serial() const { return serial_; }
+
   private:
+    int finishLimitMs() const { return serial_ ? kCaptureAnswerLimitMs + kFinishMs : kFinishMs; }
+
     // Each enrollment of a continuous run on its own: the module holds the pages it held before
     // and every page reported stored, perhaps those reported unknown, and nothing else changed.
     QString judgeContinuous(const Outcome &run, const Outcome &clean) const {
@@ -388,16 +426,15 @@ void FaultWalkTest::walk_data() {
     QTest::addColumn<bool>("serial");
     const char *names[] = {
         "Enroll",     "Upload Template Library", "Download Template Library", "DownImage",
-        "Con Enroll", "sample collection"};
+        "Con Enroll", "sample collection",       "Enroll (template list)"};
     // PRINTBENCH_WALK_LINKS chooses the links walked (default both). On the serial line the
-    // program opens the link around each operation; its image transfers and captures are slow
-    // there, so the serial table walks the template library operations.
+    // program opens the link around each operation.
     const QByteArray links = qEnvironmentVariable("PRINTBENCH_WALK_LINKS", "usb serial").toUtf8();
     if (links.contains("usb"))
-        for (int index = 0; index < 6; ++index)
+        for (int index = 0; index < kOperationCount; ++index)
             QTest::newRow(names[index]) << index << false;
     if (links.contains("serial"))
-        for (int index : {1, 2})
+        for (int index = 0; index < kOperationCount; ++index)
             QTest::addRow("%s (serial)", names[index]) << index << true;
 }
 
@@ -456,7 +493,8 @@ void FaultWalkTest::walk() {
          {},
          -1,
          false,
-         [](VirtualModule &module, const QString &folder, bool cancel) -> QString {
+         [](VirtualModule &module, const QString &folder, bool cancel, int finishMs,
+            QString &held) -> QString {
              auto *dialog =
                  qobject_cast<pb::SampleCaptureDialog *>(QApplication::activeModalWidget());
              if (dialog == nullptr)
@@ -469,8 +507,10 @@ void FaultWalkTest::walk() {
                  ->setText(QString::asprintf("%06d", kFirstSample));
              qobject_cast<QPushButton *>(dialog->control(2002))->click();
              bool cancelled = !cancel;
-             for (int waited = 0; dialog->busy() && waited < kFinishMs; waited += kPollMs) {
-                 if (!cancelled && Fields(module.control("status"))["held"] != "none") {
+             for (int waited = 0; dialog->busy() && waited < finishMs; waited += kPollMs) {
+                 if (const QString instruction = Fields(module.control("status"))["held"];
+                     !cancelled && instruction != "none") {
+                     held = instruction;
                      qobject_cast<QPushButton *>(dialog->control(2003))->click();
                      module.control("release");
                      cancelled = true;
@@ -485,6 +525,21 @@ void FaultWalkTest::walk() {
              dialog->reject();
              return shown;
          }},
+        // Enroll on a module of a capacity for which the program keeps its own template list
+        // file: FGTemplate.dat in the current folder gains the page only when stored.
+        {"Enroll (template list)",
+         2006,
+         "Success to enroll!",
+         false,
+         [](DialogUnderTest &ui, VirtualModule &module, const QString &) {
+             module.control("place 4 1");
+             ui.questions->pageAnswers = {7};
+         },
+         "FGTemplate.dat",
+         -1,
+         false,
+         {},
+         {"--capacity", QString::number(kListedCapacity)}},
     };
     const Operation &op = operations[index];
     Walk walk(op, baseline_, serial);
@@ -495,22 +550,32 @@ void FaultWalkTest::walk() {
         QCOMPARE(ReportedPages(clean.texts).stored, (QSet<int>{3, 4}));
     else
         QVERIFY2(clean.done, qPrintable(clean.text));
-    int runs = 0;
+    if (!op.output.isEmpty())
+        QVERIFY2(clean.fileExists && !clean.file.isEmpty(), qPrintable(op.output));
+    int runs = 0, lostLeft = 0;
     QStringList mishandled;
     for (int n = 1;; ++n) {
         bool reached = false;
+        QString instruction; // the Nth command's, from the Cancel run that held it
         for (const QString &kind : KindsAt(n, op.continuous)) {
+            if (kind == "lost" && !LostWalked(serial, instruction)) {
+                ++lostLeft;
+                continue;
+            }
             const Outcome run = walk.run(n, kind);
             ++runs;
             reached |= run.reached;
+            if (kind == kCancel)
+                instruction = run.held;
             const QString verdict = walk.judge(run, clean);
             if (!verdict.isEmpty())
                 mishandled << QString("N=%1 %2: %3").arg(n).arg(kind, verdict);
         }
         if (!reached) {
-            qInfo("%s (%s): %d runs over %d commands, %lld mishandled", op.name,
-                  serial ? "serial" : "usb", runs, n - 1,
-                  static_cast<long long>(mishandled.size()));
+            qInfo("%s (%s): %d runs over %d commands, %lld mishandled, %d lost capture answers "
+                  "left to the long mode",
+                  op.name, serial ? "serial" : "usb", runs, n - 1,
+                  static_cast<long long>(mishandled.size()), lostLeft);
             break;
         }
     }
