@@ -153,18 +153,24 @@ std::optional<OperationResult> UploadLibrary(OperationContext &context, ModuleLi
         return std::nullopt;
     }
     // Written whole or not at all: a new file beside the path takes the templates and replaces
-    // the path (a symbolic link there included, never written through) when all have come.
-    benchcore::ReplacementFile file;
-    if (!file.open(UserFileName(path))) {
+    // the path (a symbolic link there included, never written through) when all have come. The
+    // new file is made only then, so that a program stopped during the uploads (killed, say)
+    // leaves no file of a part of the library beside the path; one made and removed at once
+    // first tells before the uploads whether the folder takes it.
+    const auto fail = [&] {
         context.display.ShowMessage(Utf8("创建指纹模板库文件 失败! ×"),
                                     Utf8("Create Template file failed! × "), 0);
         return std::nullopt;
-    }
+    };
+    benchcore::ReplacementFile file;
+    if (!file.open(UserFileName(path)))
+        return fail();
+    file.discard();
     if (run.stopRequested())
         return std::nullopt;
     ShowUnlessStopped(context, run, Utf8("正在保存指纹模板库,请耐心等待..."),
                       "Saving fingerprint template library, please be patient ...", 1);
-    qint64 total = 0;
+    QByteArray library;
     TemplateBuffer buffer{};
     for (int pageId : pageIds) {
         if (run.stopRequested())
@@ -175,14 +181,12 @@ std::optional<OperationResult> UploadLibrary(OperationContext &context, ModuleLi
             context.display.ShowInfo(ResultText(code), 0);
             return std::nullopt;
         }
-        if (file.write(buffer.data(), static_cast<size_t>(length)))
-            total += length;
+        library.append(reinterpret_cast<const char *>(buffer.data()), length);
     }
-    if (!file.commit()) {
-        context.display.ShowMessage(Utf8("创建指纹模板库文件 失败! ×"),
-                                    Utf8("Create Template file failed! × "), 0);
-        return std::nullopt;
-    }
+    const qint64 total = library.size();
+    if (!file.open(UserFileName(path)) ||
+        !file.write(library.constData(), static_cast<size_t>(library.size())) || !file.commit())
+        return fail();
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     context.display.ShowMessage(Utf8("保存成功!"), "Save Template success!", 1);
     context.questions.message(
@@ -251,12 +255,17 @@ void UpOneFinger(OperationContext &context) {
     if (path.isEmpty())
         return;
     path = WithExtension(path, "dat");
-    benchcore::ReplacementFile file; // whole or not at all, never through a link
-    if (!file.open(UserFileName(path))) {
+    // Whole or not at all, never through a link; made once the template has come (one made
+    // and removed at once first tells whether the folder takes it), so that a program stopped
+    // during the upload leaves no empty file beside the path.
+    const auto fail = [&] {
         context.display.ShowMessage(Utf8("创建指纹特征文件 失败! ×"),
                                     Utf8("Create Character file failed! × "), 0);
-        return;
-    }
+    };
+    benchcore::ReplacementFile file;
+    if (!file.open(UserFileName(path)))
+        return fail();
+    file.discard();
     const auto held = context.session.Operations().HoldModule(*device);
     if (!held)
         return;
@@ -268,9 +277,11 @@ void UpOneFinger(OperationContext &context) {
         context.display.ShowInfo(ResultText(code), 0);
         return;
     }
-    const qint64 size =
-        file.write(buffer.data(), static_cast<size_t>(length)) && file.commit() ? length : 0;
     link.close();
+    if (!file.open(UserFileName(path)) || !file.write(buffer.data(), static_cast<size_t>(length)) ||
+        !file.commit())
+        return fail();
+    const qint64 size = length;
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     context.display.ShowMessage(Utf8("保存特征成功! \r\n(FingerID=%1)").arg(pageId),
                                 QString("Save Character success! \r\n(FingerID=%1)").arg(pageId),
