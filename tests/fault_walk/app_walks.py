@@ -106,17 +106,11 @@ def main(argv):
         op = OPERATIONS[which](program, link, work)
         walker = fault_walk.Walker(vmodule, op, folder.baseline, options=op.options,
                                    work=tempfile.mkdtemp(dir=folder.path))
-        runs = walker.walk(signals_at)
-        text, bad = fault_walk.summary("PrintBench %s (%s, %d commands)" % (
-            op.name, link, walker.commands), runs)
-        for run in bad:
-            print("MISHANDLED %s %s: %r | %s" % (op.name, link, run, run.detail))
-        print(text, flush=True)
-        print(fault_walk.figures_line("printbench-" + which, link, walker.commands, runs),
-              flush=True)
+        mishandled = fault_walk.walk_and_report(walker, signals_at, "PrintBench " + op.name,
+                                                "printbench-" + which, link)
     finally:
         subprocess.run(["rm", "-rf", folder.path])
-    return 1 if bad else 0
+    return 1 if mishandled else 0
 
 
 if __name__ == "__main__":

@@ -286,14 +286,7 @@ def main(argv):
             op = OPERATIONS[name](cli, link, folder)
             walker = fault_walk.Walker(vmodule, op, folder.baseline,
                                        work=tempfile.mkdtemp(dir=folder.path))
-            runs = walker.walk(kinds)
-            text, bad = fault_walk.summary("%s (%s, %d commands)" % (
-                op.name, link, walker.commands), runs)
-            for run in bad:
-                print("MISHANDLED %s %s: %r | %s" % (op.name, link, run, run.detail))
-            print(text, flush=True)
-            print(fault_walk.figures_line(name, link, walker.commands, runs), flush=True)
-            mishandled += len(bad)
+            mishandled += fault_walk.walk_and_report(walker, kinds, op.name, name, link)
     finally:
         subprocess.run(["rm", "-rf", folder.path])
     return 1 if mishandled else 0

@@ -347,3 +347,16 @@ def figures_line(name, link, commands, runs):
     bad = sum(1 for r in runs if r.verdict)
     return "FIGURES %s %s %d %d %d %s" % (name, link, commands, len(runs), bad,
                                           " ".join(str(c) for c in counts))
+
+
+def walk_and_report(walker, kinds_at, label, name, link):
+    """Walks with kinds_at and prints each mishandled run, the summary line (label: what is
+    walked) and the figures line (name, for scripts/fault-walk's table). Returns the number of
+    mishandled runs."""
+    runs = walker.walk(kinds_at)
+    text, bad = summary("%s (%s, %d commands)" % (label, link, walker.commands), runs)
+    for run in bad:
+        print("MISHANDLED %s %s: %r | %s" % (walker.op.name, link, run, run.detail))
+    print(text, flush=True)
+    print(figures_line(name, link, walker.commands, runs), flush=True)
+    return len(bad)
