@@ -39,7 +39,7 @@ std::optional<OperationResult> CaptureOnce(OperationContext &context, ModuleLink
     if (wait.ended)
         return std::nullopt;
     // The finger is on the sensor: from here on Cancel no longer stops the capture.
-    StopFlag = 1;
+    context.session.SetStopFlag(true);
     if (wait.code != 0) {
         context.display.ShowInfo(ResultText(wait.code), 0);
         return std::nullopt;

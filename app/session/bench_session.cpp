@@ -35,6 +35,14 @@ BenchSession::~BenchSession() {
     CloseAllDevices();
 }
 
+bool BenchSession::StopFlag() const {
+    return operations_->StopFlag();
+}
+
+void BenchSession::SetStopFlag(bool stop) {
+    operations_->SetStopFlag(stop);
+}
+
 DeviceEntry *BenchSession::FindDevice(const QString &name) const {
     for (const auto &entry : devices_)
         if (entry->name == name)

@@ -65,6 +65,9 @@ class BenchSession : public QObject {
     void SetSensorType(int index);
 
     OperationFrame &Operations() { return *operations_; }
+    // The operation frame's stop flag: true when no operation runs or a stop was requested.
+    bool StopFlag() const;
+    void SetStopFlag(bool stop);
     // True while a worker has not finished.
     bool busy() const;
     // Emits busyChanged when busy() differs from what was last announced; the frame calls it on

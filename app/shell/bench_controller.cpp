@@ -282,7 +282,7 @@ bool BenchController::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape: return true;
-    case Qt::Key_Space: return StopFlag.load() == 0;
+    case Qt::Key_Space: return !session_.StopFlag();
     default: break;
     }
     if (!ctrl || modifiers.testFlag(Qt::KeypadModifier))

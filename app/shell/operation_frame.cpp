@@ -2,7 +2,6 @@
 
 #include "../session/bench_display.h"
 #include "../session/bench_session.h"
-#include "program_state.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -38,11 +37,11 @@ void ModuleLink::close() {
 }
 
 bool WorkerRun::stopRequested() const {
-    return cancellable_ && (StopFlag.load() == 1 || generation_.load() != mine_);
+    return cancellable_ && (stopFlag_.load() || generation_.load() != mine_);
 }
 
 OperationFrame::~OperationFrame() {
-    StopFlag = 1;
+    stopFlag_ = true;
     ++generation_;
     for (Worker &worker : workers_)
         if (worker.thread.joinable())
@@ -85,14 +84,14 @@ bool OperationFrame::StartWorker(Procedure procedure) {
     // The worker works on a copy of the record's fields, taken before it starts.
     DeviceEntry entry = *selected;
     const int mine = ++generation_;
-    StopFlag = 0;
+    stopFlag_ = false;
     auto done = std::make_shared<std::atomic<bool>>(false);
     ++running_;
     session_.NoteBusy();
     std::thread thread([this, entry, procedure = std::move(procedure), mine, done]() mutable {
         {
             std::lock_guard lock(moduleMutex_);
-            WorkerRun run(generation_, mine, true);
+            WorkerRun run(stopFlag_, generation_, mine, true);
             if (!run.stopRequested()) {
                 display_.EnableControls(false, true, false);
                 RunFrame(entry, procedure, run);
@@ -113,13 +112,13 @@ bool OperationFrame::RunHere(Procedure procedure) {
     if (selected == nullptr)
         return false;
     auto lock = LockModule();
-    WorkerRun run(generation_, generation_.load(), false);
+    WorkerRun run(stopFlag_, generation_, generation_.load(), false);
     RunFrame(*selected, procedure, run);
     return true;
 }
 
 void OperationFrame::RequestStop() {
-    StopFlag = 1;
+    stopFlag_ = true;
     transfers_.cancel();
 }
 

@@ -61,21 +61,23 @@ struct HeldModule {
 struct OperationResult {
     QString chinese;
     QString english;
-    int success = 1;
-    static OperationResult Same(const QString &text, int success) { return {text, text, success}; }
+    bool success = true;
+    static OperationResult Same(const QString &text, bool success) { return {text, text, success}; }
 };
 
 // What a worker procedure sees of its run.
 class WorkerRun {
   public:
-    WorkerRun(const std::atomic<int> &generation, int mine, bool cancellable)
-        : generation_(generation), mine_(mine), cancellable_(cancellable) {}
+    WorkerRun(const std::atomic<bool> &stopFlag, const std::atomic<int> &generation, int mine,
+              bool cancellable)
+        : stopFlag_(stopFlag), generation_(generation), mine_(mine), cancellable_(cancellable) {}
     // True once Cancel was pressed or a newer operation started: leave at once, no message.
     // Work on the dialog's thread cannot be cancelled and never sees a stop.
     bool stopRequested() const;
     bool cancellable() const { return cancellable_; }
 
   private:
+    const std::atomic<bool> &stopFlag_;
     const std::atomic<int> &generation_;
     int mine_;
     bool cancellable_;
@@ -95,18 +97,24 @@ class OperationFrame {
     // On the dialog's thread: the session's selected device, or the no-device text and null.
     DeviceEntry *SelectDevice();
 
-    // Starts procedure on a worker for the selected device: StopFlag = 0, then on the worker the
-    // reopen rule, EnableControls (0, 1, 0), the work, the link closed, EnableControls (1, 1, 1)
-    // and the result. A worker waits until the previous one has left its last library call.
-    // Returns false when no device is selected.
+    // Starts procedure on a worker for the selected device: the stop flag cleared, then on the
+    // worker the reopen rule, EnableControls (0, 1, 0), the work, the link closed, EnableControls
+    // (1, 1, 1) and the result. A worker waits until the previous one has left its last library
+    // call. Returns false when no device is selected.
     bool StartWorker(Procedure procedure);
 
-    // Runs procedure on the dialog's thread inside the same frame (without touching StopFlag).
+    // Runs procedure on the dialog's thread inside the same frame (without touching the stop
+    // flag).
     bool RunHere(Procedure procedure);
 
-    // Cancel: StopFlag = 1; the running worker stops at its next poll, and a transfer it runs
-    // ends at its next packet.
+    // Cancel: the stop flag set; the running worker stops at its next poll, and a transfer it
+    // runs ends at its next packet.
     void RequestStop();
+
+    // True when no operation runs or a stop was requested; false from a worker's start until
+    // Cancel (or a capture that saw its finger) sets it again. Workers poll it.
+    bool StopFlag() const { return stopFlag_.load(); }
+    void SetStopFlag(bool stop) { stopFlag_.store(stop); }
 
     // True while a worker has not finished.
     bool busy() const { return running_.load() > 0; }
@@ -132,6 +140,7 @@ class OperationFrame {
     BenchDisplay &display_;
     BenchSession &session_;
     std::mutex moduleMutex_;
+    std::atomic<bool> stopFlag_{true};
     std::atomic<int> generation_{0};
     std::atomic<int> running_{0};
     struct Worker {

@@ -279,7 +279,7 @@ void CPrintBenchDlg::InitDialog() {
     SpecialFunctionsShown = false;
     ConCaptureCounting = 0;
     ConSearchCounting = 0;
-    StopFlag = 1;
+    session_->SetStopFlag(true);
     ImageShown = false;
     ImageFlipCorrection = 0;
     NextPageId = 0;

@@ -4,7 +4,6 @@ std::atomic<int> LanguageId{0};
 pb::Guarded<QString> LogoPath;
 std::atomic<int> TempPathMode{1};
 pb::Guarded<QString> TempImagePath;
-std::atomic<int> StopFlag{1};
 std::atomic<int> ConSearchCounting{0};
 std::atomic<int> ImageFlipCorrection{0};
 std::atomic<int> ConCaptureCounting{0};

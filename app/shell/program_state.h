@@ -34,9 +34,6 @@ extern pb::Guarded<QString> LogoPath;
 extern std::atomic<int> TempPathMode;
 extern pb::Guarded<QString> TempImagePath;
 
-// 1 = no operation running or a stop was requested; 0 = an operation may continue.
-extern std::atomic<int> StopFlag;
-
 // Keyboard switches that workers read.
 extern std::atomic<int> ConSearchCounting;
 extern std::atomic<int> ImageFlipCorrection;

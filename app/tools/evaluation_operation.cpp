@@ -44,16 +44,17 @@ OperationResult EvaluationSummary(const ev::EvaluationResult &result) {
         const QString eer =
             rates.defined ? QString::number(100 * rates.eer, 'f', 3) + " %" : QStringLiteral("-");
         return {QString::fromUtf8("样本评估完成, EER = %1 √").arg(eer),
-                QStringLiteral("Evaluation finished, EER = %1 √").arg(eer), 1};
+                QStringLiteral("Evaluation finished, EER = %1 √").arg(eer), true};
     }
     case ev::EvaluationResult::End::Stopped:
-        return {QString::fromUtf8("样本评估已取消 ×"), QStringLiteral("Evaluation cancelled ×"), 0};
+        return {QString::fromUtf8("样本评估已取消 ×"), QStringLiteral("Evaluation cancelled ×"),
+                false};
     case ev::EvaluationResult::End::Failed: break;
     }
     const QString text =
         QString::fromStdString(result.failure) + ": " + ResultText(result.failureCode);
     return {QString::fromUtf8("样本评估失败: ") + text + " ×",
-            QStringLiteral("Evaluation failed: ") + text + " ×", 0};
+            QStringLiteral("Evaluation failed: ") + text + " ×", false};
 }
 
 bool StartEvaluation(OperationContext &context, ev::SampleFolder folder,

@@ -107,7 +107,7 @@ void DialogDisplayTest::itemListsAndStartState() {
     QCOMPARE(ui->controlAs<QLineEdit>(1044)->text(), QString("FFFFFFFF"));
     QCOMPARE(ui->controlAs<QLineEdit>(1043)->text(), QString("5A3C9E71"));
     QCOMPARE(ui->box(1067)->currentIndex(), -1);
-    QCOMPARE(StopFlag.load(), 1);
+    QCOMPARE(ui->session().StopFlag(), true);
 }
 
 void DialogDisplayTest::enableControls_data() {

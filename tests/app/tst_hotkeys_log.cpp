@@ -144,15 +144,15 @@ void HotkeysLogTest::enterEscapeAndSpace() {
     QVERIFY(ui->isVisible());
     QCOMPARE(openClicks.count(), 0);
     QVERIFY(ui.questions->messages.empty());
-    // Space presses the focused button only while no operation runs (StopFlag 1).
+    // Space presses the focused button only while no operation runs (the stop flag set).
     auto *close = ui->controlAs<QPushButton>(1057);
     ui->EnableControls(1, 1, 1);
     close->setFocus();
     QSignalSpy closeClicks(close, &QPushButton::clicked);
-    StopFlag = 0;
+    ui->session().SetStopFlag(false);
     QTest::keyClick(close, Qt::Key_Space);
     QCOMPARE(closeClicks.count(), 0);
-    StopFlag = 1;
+    ui->session().SetStopFlag(true);
     QTest::keyClick(close, Qt::Key_Space);
     QCOMPARE(closeClicks.count(), 1);
 }

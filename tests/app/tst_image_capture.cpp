@@ -134,7 +134,7 @@ void ImageCaptureTest::captureShowsTheImage() {
                  .hasMatch(),
              qPrintable(ui->ControlText(1010)));
     QCOMPARE(ui->ImageShown, 1);
-    QCOMPARE(StopFlag.load(), 1);
+    QCOMPARE(ui->session().StopFlag(), true);
     const QImage expected = ModuleBuffer(ui, sandbox.path("module.bmp"));
     QCOMPARE(expected.size(), QSize(256, 288));
     QCOMPARE(MaxDifference(Grey(ui->shownImage()), expected), 0);

@@ -281,7 +281,7 @@ void SettingsWorkersTest::cancelDuringWorker() {
     OpenModule(ui, folder, serial);
     FingerWait wait;
     QVERIFY(ui->session().Operations().StartWorker(wait.procedure()));
-    QCOMPARE(StopFlag.load(), 0);
+    QCOMPARE(ui->session().StopFlag(), false);
     QTRY_VERIFY(wait.attempts.load() > 0);
     // While it runs only Cancel is enabled, and Space is ignored.
     QTRY_VERIFY(!ui->control(2002)->isEnabled());
@@ -314,7 +314,7 @@ void SettingsWorkersTest::cancelWithoutOperation() {
     Choose(*ui.dialog, 1056, 0);
     Click(*ui.dialog, 2001);
     QCOMPARE(ui->ControlText(1010), QString::fromUtf8("操作被取消!"));
-    QCOMPARE(StopFlag.load(), 1);
+    QCOMPARE(ui->session().StopFlag(), true);
     for (int id : {2002, 2001, 1, 1069})
         QVERIFY(ui->control(id)->isEnabled());
 }
@@ -368,7 +368,7 @@ void SettingsWorkersTest::comPortThatCannotBeReopened() {
     QVERIFY(ui->session().Operations().StartWorker(
         [&](pb::ModuleLink &, pb::WorkerRun &) -> std::optional<pb::OperationResult> {
             called = true;
-            return pb::OperationResult::Same("should not show", 1);
+            return pb::OperationResult::Same("should not show", true);
         }));
     QTRY_VERIFY(!ui->session().Operations().busy());
     QVERIFY(!called);
@@ -387,7 +387,7 @@ void SettingsWorkersTest::workerWithoutDevice() {
             return std::nullopt;
         }));
     QVERIFY(!called);
-    QCOMPARE(StopFlag.load(), 1);
+    QCOMPARE(ui->session().StopFlag(), true);
     QCOMPARE(ui->ControlText(1010), QString::fromUtf8("未选择要操作的设备! ×"));
     QCOMPARE(ui->InfoSuccess, 0);
 }
