@@ -91,7 +91,7 @@ int UploadAndShowImage(OperationContext &context, ModuleLink &link, WorkerRun *r
         const TransferProgress progress(context.display, plan, run);
         code = PSUpImage(link.handle(), link.address(), image.data(), &length);
     }
-    FlipUploadedImage(image.data(), length, ImageFlipCorrection.load());
+    FlipUploadedImage(image.data(), length, context.session.switches().ImageFlipCorrection.load());
     LastImage.store(image.data(), length, UploadLayout(link.deviceType()));
     if (code != 0)
         return code;

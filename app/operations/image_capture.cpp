@@ -78,7 +78,9 @@ std::optional<OperationResult> CaptureContinuously(OperationContext &context, Mo
         // The image just shown can be saved while the loop goes on.
         context.display.EnableSaveImage();
         ++images;
-        const QString counter = ConCaptureCounting.load() ? QString("[Imgs:%1]").arg(images) : "";
+        const QString counter = context.session.switches().ConCaptureCounting.load()
+                                    ? QString("[Imgs:%1]").arg(images)
+                                    : "";
         const QString hex = QString("%1").arg(wait.code, 2, 16, QChar('0')).toUpper();
         if (wait.code == 0)
             ShowUnlessStopped(

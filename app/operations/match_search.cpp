@@ -220,7 +220,7 @@ void StartContinuousSearch(OperationContext &context, bool highSpeed) {
                                       "put your finger to sensor...")
                         .arg(elapsed),
                     0);
-            if (ConSearchCounting.load() != 0) {
+            if (context.session.switches().ConSearchCounting.load()) {
                 ++counted;
                 ++(code == 0 ? found : missed);
                 if (counted == kCountedSearches) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../shell/device_entry.h"
+#include "bench_switches.h"
 
 #include <QObject>
 #include <QString>
@@ -68,6 +69,8 @@ class BenchSession : public QObject {
     // The operation frame's stop flag: true when no operation runs or a stop was requested.
     bool StopFlag() const;
     void SetStopFlag(bool stop);
+    // The keyboard switches workers read; callable from any thread.
+    BenchSwitches &switches() { return switches_; }
     // True while a worker has not finished.
     bool busy() const;
     // Emits busyChanged when busy() differs from what was last announced; the frame calls it on
@@ -89,6 +92,7 @@ class BenchSession : public QObject {
     bool announcedBusy_ = false;
     mutable std::mutex sensorMutex_;
     SensorSettings sensor_;
+    BenchSwitches switches_;
     std::unique_ptr<OperationFrame> operations_;
 };
 

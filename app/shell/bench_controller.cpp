@@ -77,9 +77,10 @@ constexpr SettingTexts kLevelTexts{
     "Set the security level of success!\r\nCurrent secure level: %1  (%2->%3)"};
 
 // Toggles a switch and returns its new value.
-template <typename Switch> int Toggle(Switch &value) {
-    value = value ? 0 : 1;
-    return value ? 1 : 0;
+bool Toggle(std::atomic<bool> &value) {
+    const bool on = !value.load();
+    value.store(on);
+    return on;
 }
 
 bool Toggle(bool &value) {
@@ -325,8 +326,9 @@ bool BenchController::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
         return true;
     }
     case Qt::Key_5:
-        Notice(Utf8(Toggle(ConSearchCounting) ? "注意:连续搜索10次计数 已开启! √"
-                                              : "注意:连续搜索10次计数 已关闭! ※"));
+        Notice(Utf8(Toggle(session_.switches().ConSearchCounting)
+                        ? "注意:连续搜索10次计数 已开启! √"
+                        : "注意:连续搜索10次计数 已关闭! ※"));
         return true;
     case Qt::Key_6: {
         const bool shown = Toggle(dialog_.SpecialFunctionsShown);
@@ -338,12 +340,14 @@ bool BenchController::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
     }
     case Qt::Key_7: dialog_.LoadSettings(nullptr, 1); return true;
     case Qt::Key_8:
-        Notice(Utf8(Toggle(ImageFlipCorrection) ? "注意:图像正反矫正 已启用! √"
-                                                : "注意:图像正反矫正 已关闭! ※"));
+        Notice(Utf8(Toggle(session_.switches().ImageFlipCorrection)
+                        ? "注意:图像正反矫正 已启用! √"
+                        : "注意:图像正反矫正 已关闭! ※"));
         return true;
     case Qt::Key_9:
-        Notice(Utf8(Toggle(ConCaptureCounting) ? "注意:连续获取图像计数 已启用! √"
-                                               : "注意:连续获取图像计数 已关闭! ※"));
+        Notice(Utf8(Toggle(session_.switches().ConCaptureCounting)
+                        ? "注意:连续获取图像计数 已启用! √"
+                        : "注意:连续获取图像计数 已关闭! ※"));
         return true;
     case Qt::Key_W: {
         const int mode = TempPathMode.load() == 0 ? 1 : 0;
@@ -366,8 +370,8 @@ bool BenchController::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
         return true;
     }
     case Qt::Key_R:
-        Notice(Utf8(Toggle(LogEnabled) ? "注意:日志记录功能 已启用! √"
-                                       : "注意:日志记录功能 已关闭! ※"));
+        Notice(Utf8(Toggle(dialog_.LogEnabled) ? "注意:日志记录功能 已启用! √"
+                                               : "注意:日志记录功能 已关闭! ※"));
         return true;
     default: return false;
     }

@@ -277,11 +277,8 @@ void CPrintBenchDlg::InitDialog() {
     DeviceOpenState = false;
     TooltipsEnabled = false;
     SpecialFunctionsShown = false;
-    ConCaptureCounting = 0;
-    ConSearchCounting = 0;
     session_->SetStopFlag(true);
     ImageShown = false;
-    ImageFlipCorrection = 0;
     NextPageId = 0;
     EnrollOverwrite = 0;
     SelectedPageId = -1;
@@ -373,7 +370,7 @@ void CPrintBenchDlg::ShowInfo(const QString &text, bool success) {
         InfoSuccess = success;
         SetControlText(ctl::kInfo, text);
         ColourInfoArea();
-        if (LogEnabled.load() != 0)
+        if (LogEnabled)
             AppendLog(QString::fromUtf8(pb::LogLine(text)));
     });
 }

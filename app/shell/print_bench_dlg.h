@@ -117,6 +117,8 @@ class CPrintBenchDlg : public QDialog, public pb::BenchDisplay {
     bool SpecialFunctionsShown = false;
     bool DeviceOpenState = false;
     bool TooltipsEnabled = false;
+    // Ctrl+R: ShowInfo appends every text it shows to the operation log.
+    bool LogEnabled = false;
     // The info area shows a success (blue) or a failure (red) text.
     bool InfoSuccess = true;
     // The image box shows an image (the temporary image file), not the logo.

@@ -34,12 +34,6 @@ extern pb::Guarded<QString> LogoPath;
 extern std::atomic<int> TempPathMode;
 extern pb::Guarded<QString> TempImagePath;
 
-// Keyboard switches that workers read.
-extern std::atomic<int> ConSearchCounting;
-extern std::atomic<int> ImageFlipCorrection;
-extern std::atomic<int> ConCaptureCounting;
-extern std::atomic<int> LogEnabled;
-
 // Operation selectors and list state.
 extern std::atomic<int> UseHighSpeedSearch;
 extern std::atomic<int> EnrollOverwrite;

@@ -58,8 +58,10 @@ QImage LoadPicture(const QString &path) {
 } // namespace
 
 SampleCaptureDialog::SampleCaptureDialog(DeviceHandle handle, unsigned int address,
-                                         Questions &questions, QWidget *parent)
-    : QDialog(parent), link_{handle, address}, questions_(questions) {
+                                         Questions &questions, QWidget *parent,
+                                         const std::atomic<bool> *flip)
+    : QDialog(parent), link_{handle, address}, questions_(questions),
+      flip_(flip != nullptr ? *flip : noFlip_) {
     new DragAnywhere(this);
     CreateControls();
     SetTexts();
@@ -240,7 +242,8 @@ void SampleCaptureDialog::OnStartCapture() {
         return;
     }
     const ContinuousSettings settings{folder, samples, text(kContinuousNumberId)};
-    StartWorker([this, settings] { RunContinuousCapture(link_, settings, captureStop_, *this); });
+    StartWorker(
+        [this, settings] { RunContinuousCapture(link_, settings, captureStop_, flip_, *this); });
 }
 
 void SampleCaptureDialog::OnCaptureOne() {
@@ -250,7 +253,7 @@ void SampleCaptureDialog::OnCaptureOne() {
         return;
     }
     const QString path = SampleFilePath(folder, text(kSingleNumberId));
-    StartWorker([this, path] { CaptureSample(link_, path, captureStop_, *this); });
+    StartWorker([this, path] { CaptureSample(link_, path, captureStop_, flip_, *this); });
 }
 
 void SampleCaptureDialog::StartWorker(std::function<void()> work) {
@@ -328,8 +331,8 @@ void SampleCaptureDialog::showImage(const QString &path) {
 }
 
 void RunSampleCaptureDialog(DeviceHandle handle, unsigned int address, Questions &questions,
-                            QWidget *parent) {
-    SampleCaptureDialog dialog(handle, address, questions, parent);
+                            const std::atomic<bool> &flip, QWidget *parent) {
+    SampleCaptureDialog dialog(handle, address, questions, parent, &flip);
     dialog.exec();
 }
 

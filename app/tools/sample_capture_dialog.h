@@ -23,9 +23,10 @@ class Questions;
 class SampleCaptureDialog : public QDialog, private SampleCaptureView {
     Q_OBJECT
   public:
-    // The dialog works on handle and address; its questions go through questions.
+    // The dialog works on handle and address; its questions go through questions; its images
+    // are flipped while *flip (the image flip switch) is on, never without one.
     SampleCaptureDialog(DeviceHandle handle, unsigned int address, Questions &questions,
-                        QWidget *parent = nullptr);
+                        QWidget *parent = nullptr, const std::atomic<bool> *flip = nullptr);
     ~SampleCaptureDialog() override;
 
     // Every control by its id (the image box is 1000, Exit is 2).
@@ -65,6 +66,8 @@ class SampleCaptureDialog : public QDialog, private SampleCaptureView {
 
     SampleLink link_;
     Questions &questions_;
+    std::atomic<bool> noFlip_{false};
+    const std::atomic<bool> &flip_;
     QHash<int, QWidget *> controls_;
     // Set while no capture runs and when a stop is requested; cleared when a capture starts.
     std::atomic<int> captureStop_{1};
@@ -77,6 +80,6 @@ class SampleCaptureDialog : public QDialog, private SampleCaptureView {
 
 // Runs the dialog modally; returns when it is closed.
 void RunSampleCaptureDialog(DeviceHandle handle, unsigned int address, Questions &questions,
-                            QWidget *parent);
+                            const std::atomic<bool> &flip, QWidget *parent);
 
 } // namespace pb

@@ -21,6 +21,7 @@ void OpenSampleCapture(OperationContext &context) {
         return;
     ModuleLink &link = held->link;
     RunSampleCaptureDialog(link.handle(), link.address(), context.questions,
+                           context.session.switches().ImageFlipCorrection,
                            context.display.toolParent());
 }
 

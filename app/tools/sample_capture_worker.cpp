@@ -11,7 +11,7 @@
 namespace pb {
 
 CaptureEnd CaptureSample(const SampleLink &link, const QString &path, const std::atomic<int> &stop,
-                         SampleCaptureView &view) {
+                         const std::atomic<bool> &flip, SampleCaptureView &view) {
     std::vector<unsigned char> image(kImageBytes, 0);
     int code = PSGetImage(link.handle, link.address);
     while (code == PS_NO_FINGER) {
@@ -26,7 +26,7 @@ CaptureEnd CaptureSample(const SampleLink &link, const QString &path, const std:
     int length = -1;
     code = PSUpImage(link.handle, link.address, image.data(), &length);
     // The correction applies to whatever arrived, as for every other upload.
-    FlipUploadedImage(image.data(), length, ImageFlipCorrection.load());
+    FlipUploadedImage(image.data(), length, flip.load());
     if (code != 0) {
         view.tell(ResultText(code));
         return CaptureEnd::Failed;
@@ -41,7 +41,8 @@ CaptureEnd CaptureSample(const SampleLink &link, const QString &path, const std:
 }
 
 void RunContinuousCapture(const SampleLink &link, const ContinuousSettings &settings,
-                          const std::atomic<int> &stop, SampleCaptureView &view) {
+                          const std::atomic<int> &stop, const std::atomic<bool> &flip,
+                          SampleCaptureView &view) {
     const int samples = settings.samplesPerFinger;
     QString number = settings.number;
     for (;;) {
@@ -55,7 +56,7 @@ void RunContinuousCapture(const SampleLink &link, const ContinuousSettings &sett
         }
         const QString path = SampleFilePath(settings.folder, number);
         ++sample;
-        if (CaptureSample(link, path, stop, view) != CaptureEnd::Done)
+        if (CaptureSample(link, path, stop, flip, view) != CaptureEnd::Done)
             return;
         const bool fingerDone = sample == samples;
         if (fingerDone) {

@@ -32,9 +32,10 @@ struct SampleLink {
 enum class CaptureEnd { Done, Failed, Stopped };
 
 // Waits for a finger (stop is read between the capture calls), uploads the image, flips it when
-// the correction is on and writes it to path. Failures are told with the library's text.
+// flip (the image flip switch, read at the upload) is on and writes it to path. Failures are
+// told with the library's text.
 CaptureEnd CaptureSample(const SampleLink &link, const QString &path, const std::atomic<int> &stop,
-                         SampleCaptureView &view);
+                         const std::atomic<bool> &flip, SampleCaptureView &view);
 
 struct ContinuousSettings {
     QString folder;
@@ -45,6 +46,7 @@ struct ContinuousSettings {
 // Captures sample after sample from settings.number on, asking to change fingers after each
 // finger's last sample, until a stop, a failure, a wrong number or Cancel at that question.
 void RunContinuousCapture(const SampleLink &link, const ContinuousSettings &settings,
-                          const std::atomic<int> &stop, SampleCaptureView &view);
+                          const std::atomic<int> &stop, const std::atomic<bool> &flip,
+                          SampleCaptureView &view);
 
 } // namespace pb

@@ -35,7 +35,6 @@ Sandbox::Sandbox() {
     qputenv("LANG", "en_US.UTF-8");
     qunsetenv("LC_ALL");
     qunsetenv("LC_MESSAGES");
-    LogEnabled = 0;
 }
 
 Sandbox::~Sandbox() {

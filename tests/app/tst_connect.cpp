@@ -189,12 +189,12 @@ void ConnectTest::connectOpensChosenSerialModule() {
     qputenv("VANTOR_VIRTUAL_USB", sandbox.path("usb/usb.sock").toUtf8());
     qputenv("VANTOR_COM3", sandbox.path("com/tty").toUtf8());
     qputenv("VANTOR_TRACE", sandbox.path("frames.trace").toUtf8());
-    LogEnabled = 1;
     DialogUnderTest ui;
+    ui->LogEnabled = true;
     AnswerConnect(ui, "Dev_COM3", password, false);
     TriggerConnect(ui);
     qunsetenv("VANTOR_TRACE");
-    LogEnabled = 0;
+    ui->LogEnabled = false;
 
     // Every module present is offered: the USB module and the one serial port that exists.
     QStringList offered;

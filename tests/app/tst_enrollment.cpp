@@ -37,10 +37,9 @@ struct EnrollFixture {
         if (!StartAutoUsbModule(module, folder, capacity))
             return false;
         OpenFolderModule(ui, folder, false);
-        LogEnabled = 1;
+        ui->LogEnabled = true;
         return ui->box(1036)->count() == 1;
     }
-    ~EnrollFixture() { LogEnabled = 0; }
 };
 
 #define START_ENROLL(fixture, sandbox, capacity, ui)                                               \

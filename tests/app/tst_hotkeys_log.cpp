@@ -61,18 +61,20 @@ void HotkeysLogTest::toggles_data() {
     QTest::newRow("Ctrl+2 tooltips")
         << int(Qt::Key_2) << SwitchRead([](CPrintBenchDlg &d) { return d.TooltipsEnabled; })
         << u("你已开启ToolTip提示条! √") << u("你已关闭ToolTip提示条! ※");
-    QTest::newRow("Ctrl+5 search counting")
-        << int(Qt::Key_5) << SwitchRead([](CPrintBenchDlg &) { return ConSearchCounting.load(); })
-        << u("注意:连续搜索10次计数 已开启! √") << u("注意:连续搜索10次计数 已关闭! ※");
-    QTest::newRow("Ctrl+8 flip") << int(Qt::Key_8) << SwitchRead([](CPrintBenchDlg &) {
-        return ImageFlipCorrection.load();
+    QTest::newRow("Ctrl+5 search counting") << int(Qt::Key_5) << SwitchRead([](CPrintBenchDlg &d) {
+        return d.session().switches().ConSearchCounting.load();
+    }) << u("注意:连续搜索10次计数 已开启! √")
+                                            << u("注意:连续搜索10次计数 已关闭! ※");
+    QTest::newRow("Ctrl+8 flip") << int(Qt::Key_8) << SwitchRead([](CPrintBenchDlg &d) {
+        return d.session().switches().ImageFlipCorrection.load();
     }) << u("注意:图像正反矫正 已启用! √")
                                  << u("注意:图像正反矫正 已关闭! ※");
-    QTest::newRow("Ctrl+9 capture counting")
-        << int(Qt::Key_9) << SwitchRead([](CPrintBenchDlg &) { return ConCaptureCounting.load(); })
-        << u("注意:连续获取图像计数 已启用! √") << u("注意:连续获取图像计数 已关闭! ※");
+    QTest::newRow("Ctrl+9 capture counting") << int(Qt::Key_9) << SwitchRead([](CPrintBenchDlg &d) {
+        return d.session().switches().ConCaptureCounting.load();
+    }) << u("注意:连续获取图像计数 已启用! √")
+                                             << u("注意:连续获取图像计数 已关闭! ※");
     QTest::newRow("Ctrl+R log") << int(Qt::Key_R)
-                                << SwitchRead([](CPrintBenchDlg &) { return LogEnabled.load(); })
+                                << SwitchRead([](CPrintBenchDlg &d) { return d.LogEnabled; })
                                 << u("注意:日志记录功能 已启用! √")
                                 << u("注意:日志记录功能 已关闭! ※");
 }
@@ -301,11 +303,11 @@ void HotkeysLogTest::unwritableLogFolderLosesTheEntryOnly() {
     QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder would go
     blocker.close();
     DialogUnderTest ui;
-    LogEnabled = 1;
+    ui->LogEnabled = true;
     QCOMPARE(AppendLog("lost\n"), -1);
     ui->ShowInfo("still shown", 1);
     QCOMPARE(ui->ControlText(1010), QString("still shown"));
-    LogEnabled = 0;
+    ui->LogEnabled = false;
 }
 
 QTEST_MAIN(HotkeysLogTest)

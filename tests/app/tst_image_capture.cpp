@@ -229,7 +229,7 @@ void ImageCaptureTest::conCaptureReportsBadImages() {
     Open(ui, module.folder, false);
     Choose(*ui.dialog, 1056, language);
     QVERIFY(module.process.control("fail 01 3 1").startsWith("ok"));
-    LogEnabled = 1;
+    ui->LogEnabled = true;
     Click(*ui.dialog, 2003);
     const QRegularExpression bad(pattern);
     auto sawBad = [&] {
@@ -241,7 +241,7 @@ void ImageCaptureTest::conCaptureReportsBadImages() {
     QTRY_VERIFY_WITH_TIMEOUT(sawBad(), 20000);
     Click(*ui.dialog, 2001);
     QTRY_VERIFY(!ui->session().Operations().busy());
-    LogEnabled = 0;
+    ui->LogEnabled = false;
 }
 
 void ImageCaptureTest::loadImageDownloadsTheFile() {

@@ -169,10 +169,7 @@ QStringList Entries(const QString &folder) {
 class InstalledLayoutTest : public QObject {
     Q_OBJECT
   private slots:
-    void cleanup() {
-        LogEnabled = 0;
-        qunsetenv("VANTOR_VIRTUAL_USB");
-    }
+    void cleanup() { qunsetenv("VANTOR_VIRTUAL_USB"); }
     void writableFolderIsNotInstalled();
     void capturesSavesSettingsAndStartsWithThem();
     void enrollsAndKeepsTheTemplateList();
@@ -287,7 +284,7 @@ void InstalledLayoutTest::failedWritesAreSaid() {
     DialogUnderTest ui;
     VirtualModule module;
     OPEN_MODULE(sandbox, module, ui, kOwnListCapacity);
-    LogEnabled = 1;
+    ui->LogEnabled = true;
     const QString folder = sandbox.path(blocked) + "/PrintBench";
     if (operation == "reset") {
         Press(ui, Qt::Key_7);

@@ -115,10 +115,10 @@ void MatchSearchTest::matchAgainstAnEmptyPage() {
     QVERIFY(fixture.place(1));
     pb::InsertTemplateRow(ContextOf(*ui.dialog), 5); // listed, but the module holds nothing there
     ClickRow(ui, "5");
-    LogEnabled = 1;
+    ui->LogEnabled = true;
     Click(*ui.dialog, 2008);
     Finish(ui);
-    LogEnabled = 0;
+    ui->LogEnabled = false;
     QCOMPARE(ui->InfoSuccess, 0);
     QVERIFY(ui->ControlText(1010) != "Please put your finger to sensor...");
     QFile log(pb::LogFilePath(QDate::currentDate()));

@@ -82,7 +82,7 @@ void TransferProgressTest::pacedSerialTransferShowsProgress() {
     ui.questions->comAnswers = {0};
     Click(*ui.dialog, 1);
     QCOMPARE(ui->box(1036)->count(), 1);
-    LogEnabled = 1;
+    ui->LogEnabled = true;
     PaintRecorder recorder(*ui.dialog);
 
     if (download) {
@@ -99,7 +99,7 @@ void TransferProgressTest::pacedSerialTransferShowsProgress() {
         QVERIFY2(ui->ControlText(1010).startsWith("Capture Success!"),
                  qPrintable(ui->ControlText(1010)));
     }
-    LogEnabled = 0;
+    ui->LogEnabled = false;
     qunsetenv("VANTOR_TRACE");
 
     // Several steps were drawn, rising, never 100% before the end.

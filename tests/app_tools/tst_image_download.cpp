@@ -128,9 +128,9 @@ void ImageDownloadTest::enrollsFromAnImageFile() {
     NextPageId = 3;
     ui.questions->paths = {image};
     ui.questions->pageAnswers = {7};
-    LogEnabled = 1;
+    ui->LogEnabled = true;
     pb::DownloadImageTemplate(ContextOf(*ui.dialog));
-    LogEnabled = 0;
+    ui->LogEnabled = false;
 
     QCOMPARE(ui->ControlText(1010), QString("Success to download!"));
     QCOMPARE(ui->InfoSuccess, 1);

@@ -479,13 +479,12 @@ void SampleCaptureTest::flipCorrection() {
         SetText(dialog, 1063, "plain");
         Press(dialog, 2004);
         QVERIFY(WaitIdle(dialog));
-        ImageFlipCorrection = 1;
+        ui->session().switches().ImageFlipCorrection = true;
         SetText(dialog, 1063, "flipped");
         Press(dialog, 2004);
         QVERIFY(WaitIdle(dialog));
-        ImageFlipCorrection = 0;
+        ui->session().switches().ImageFlipCorrection = false;
     }));
-    ImageFlipCorrection = 0;
     const QImage plain = QImage(folder + "/plain.bmp").convertToFormat(QImage::Format_Grayscale8);
     const QImage flipped =
         QImage(folder + "/flipped.bmp").convertToFormat(QImage::Format_Grayscale8);
