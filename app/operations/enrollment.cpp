@@ -102,7 +102,7 @@ PressesResult EnrollPresses(OperationContext &context, ModuleLink &link, WorkerR
         ++n;
         if (PSRegModule(link.handle(), link.address()) != 0)
             continue;
-        code = PSStoreChar(link.handle(), link.address(), 1, NextPageId.load());
+        code = PSStoreChar(link.handle(), link.address(), 1, context.session.NextPageId());
         if (OutcomeUnknown(code))
             return PressesResult::Unknown;
         if (code != 0)
@@ -117,7 +117,7 @@ void RecordResult(OperationContext &context, WorkerRun &run, PressesResult resul
         ShowUnlessStopped(context, run, Utf8("录入失败!"), "Enroll failed!", 0);
         return;
     }
-    const int pageId = NextPageId.load();
+    const int pageId = context.session.NextPageId();
     if (result == PressesResult::Unknown) {
         // Neither a success nor a failure: the list is left alone, the next page stays.
         context.display.ShowMessage(Utf8("录入结果未知: 模块可能已存于 FingerID = %1.").arg(pageId),
@@ -129,7 +129,7 @@ void RecordResult(OperationContext &context, WorkerRun &run, PressesResult resul
     }
     // The module holds the template even when the list file cannot remember it: both are said.
     WriteFailureReport fileFailure(context.display);
-    if (EnrollOverwrite.load() == 0) {
+    if (!context.session.EnrollOverwrite()) {
         InsertTemplateRow(context, pageId);
         if (KeepsOwnTemplateFile(settings.libraryCapacity))
             AppendTemplateFile(pageId, &fileFailure.error);
@@ -137,18 +137,19 @@ void RecordResult(OperationContext &context, WorkerRun &run, PressesResult resul
     // A stored template is always reported, even when Cancel came during the last press.
     context.display.ShowMessage(Utf8("用户添加成功!\r\nFingerID = %1.").arg(pageId),
                                 QString("Success to enroll!\r\nFingerID = %1.").arg(pageId), 1);
-    NextPageId = pageId + 1;
+    context.session.SetNextPageId(pageId + 1);
 }
 
-// The overwrite rule for a listed page id: true to go on (EnrollOverwrite set as decided).
+// The overwrite rule for a listed page id: true to go on (the session's EnrollOverwrite set as
+// decided).
 bool AcceptPage(OperationContext &context, bool replace, const QString &chinese,
                 const QString &english) {
-    EnrollOverwrite = 0;
-    if (IsTemplateListed(context, NextPageId.load()) == 0)
+    context.session.SetEnrollOverwrite(false);
+    if (IsTemplateListed(context, context.session.NextPageId()) == 0)
         return true;
     if (!replace && !context.questions.yesNo(IsChinese() ? chinese : english, "PrintBench"))
         return false;
-    EnrollOverwrite = 1;
+    context.session.SetEnrollOverwrite(true);
     return true;
 }
 
@@ -158,10 +159,10 @@ void StartEnroll(OperationContext &context) {
     DeviceEntry *device = context.session.Operations().SelectDevice();
     if (device == nullptr)
         return;
-    const std::optional<int> page = context.questions.askStartPage(NextPageId.load());
+    const std::optional<int> page = context.questions.askStartPage(context.session.NextPageId());
     if (!page)
         return;
-    NextPageId = *page;
+    context.session.SetNextPageId(*page);
     if (!AcceptPage(context, context.options.replaceTemplate, Utf8("该地址已经存有用户，是否覆盖?"),
                     "The address has user! do you want to overwrite?"))
         return;
@@ -185,9 +186,10 @@ void StartConEnroll(OperationContext &context) {
     context.session.Operations().StartWorker([context, settings, replace](ModuleLink &link,
                                                                           WorkerRun &run) mutable {
         auto askPage = [&] {
-            const std::optional<int> page = context.questions.askStartPage(NextPageId.load());
+            const std::optional<int> page =
+                context.questions.askStartPage(context.session.NextPageId());
             if (page)
-                NextPageId = *page;
+                context.session.SetNextPageId(*page);
             return page.has_value();
         };
         if (!askPage())
@@ -196,7 +198,7 @@ void StartConEnroll(OperationContext &context) {
             if (run.stopRequested())
                 break;
             context.display.ShowLogo();
-            const int pageId = NextPageId.load();
+            const int pageId = context.session.NextPageId();
             if (!AcceptPage(
                     context, replace,
                     Utf8("开始录入指纹 FingerID=%1\r\n该地址已经存有用户，是否覆盖?").arg(pageId),

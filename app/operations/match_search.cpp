@@ -98,7 +98,7 @@ int RunSearch(ModuleLink &link, int capacity, bool highSpeed, int *pageId, int *
 void StartMatch(OperationContext &context) {
     if (context.session.Operations().SelectDevice() == nullptr)
         return;
-    const int pageId = SelectedPageId.load();
+    const int pageId = context.display.SelectedPageId();
     if (pageId < 0) {
         context.display.ShowMessage(Utf8("先请选定要比对的模板! ×"),
                                     "Please select the template first. ", 0);
@@ -183,7 +183,7 @@ void StartContinuousSearch(OperationContext &context, bool highSpeed) {
     DeviceEntry *device = context.session.Operations().SelectDevice();
     if (device == nullptr)
         return;
-    UseHighSpeedSearch = highSpeed ? 1 : 0;
+    context.session.SetUseHighSpeedSearch(highSpeed);
     const bool showImage = context.options.showImage;
     const int capacity = device->libraryCapacity;
     context.session.Operations().StartWorker([context, showImage,
@@ -198,8 +198,8 @@ void StartContinuousSearch(OperationContext &context, bool highSpeed) {
             if (!TakeLiveFinger(context, link, run, showImage, true, report))
                 break;
             int pageId = 0, score = 0, elapsed = 0;
-            const int code = RunSearch(link, capacity, UseHighSpeedSearch.load() == 1, &pageId,
-                                       &score, &elapsed);
+            const int code = RunSearch(link, capacity, context.session.UseHighSpeedSearch(),
+                                       &pageId, &score, &elapsed);
             if (code == 0)
                 report(Utf8("找到相同手指! √  FingerID=%1\r\n用时: %2 毫秒.\t得分: "
                             "%3\r\n>>请将手指平放在传感器上...")

@@ -69,7 +69,7 @@ namespace {
 void Refill(OperationContext &context, const std::function<QList<int>(DeviceEntry &)> &moduleList) {
     QTableWidget &list = List(context);
     list.setRowCount(0);
-    SelectedPageId = -1;
+    context.display.SetSelectedPageId(-1);
     DeviceEntry *device = context.session.currentDevice();
     if (device == nullptr)
         return;
@@ -139,19 +139,19 @@ QList<int> ListedPageIds(OperationContext &context) {
 }
 
 void TemplateListClicked(OperationContext &context) {
-    SelectedPageId = -1;
+    context.display.SetSelectedPageId(-1);
     const QList<QTableWidgetItem *> selected = List(context).selectedItems();
     if (selected.isEmpty())
         return;
-    SelectedPageId = selected.first()->text().toInt();
-    SelectedRowIndex = selected.first()->row();
+    context.display.SetSelectedPageId(selected.first()->text().toInt());
+    context.display.SetSelectedRowIndex(selected.first()->row());
 }
 
 void DeleteOneTemplate(OperationContext &context) {
     DeviceEntry *device = SelectedDevice(context);
     if (device == nullptr)
         return;
-    const int pageId = SelectedPageId.load();
+    const int pageId = context.display.SelectedPageId();
     if (pageId < 0) {
         context.display.ShowMessage(Utf8("先请选定要删除的模板! ×"),
                                     "Please select the template first. ", 0);
@@ -181,7 +181,7 @@ void DeleteOneTemplate(OperationContext &context) {
     context.display.ShowMessage(Utf8("删除指定地址成功!  (FingerID=%1)").arg(pageId),
                                 QString("Delete the address success!  (FingerID=%1)").arg(pageId),
                                 1);
-    SelectedPageId = -1;
+    context.display.SetSelectedPageId(-1);
 }
 
 void EmptyTemplateLibrary(OperationContext &context) {
@@ -202,8 +202,8 @@ void EmptyTemplateLibrary(OperationContext &context) {
         return;
     }
     List(context).setRowCount(0);
-    NextPageId = 0;
-    SelectedPageId = -1;
+    context.session.SetNextPageId(0);
+    context.display.SetSelectedPageId(-1);
     WriteFailureReport fileFailure(context.display);
     if (KeepsOwnTemplateFile(device->libraryCapacity))
         RewriteTemplateFile({}, &fileFailure.error);

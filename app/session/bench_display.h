@@ -3,8 +3,8 @@
 //
 // Thread rule: every function here may be called from a worker; it then runs on the dialog's
 // thread and returns when it has taken effect. The dialog's thread never waits for a worker at
-// the same time (it keeps handling its events instead). templateList() and toolParent() are for
-// the dialog's thread only (or inside RunOnDisplayThread).
+// the same time (it keeps handling its events instead). templateList(), toolParent() and the
+// template list's selection are for the dialog's thread only (or inside RunOnDisplayThread).
 #pragma once
 
 #include <QString>
@@ -40,6 +40,12 @@ class BenchDisplay {
     virtual QTableWidget &templateList() = 0;
     // The parent of modal tool dialogs and of timers that belong to the display.
     virtual QWidget *toolParent() = 0;
+    // The template list's selection as the last click left it: the page id and the row of the
+    // selected template, -1 for none. The dialog's thread only.
+    virtual int SelectedPageId() const = 0;
+    virtual void SetSelectedPageId(int pageId) = 0;
+    virtual int SelectedRowIndex() const = 0;
+    virtual void SetSelectedRowIndex(int row) = 0;
 };
 
 } // namespace pb

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -71,6 +72,18 @@ class BenchSession : public QObject {
     void SetStopFlag(bool stop);
     // The keyboard switches workers read; callable from any thread.
     BenchSwitches &switches() { return switches_; }
+
+    // ---- the template pages (any thread) ----
+    // The page the next enrollment, template download or library load stores to first; 0 after
+    // a device is selected or the library emptied.
+    int NextPageId() const { return nextPageId_.load(); }
+    void SetNextPageId(int pageId) { nextPageId_.store(pageId); }
+    // The page being stored to is listed already and is overwritten (its row stays as it is).
+    bool EnrollOverwrite() const { return enrollOverwrite_.load(); }
+    void SetEnrollOverwrite(bool overwrite) { enrollOverwrite_.store(overwrite); }
+    // The continuous search started last uses the high-speed search.
+    bool UseHighSpeedSearch() const { return useHighSpeedSearch_.load(); }
+    void SetUseHighSpeedSearch(bool highSpeed) { useHighSpeedSearch_.store(highSpeed); }
     // True while a worker has not finished.
     bool busy() const;
     // Emits busyChanged when busy() differs from what was last announced; the frame calls it on
@@ -93,6 +106,9 @@ class BenchSession : public QObject {
     mutable std::mutex sensorMutex_;
     SensorSettings sensor_;
     BenchSwitches switches_;
+    std::atomic<int> nextPageId_{0};
+    std::atomic<bool> enrollOverwrite_{false};
+    std::atomic<bool> useHighSpeedSearch_{false};
     std::unique_ptr<OperationFrame> operations_;
 };
 

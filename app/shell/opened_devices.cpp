@@ -259,7 +259,7 @@ void BenchController::OnCloseDevice() {
     }
     dialog_.m.openedDeviceIndex = dialog_.box(ctl::kOpenedDevices)->currentIndex();
     dialog_.ShowMembers();
-    SelectedPageId = -1;
+    dialog_.SetSelectedPageId(-1);
 }
 
 void BenchController::SelectedDeviceChanged() {
@@ -291,7 +291,7 @@ void BenchController::SelectedDeviceChanged() {
     dialog_.ShowMembers();
     OperationContext context = Context();
     RefreshTemplateList(context);
-    NextPageId = 0;
+    session_.SetNextPageId(0);
     dialog_.ShowMembers();
 }
 

@@ -279,11 +279,11 @@ void CPrintBenchDlg::InitDialog() {
     SpecialFunctionsShown = false;
     session_->SetStopFlag(true);
     ImageShown = false;
-    NextPageId = 0;
-    EnrollOverwrite = 0;
-    SelectedPageId = -1;
-    SelectedRowIndex = -1;
-    UseHighSpeedSearch = 0;
+    session_->SetNextPageId(0);
+    session_->SetEnrollOverwrite(false);
+    SetSelectedPageId(-1);
+    SetSelectedRowIndex(-1);
+    session_->SetUseHighSpeedSearch(false);
     TempPathMode = 1;
     // The hexadecimal edits and the template list are configured in CreateControls; here the
     // tooltips, the keys and the handlers.

@@ -81,6 +81,10 @@ class CPrintBenchDlg : public QDialog, public pb::BenchDisplay {
     void RunOnDisplayThread(const std::function<void()> &work) override;
     QTableWidget &templateList() override;
     QWidget *toolParent() override { return this; }
+    int SelectedPageId() const override { return selectedPageId_; }
+    void SetSelectedPageId(int pageId) override { selectedPageId_ = pageId; }
+    int SelectedRowIndex() const override { return selectedRowIndex_; }
+    void SetSelectedRowIndex(int row) override { selectedRowIndex_ = row; }
 
     // ---- settings and language ----
     void LoadSettings(DeviceEntry *selected, int reset);
@@ -146,6 +150,8 @@ class CPrintBenchDlg : public QDialog, public pb::BenchDisplay {
     std::unique_ptr<pb::BenchController> controller_;
     QFont infoFont_;
     QImage imageInBox_;
+    int selectedPageId_ = -1;
+    int selectedRowIndex_ = -1;
     pb::ToolWindows *toolWindows_ = nullptr;
     QPushButton *toolMenuButton_ = nullptr;
     // The window title when the settings give none, in the language shown.

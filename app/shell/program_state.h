@@ -34,13 +34,6 @@ extern pb::Guarded<QString> LogoPath;
 extern std::atomic<int> TempPathMode;
 extern pb::Guarded<QString> TempImagePath;
 
-// Operation selectors and list state.
-extern std::atomic<int> UseHighSpeedSearch;
-extern std::atomic<int> EnrollOverwrite;
-extern std::atomic<int> NextPageId;
-extern std::atomic<int> SelectedPageId;
-extern std::atomic<int> SelectedRowIndex;
-
 inline bool IsChinese() {
     return LanguageId.load() == 2052;
 }

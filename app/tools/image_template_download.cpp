@@ -26,9 +26,9 @@ QString Utf8(const char *text) {
     return QString::fromUtf8(text);
 }
 
-// The page rule for a listed page: true to store (EnrollOverwrite set as decided).
+// The page rule for a listed page: true to store (the session's EnrollOverwrite set as decided).
 bool AcceptPage(OperationContext &context, int pageId) {
-    EnrollOverwrite = 0;
+    context.session.SetEnrollOverwrite(false);
     if (IsTemplateListed(context, pageId) == 0)
         return true;
     if (!context.options.replaceTemplate &&
@@ -36,7 +36,7 @@ bool AcceptPage(OperationContext &context, int pageId) {
                                              : "The address has user! do you want to overwrite?",
                                  "PrintBench"))
         return false;
-    EnrollOverwrite = 1;
+    context.session.SetEnrollOverwrite(true);
     return true;
 }
 
@@ -78,10 +78,10 @@ void DownloadImageTemplate(OperationContext &context) {
     WriteFailureReport fileFailure(context.display);
     if (!DownloadFeatures(context, link, path, &fileFailure.error))
         return;
-    const std::optional<int> page = context.questions.askStartPage(NextPageId.load());
+    const std::optional<int> page = context.questions.askStartPage(context.session.NextPageId());
     if (!page)
         return;
-    NextPageId = *page;
+    context.session.SetNextPageId(*page);
     if (!AcceptPage(context, *page))
         return;
     const int code = PSStoreChar(link.handle(), link.address(), 1, *page);
@@ -89,12 +89,12 @@ void DownloadImageTemplate(OperationContext &context) {
         context.display.ShowInfo(ResultText(code), 0);
         return;
     }
-    if (EnrollOverwrite.load() == 0) {
+    if (!context.session.EnrollOverwrite()) {
         InsertTemplateRow(context, *page);
         if (KeepsOwnTemplateFile(capacity))
             AppendTemplateFile(*page, &fileFailure.error);
     }
-    NextPageId = *page + 1;
+    context.session.SetNextPageId(*page + 1);
     context.display.ShowMessage(Utf8("下载图像成功！"), "Success to download!", 1);
 }
 

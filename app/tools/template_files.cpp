@@ -50,7 +50,7 @@ int UploadPage(ModuleLink &link, int pageId, TemplateBuffer &buffer, int *length
 
 std::optional<OperationResult> DownloadLibrary(OperationContext &context, ModuleLink &link,
                                                WorkerRun &run, int capacity) {
-    if (NextPageId.load() >= capacity) {
+    if (context.session.NextPageId() >= capacity) {
         context.display.ShowMessage(Utf8("地址超出范围! ×"), Utf8("Address out of range! ×"), 0);
         return std::nullopt;
     }
@@ -63,8 +63,8 @@ std::optional<OperationResult> DownloadLibrary(OperationContext &context, Module
     length = benchcore::UsableTemplateLength(length);
     // No more than the free pages can take is read; a FIFO, a folder or a device in place of
     // the file is refused like a missing one.
-    const std::optional<QByteArray> contents =
-        ReadUserFileHead(path, static_cast<qint64>(capacity - NextPageId.load()) * length);
+    const std::optional<QByteArray> contents = ReadUserFileHead(
+        path, static_cast<qint64>(capacity - context.session.NextPageId()) * length);
     QBuffer file;
     if (!contents || !(file.setData(*contents), file.open(QIODevice::ReadOnly))) {
         context.display.ShowMessage(Utf8("打开指纹模板库文件 失败! ×"),
@@ -73,7 +73,7 @@ std::optional<OperationResult> DownloadLibrary(OperationContext &context, Module
     }
     if (run.stopRequested())
         return std::nullopt;
-    const int start = NextPageId.load();
+    const int start = context.session.NextPageId();
     int count = 0;
     ShowUnlessStopped(context, run, Utf8("正在加载指纹模板库,请耐心等待..."),
                       "Loading fingerprint template library, please be patient ...", 1);
@@ -91,7 +91,7 @@ std::optional<OperationResult> DownloadLibrary(OperationContext &context, Module
                     0);
             return std::nullopt;
         }
-        const int pageId = NextPageId.load();
+        const int pageId = context.session.NextPageId();
         if (pageId >= capacity)
             break;
         const QByteArray record = file.read(length);
@@ -127,7 +127,7 @@ std::optional<OperationResult> DownloadLibrary(OperationContext &context, Module
             if (KeepsOwnTemplateFile(capacity))
                 AppendTemplateFile(pageId, &fileFailure.error);
         }
-        NextPageId = pageId + 1;
+        context.session.SetNextPageId(pageId + 1);
         ++count;
     }
     context.display.ShowMessage(
@@ -209,10 +209,10 @@ void StartDownFingerDB(OperationContext &context) {
     DeviceEntry *device = context.session.Operations().SelectDevice();
     if (device == nullptr)
         return;
-    const std::optional<int> page = context.questions.askStartPage(NextPageId.load());
+    const std::optional<int> page = context.questions.askStartPage(context.session.NextPageId());
     if (!page)
         return;
-    NextPageId = *page;
+    context.session.SetNextPageId(*page);
     if (IsTemplateListed(context, *page) != 0 &&
         !context.questions.yesNo(
             IsChinese() ? Utf8("该地址已经存有用户，是否覆盖?\r\n(特别提示: "
@@ -245,7 +245,7 @@ void UpOneFinger(OperationContext &context) {
     DeviceEntry *device = context.session.Operations().SelectDevice();
     if (device == nullptr)
         return;
-    const int pageId = SelectedPageId.load();
+    const int pageId = context.display.SelectedPageId();
     if (pageId < 0) {
         context.display.ShowMessage(Utf8("先请选定要保存的模板! ×"),
                                     "Please select the template first. ", 0);

@@ -118,7 +118,7 @@ void EnrollmentTest::enrollStoresAndAdvances() {
     Finish(ui);
     QCOMPARE(ui->ControlText(1010), QString("Success to enroll!\r\nFingerID = 5."));
     QCOMPARE(Rows(ui), QStringList{"5"});
-    QCOMPARE(NextPageId.load(), 6);
+    QCOMPARE(ui->session().NextPageId(), 6);
     Click(*ui.dialog, 2006);
     Finish(ui);
     QCOMPARE(ui.questions->offeredPages, std::vector<int>({0, 6}));
@@ -128,7 +128,7 @@ void EnrollmentTest::enrollStoresAndAdvances() {
     // Cancel in the page dialog starts nothing.
     Click(*ui.dialog, 2006);
     QVERIFY(!ui->session().Operations().busy());
-    QCOMPARE(NextPageId.load(), 7);
+    QCOMPARE(ui->session().NextPageId(), 7);
 }
 
 void EnrollmentTest::refusedStoreFailsAfterThePresses_data() {
@@ -154,7 +154,7 @@ void EnrollmentTest::refusedStoreFailsAfterThePresses() {
     QCOMPARE(ui->InfoSuccess, 0);
     QCOMPARE(Prompts(LogTexts()), prompts);
     QCOMPARE(Rows(ui), QStringList());
-    QCOMPARE(NextPageId.load(), 500);
+    QCOMPARE(ui->session().NextPageId(), 500);
 }
 
 void EnrollmentTest::featureFailureRepeatsThePress() {
@@ -250,7 +250,7 @@ void EnrollmentTest::conEnrollGoesOnAtTheNextPage() {
     const QStringList texts = LogTexts();
     for (const char *id : {"10", "11", "12"})
         QVERIFY(texts.contains(QString("Success to enroll!\r\nFingerID = %1.").arg(id)));
-    QVERIFY(NextPageId.load() >= 13);
+    QVERIFY(ui->session().NextPageId() >= 13);
 }
 
 QTEST_MAIN(EnrollmentTest)

@@ -168,7 +168,7 @@ void MatchSearchTest::countedContinuousSearchEndsItself() {
     Click(*ui.dialog, button);
     Finish(ui);
     QCOMPARE(ui->ControlText(1010), QString("Succ : 10   Failed : 0"));
-    QCOMPARE(UseHighSpeedSearch.load(), button == 2011 ? 1 : 0);
+    QCOMPARE(ui->session().UseHighSpeedSearch(), button == 2011);
     QVERIFY(ui->control(2002)->isEnabled());
 }
 

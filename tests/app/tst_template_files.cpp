@@ -98,7 +98,7 @@ void TemplateFilesTest::uploadThenDownloadTheLibrary() {
     QCOMPARE(ui->ControlText(1010),
              QString("Load Template success!  \r\nStart PageID=20, total load 3 "));
     QCOMPARE(Rows(ui), QStringList({"2", "5", "9", "20", "21", "22"}));
-    QCOMPARE(NextPageId.load(), 23);
+    QCOMPARE(ui->session().NextPageId(), 23);
     QCOMPARE(ModuleTemplateCount(ui), 6);
     // The templates came back as they were: page 20 uploads like page 2.
     Choose(*ui.dialog, 1036, 0);
@@ -132,7 +132,7 @@ void TemplateFilesTest::downloadCountsWholeRecords() {
     QCOMPARE(ui->ControlText(1010),
              QString("Load Template success!  \r\nStart PageID=40, total load %1 ").arg(stored));
     QCOMPARE(ModuleTemplateCount(ui), 1 + stored);
-    QCOMPARE(NextPageId.load(), 40 + stored);
+    QCOMPARE(ui->session().NextPageId(), 40 + stored);
 }
 
 void TemplateFilesTest::downloadStopsAtTheCapacity() {
@@ -150,7 +150,7 @@ void TemplateFilesTest::downloadStopsAtTheCapacity() {
     QCOMPARE(ui->ControlText(1010),
              QString("Load Template success!  \r\nStart PageID=5, total load 3 "));
     QCOMPARE(Rows(ui), QStringList({"0", "5", "6", "7"}));
-    QCOMPARE(NextPageId.load(), 8);
+    QCOMPARE(ui->session().NextPageId(), 8);
     // Now the start page itself is out of range (shown as a failure).
     ui.questions->pageAnswers = {8};
     Click(*ui.dialog, 2024);

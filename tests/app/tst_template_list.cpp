@@ -85,7 +85,7 @@ void TemplateListTest::listFromTheIndexTable() {
     QVERIFY(StoreFingerTemplates(*ui.dialog, {300, 8, 0, 7, 999}));
     Choose(*ui.dialog, 1036, 0); // selecting the device refreshes the list
     QCOMPARE(Rows(ui), QStringList({"0", "7", "8", "300", "999"}));
-    QCOMPARE(SelectedPageId.load(), -1);
+    QCOMPARE(ui->SelectedPageId(), -1);
     // Closing the device empties the list.
     Click(*ui.dialog, 1057);
     QCOMPARE(Rows(ui), QStringList());
@@ -128,8 +128,8 @@ void TemplateListTest::deleteOneKeepsListFileAndModuleInStep() {
     QVERIFY(StoreFingerTemplates(*ui.dialog, {0, 1, 5, 9}));
     QCOMPARE(Rows(ui), QStringList({"0", "1", "5", "9"}));
     ClickRow(ui, "5");
-    QCOMPARE(SelectedPageId.load(), 5);
-    QCOMPARE(SelectedRowIndex.load(), 2);
+    QCOMPARE(ui->SelectedPageId(), 5);
+    QCOMPARE(ui->SelectedRowIndex(), 2);
     // A row inserted after the click moves the row of page 5; the deleted row is still page 5's.
     pb::InsertTemplateRow(ContextOf(*ui.dialog), 2);
     QCOMPARE(Rows(ui), QStringList({"0", "1", "2", "5", "9"}));
@@ -140,7 +140,7 @@ void TemplateListTest::deleteOneKeepsListFileAndModuleInStep() {
     QCOMPARE(Rows(ui), QStringList({"0", "1", "2", "9"}));
     QCOMPARE(TemplateFile(), QByteArray::fromHex("0000000100020009"));
     QCOMPARE(ModuleTemplateCount(ui), 3);
-    QCOMPARE(SelectedPageId.load(), -1);
+    QCOMPARE(ui->SelectedPageId(), -1);
 }
 
 void TemplateListTest::deleteOneNeedsASelection() {
@@ -153,12 +153,12 @@ void TemplateListTest::deleteOneNeedsASelection() {
     QVERIFY(StoreFingerTemplates(*ui.dialog, {4}));
     Choose(*ui.dialog, 1036, 0);
     ClickRow(ui, "4");
-    QCOMPARE(SelectedPageId.load(), 4);
+    QCOMPARE(ui->SelectedPageId(), 4);
     // A click on the empty part of the list drops the selection.
     auto *list = ui->controlAs<QTableWidget>(1038);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(5, list->viewport()->height() - 5));
-    QCOMPARE(SelectedPageId.load(), -1);
+    QCOMPARE(ui->SelectedPageId(), -1);
     Click(*ui.dialog, 2012);
     QCOMPARE(ui->ControlText(1010), QString("Please select the template first. "));
     QCOMPARE(ui->InfoSuccess, 0);
@@ -182,14 +182,14 @@ void TemplateListTest::emptyClearsEverything() {
     DialogUnderTest ui;
     Click(*ui.dialog, 1);
     QVERIFY(StoreFingerTemplates(*ui.dialog, {3, 4}));
-    NextPageId = 17;
+    ui->session().SetNextPageId(17);
     ui.questions->yesAnswer = true;
     Click(*ui.dialog, 2013);
     QCOMPARE(ui.questions->questions, QStringList{"Do you really want to clear all user?"});
     QCOMPARE(ui->ControlText(1010), QString("Success to clear!"));
     QCOMPARE(Rows(ui), QStringList());
     QCOMPARE(TemplateFile(), QByteArray());
-    QCOMPARE(NextPageId.load(), 0);
+    QCOMPARE(ui->session().NextPageId(), 0);
     QCOMPARE(ModuleTemplateCount(ui), 0);
 }
 

@@ -125,7 +125,7 @@ void ImageDownloadTest::enrollsFromAnImageFile() {
         qPrintable(error));
     const QString image = sandbox.path("finger2.bmp");
     QVERIFY(WriteFingerImage(*ui.dialog, module, 2, image));
-    NextPageId = 3;
+    ui->session().SetNextPageId(3);
     ui.questions->paths = {image};
     ui.questions->pageAnswers = {7};
     ui->LogEnabled = true;
@@ -136,7 +136,7 @@ void ImageDownloadTest::enrollsFromAnImageFile() {
     QCOMPARE(ui->InfoSuccess, 1);
     QCOMPARE(ui.questions->offeredPages, std::vector<int>{3});
     QCOMPARE(ListedPages(*ui.dialog), QStringList{"7"});
-    QCOMPARE(NextPageId.load(), 8);
+    QCOMPARE(ui->session().NextPageId(), 8);
     QCOMPARE(ui->ImageShown, 1);
     // The image box and the temporary image show the file's picture the right way up.
     const QImage source = QImage(image).convertToFormat(QImage::Format_Grayscale8);
@@ -201,7 +201,7 @@ void ImageDownloadTest::listedPage() {
         QCOMPARE(ui.questions->questions.first(),
                  QString("The address has user! do you want to overwrite?"));
     QCOMPARE(ListedPages(*ui.dialog), QStringList{"7"}); // never a second row
-    QCOMPARE(NextPageId.load(), stored ? 8 : 7);
+    QCOMPARE(ui->session().NextPageId(), stored ? 8 : 7);
     QCOMPARE(ui->ControlText(1010),
              stored ? QString("Success to download!") : QString("Downloading..."));
     int page = -1;
@@ -253,7 +253,7 @@ void ImageDownloadTest::endsEarly() {
         return image;
     }();
     LastImage.store(marker.data(), 12345, pb::ImageLayout::Full);
-    NextPageId = 4;
+    ui->session().SetNextPageId(4);
     if (!file.isEmpty())
         ui.questions->paths = {file == "missing" ? sandbox.path("none.bmp") : image};
     for (int page : pages)
@@ -270,7 +270,7 @@ void ImageDownloadTest::endsEarly() {
         QCOMPARE(ui->ControlText(1010), info.isEmpty() ? before : info);
     }
     QCOMPARE(ui.questions->offeredPages.size(), size_t(pageAsked ? 1 : 0));
-    QCOMPARE(NextPageId.load(), 4);
+    QCOMPARE(ui->session().NextPageId(), 4);
     QVERIFY(ListedPages(*ui.dialog).isEmpty());
     QCOMPARE(TemplateCount(*ui.dialog), 0);
 }
