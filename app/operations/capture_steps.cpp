@@ -92,10 +92,10 @@ int UploadAndShowImage(OperationContext &context, ModuleLink &link, WorkerRun *r
         code = PSUpImage(link.handle(), link.address(), image.data(), &length);
     }
     FlipUploadedImage(image.data(), length, context.session.switches().ImageFlipCorrection.load());
-    LastImage.store(image.data(), length, UploadLayout(link.deviceType()));
+    context.session.LastImage().store(image.data(), length, UploadLayout(link.deviceType()));
     if (code != 0)
         return code;
-    code = WriteImageFile(TempImagePath.get(), LastImage.upright().data());
+    code = WriteImageFile(TempImagePath.get(), context.session.LastImage().upright().data());
     if (code != 0)
         return code;
     context.display.ShowImageFile();

@@ -129,7 +129,7 @@ void SaveImage(OperationContext &context) {
     if (path.isEmpty())
         return;
     path = WithBmpExtension(path);
-    const int code = WriteImageFile(path, LastImage.upright().data());
+    const int code = WriteImageFile(path, context.session.LastImage().upright().data());
     if (code != 0)
         context.display.ShowInfo(ResultText(code), 0);
     else
@@ -151,7 +151,7 @@ void LoadImage(OperationContext &context) {
         return;
     WriteFailureReport fileFailure(context.display);
     const QString temporary = TempImagePath.get();
-    if (WriteImageFile(temporary, LastImage.upright().data()) != 0)
+    if (WriteImageFile(temporary, context.session.LastImage().upright().data()) != 0)
         fileFailure.error = ImageFileFailure(temporary);
     context.display.ShowImageFile(path);
     context.display.ShowMessage(Utf8("下载图像成功！"), "Success to download!", 1);

@@ -18,7 +18,8 @@ namespace pb {
 
 int LoadAndDownloadImage(OperationContext &context, ModuleLink &link, const QString &path) {
     ImageStore::Image image{};
-    int length = LastImage.length(); // a load for a USB or UDisk module reports no length
+    int length =
+        context.session.LastImage().length(); // a load for a USB or UDisk module reports no length
     int code = PSGetImgDataFromBMP(link.handle(), QFile::encodeName(path).constData(), image.data(),
                                    &length);
     if (code != 0) {
@@ -27,7 +28,7 @@ int LoadAndDownloadImage(OperationContext &context, ModuleLink &link, const QStr
     }
     // On USB and UDisk the library hands the file's rows over bottom row first (its download
     // turns them back); the layout goes with the image, so that it is shown and saved upright.
-    LastImage.store(image.data(), length, LoadedFileLayout(link.deviceType()));
+    context.session.LastImage().store(image.data(), length, LoadedFileLayout(link.deviceType()));
     const QString downloading = QString::fromUtf8("正在下载图像...");
     context.display.ShowMessage(downloading, "Downloading...", 1);
     const bool serial = link.deviceType() == kDeviceCom;

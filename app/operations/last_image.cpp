@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-ImageStore LastImage;
-
 void ImageStore::store(const unsigned char *image, int length, pb::ImageLayout layout) {
     std::lock_guard lock(mutex_);
     std::copy(image, image + kImageBytes, image_.begin());

@@ -1,5 +1,6 @@
-// The most recently uploaded or loaded fingerprint image, shared by the capture workers and the
-// dialog's "Save Image"; every access is serialized, so a save sees a whole image.
+// The most recently uploaded or loaded fingerprint image (the session's LastImage), shared by
+// the capture workers and the dialog's "Save Image"; every access is serialized, so a save sees
+// a whole image.
 #pragma once
 
 #include "../shell/image_flip.h"
@@ -27,5 +28,3 @@ class ImageStore {
     int length_ = 0;
     pb::ImageLayout layout_ = pb::ImageLayout::Full;
 };
-
-extern ImageStore LastImage;

@@ -2,6 +2,7 @@
 // the view follows it through its signals and shows what it reports through BenchDisplay.
 #pragma once
 
+#include "../operations/last_image.h"
 #include "../shell/device_entry.h"
 #include "bench_switches.h"
 
@@ -73,6 +74,9 @@ class BenchSession : public QObject {
     // The keyboard switches workers read; callable from any thread.
     BenchSwitches &switches() { return switches_; }
 
+    // The image uploaded or loaded last (all black at first); any thread.
+    ImageStore &LastImage() { return lastImage_; }
+
     // ---- the template pages (any thread) ----
     // The page the next enrollment, template download or library load stores to first; 0 after
     // a device is selected or the library emptied.
@@ -106,6 +110,7 @@ class BenchSession : public QObject {
     mutable std::mutex sensorMutex_;
     SensorSettings sensor_;
     BenchSwitches switches_;
+    ImageStore lastImage_;
     std::atomic<int> nextPageId_{0};
     std::atomic<bool> enrollOverwrite_{false};
     std::atomic<bool> useHighSpeedSearch_{false};

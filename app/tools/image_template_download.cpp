@@ -48,7 +48,7 @@ bool DownloadFeatures(OperationContext &context, ModuleLink &link, const QString
         return false;
     // The picture for the image box, the right way up whatever the layout.
     const QString temporary = TempImagePath.get();
-    if (WriteImageFile(temporary, LastImage.upright().data()) == 0)
+    if (WriteImageFile(temporary, context.session.LastImage().upright().data()) == 0)
         context.display.ShowImageFile();
     else
         *fileError = ImageFileFailure(temporary);

@@ -65,7 +65,7 @@ void ImageWindowTest::showsTheWholeImageAndFollowsCaptures() {
     auto *window = ui->findChild<pb::ImageWindow *>("imageWindow");
     QVERIFY(window != nullptr);
     QVERIFY(window->isVisible());
-    const ImageStore::Image upright = LastImage.upright();
+    const ImageStore::Image upright = ui->session().LastImage().upright();
     const QImage expected = QImage(upright.data(), 256, 288, 256, QImage::Format_Grayscale8).copy();
     QCOMPARE(window->picture().size(), QSize(256, 288));
     QCOMPARE(Grey(window->picture()), expected);
@@ -82,7 +82,7 @@ void ImageWindowTest::showsTheWholeImageAndFollowsCaptures() {
 
     // A new capture (another press) replaces the picture in the open window.
     Capture(ui);
-    const ImageStore::Image next = LastImage.upright();
+    const ImageStore::Image next = ui->session().LastImage().upright();
     QVERIFY(next != upright);
     QCOMPARE(Grey(window->picture()),
              QImage(next.data(), 256, 288, 256, QImage::Format_Grayscale8).copy());

@@ -252,7 +252,7 @@ void ImageDownloadTest::endsEarly() {
         image.fill(77);
         return image;
     }();
-    LastImage.store(marker.data(), 12345, pb::ImageLayout::Full);
+    ui->session().LastImage().store(marker.data(), 12345, pb::ImageLayout::Full);
     ui->session().SetNextPageId(4);
     if (!file.isEmpty())
         ui.questions->paths = {file == "missing" ? sandbox.path("none.bmp") : image};
@@ -264,8 +264,8 @@ void ImageDownloadTest::endsEarly() {
         QCOMPARE(ui->ControlText(1010), LibraryText(failure));
         QCOMPARE(ui->InfoSuccess, 0);
         // A file that cannot be loaded leaves the program's last image alone.
-        QVERIFY(LastImage.copy() == marker);
-        QCOMPARE(LastImage.length(), 12345);
+        QVERIFY(ui->session().LastImage().copy() == marker);
+        QCOMPARE(ui->session().LastImage().length(), 12345);
     } else {
         QCOMPARE(ui->ControlText(1010), info.isEmpty() ? before : info);
     }
