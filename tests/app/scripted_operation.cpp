@@ -32,7 +32,6 @@ int Run(const QStringList &arguments) {
         return 2;
     }
     pb::SetProgramFolderForTesting(arguments[1]);
-    LogEnabled = 0;
     pbtest::DialogUnderTest ui;
     if (qEnvironmentVariableIsSet("VANTOR_COM1"))
         ui.questions->comAnswers = {0};
