@@ -2,7 +2,7 @@
 // reader never reads out of bounds or takes more than its limits, every line it returns is one
 // a trace line can hold (written as a line and parsed again, it is the same), and what it read
 // is written and read back as the same lines.
-#include "trace_file.h"
+#include "trace/trace_file.h"
 
 #include <cstdlib>
 #include <string>

@@ -5,7 +5,7 @@
 #include "../shell/questions.h"
 #include "files/replacement_file.h"
 #include "monitor_texts.h"
-#include "trace_file.h"
+#include "trace/trace_file.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,8 +9,8 @@
 // its own. A language switch keeps all of that (retranslate()).
 #pragma once
 
-#include "frame_trace.h"
-#include "monitor_entries.h"
+#include "trace/frame_trace.h"
+#include "trace/monitor_entries.h"
 #include "trace_reader.h"
 
 #include <QMap>

@@ -2,7 +2,7 @@
 // row, the fields of its details pane and the hex and ASCII dump of its bytes pane.
 #pragma once
 
-#include "monitor_entries.h"
+#include "trace/monitor_entries.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // a rotation (the library renames a trace that reached VANTOR_TRACE_LIMIT to "<path>.1").
 #pragma once
 
-#include "frame_trace.h"
+#include "trace/frame_trace.h"
 
 #include <QString>
 #include <sys/types.h>

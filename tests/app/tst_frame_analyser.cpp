@@ -6,8 +6,8 @@
 #include "app_fixture.h"
 
 #include "monitor/frame_monitor_window.h"
-#include "monitor/monitor_entries.h"
 #include "operations/capture_steps.h"
+#include "trace/monitor_entries.h"
 
 #include <QCheckBox>
 #include <QComboBox>

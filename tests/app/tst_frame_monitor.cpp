@@ -4,8 +4,8 @@
 #include "app_fixture.h"
 
 #include "monitor/frame_monitor_window.h"
-#include "monitor/frame_trace.h"
 #include "shell/program_state.h"
+#include "trace/frame_trace.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,8 +5,8 @@
 #include "app_fixture.h"
 
 #include "monitor/frame_monitor_window.h"
-#include "monitor/trace_file.h"
 #include "monitor/trace_reader.h"
+#include "trace/trace_file.h"
 
 #include <QFile>
 #include <QTest>

@@ -3,7 +3,7 @@
 // takes the library's own text trace. Plain C++: the reader is fuzzed (fuzz/trace_file_fuzz.cpp).
 #pragma once
 
-#include "frame_trace.h"
+#include "trace/frame_trace.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "monitor_entries.h"
+#include "trace/monitor_entries.h"
 
 namespace pb::trace {
 

@@ -1,4 +1,4 @@
-#include "frame_trace.h"
+#include "trace/frame_trace.h"
 
 #include <cstdio>
 #include <sstream>

@@ -5,7 +5,7 @@
 // Plain C++, apart from any window.
 #pragma once
 
-#include "frame_trace.h"
+#include "trace/frame_trace.h"
 
 #include <cstdint>
 #include <deque>
