@@ -31,6 +31,7 @@ void RunNotepadRead(CommandContext &ctx);
 void RunNotepadWrite(CommandContext &ctx);
 void RunSet(CommandContext &ctx);
 void RunConvert(CommandContext &ctx);
+void RunTrace(CommandContext &ctx);
 void RunBurn(CommandContext &ctx);
 void RunStationTest(CommandContext &ctx);
 // test with several --usb-port fixtures or --watch (station_fixtures.cpp).

@@ -11,6 +11,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import cli_driver
@@ -27,6 +28,33 @@ def bmp_header(path):
     (bits,) = struct.unpack_from("<H", data, 28)
     (pixels_at,) = struct.unpack_from("<I", data, 10)
     return data[:2], len(data), pixels_at, width, height, bits
+
+
+def pcapng_of_frames(lines, day_start):
+    """A trace file as docs/frame-trace.md lays it out, written here apart from the program's
+    writer: a section header, one interface of link type 147 in microseconds, and an enhanced
+    packet per trace line (frame lines only: kind 0)."""
+
+    def block(kind, body):
+        body += b"\0" * (-len(body) % 4)
+        return struct.pack("<II", kind, len(body) + 12) + body + struct.pack("<I", len(body) + 12)
+
+    out = block(0x0A0D0D0A, struct.pack("<IHHq", 0x1A2B3C4D, 1, 0, -1))
+    out += block(1, struct.pack("<HHI", 147, 0, 0) + struct.pack("<HHB3x", 9, 1, 6)
+                 + struct.pack("<HH", 0, 0))
+    for line in lines:
+        time, direction, link, *hexes = line.split()
+        h, m, sec = time.split(":")
+        micros = (int(h) * 3600 + int(m) * 60) * 10**6 + round(float(sec) * 10**6)
+        masked = [i for i, byte in enumerate(hexes) if byte == "**"]
+        flags = (1 if direction == "<" else 0) | ["serial", "usb", "udisk"].index(link) << 1 | 8
+        data = bytes(0 if byte == "**" else int(byte, 16) for byte in hexes)
+        record = struct.pack(">BBBBIIHH", 1, 0, flags, 0, 0, 0, 0, len(masked))
+        record += b"".join(struct.pack(">H", i) for i in masked) + data
+        stamp = day_start + micros
+        out += block(6, struct.pack("<IIIII", 0, stamp >> 32, stamp & 0xFFFFFFFF, len(record),
+                                    len(record)) + record)
+    return out
 
 
 class ModuleCase(unittest.TestCase):
@@ -142,6 +170,48 @@ class SerialTests(ModuleCase):
         self.assertEqual(len(password_frames), 1, lines)
         self.assertIn(" 13 ** ** ** **", password_frames[0])
         self.assertFalse(any("44 33 22 11" in line for line in lines), lines)
+
+    def test_trace_file_shows_its_rows(self):
+        trace = self.path("frames.txt")
+        refused = run(CLI, ["--trace", trace, "open", "--com", str(COM), "--baud", "19200",
+                            "--password", "5A3C9E71"], env=self.env)
+        self.assertEqual(refused.code, 51, refused)
+        self.ok("--trace", trace, "count", link=self.FAST)
+        text = self.cli("trace", trace)
+        self.assertEqual(text.code, 0, text)
+        rows = text.out.splitlines()
+        # Two opens' password checks with their answers, then the count and its answer.
+        self.assertEqual(len(rows), 6, rows)
+        self.assertRegex(rows[0], r"^\d\d:\d\d:\d\d\.\d{6} serial > PSVfyPwd \(13h\) 16$")
+        self.assertRegex(rows[1], r" serial < answer 13h 12 ! error code$")
+        self.assertRegex(rows[4], r" serial > PSTemplateNum \(1Dh\) 12$")
+        self.assertRegex(rows[5], r" serial < answer 00h 14$")
+        reply = self.ok("trace", trace)
+        arrows = {"sent": ">", "received": "<"}
+        self.assertEqual(["%s %s %s %s %s%s" % (row["time"], row["link"], arrows[row["direction"]],
+                                              row["what"], row["length"],
+                                              " ! " + row["error"] if row["error"] else "")
+                          for row in reply["rows"]], rows)
+        self.assertEqual(reply["rows"][1], {"time": rows[1].split()[0], "link": "serial",
+                                            "direction": "received", "what": "answer 13h",
+                                            "length": "12", "error": "error code"})
+        errors = self.ok("trace", "--errors", trace)
+        self.assertEqual([row["what"] for row in errors["rows"]], ["answer 13h"])
+        # The same lines as a pcapng file give the same rows; cut short, it is damaged.
+        with open(trace) as f:
+            lines = f.read().splitlines()
+        midnight = int(time.mktime(time.localtime()[:3] + (0, 0, 0, 0, 0, -1))) * 10**6
+        saved = pcapng_of_frames(lines, midnight)
+        pcapng = self.path("frames.pcapng")
+        with open(pcapng, "wb") as f:
+            f.write(saved)
+        again = self.cli("trace", pcapng)
+        self.assertEqual((again.code, again.out), (0, text.out), again)
+        with open(pcapng, "wb") as f:
+            f.write(saved[:-6])
+        damaged = self.cli("trace", pcapng)
+        self.assertEqual(damaged.code, 3, damaged)
+        self.assertIn("the trace file is damaged (from byte ", damaged.err)
 
     def test_library_round_trip_into_an_emptied_module(self):
         self.ok("empty", "--yes", link=self.FAST)
@@ -567,6 +637,30 @@ class NoModuleTests(unittest.TestCase):
         self.assertEqual(result.code, 2, result)
         self.assertIn("PRINTBENCH_PASSWORD", result.err)
         self.assertNotIn("s3cr3t", result.err + result.out)
+
+    def test_trace_of_a_bad_file(self):
+        folder = self.path("folder")
+        os.mkdir(folder)
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        empty = self.path("empty")
+        open(empty, "w").close()
+        prose = self.path("prose.txt")
+        with open(prose, "w") as f:
+            f.write("not a trace line\n")
+        for path, message in [(self.path("missing"), "the file cannot be opened"),
+                              (folder, "this is not a regular file"),
+                              (fifo, "this is not a regular file"),
+                              ("/dev/zero", "this is not a regular file"),
+                              (empty, "this is not a frame trace file"),
+                              (prose, "this is not a frame trace file")]:
+            result = run(CLI, ["trace", path], env=self.env, timeout=20)
+            self.assertEqual(result.code, 3, (path, result))
+            self.assertIn("'%s': %s" % (path, message), result.err)
+            self.assertEqual(result.out, "", result)
+        for args in (["trace"], ["trace", empty, prose]):
+            result = run(CLI, args, env=self.env)
+            self.assertEqual(result.code, 2, (args, result))
 
     def test_help(self):
         result = run(CLI, ["--help"], env=self.env)

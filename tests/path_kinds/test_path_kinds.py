@@ -103,6 +103,7 @@ class PathKinds(ModuleFixture):
                             refused_trace),
             "cli convert --in": (lambda p: self.cli("convert", "--in", p, "--out", out),
                                  refused_by_cli),
+            "cli trace FILE": (lambda p: self.cli("trace", p), refused_by_cli),
             "cli burn --in": (lambda p: self.cli("burn", "--in", p, "--yes", "--usb", "0"),
                               refused_by_cli),
             "PSDownCharFromFile": (lambda p: [PROBE, "downchar-file", p], result_code(-7)),
