@@ -288,10 +288,7 @@ bool ModuleSession::OpenSocketKind(const ModuleChoice &choice, int deviceType, R
     r = result.code;
     switch (result.outcome) {
     case benchcore::OpeningOutcome::Opened:
-        handle_ = result.handle;
-        stopCancels_.emplace(handle_);
-        address_ = result.address;
-        password_ = result.password;
+        TakeOpenedLink(result);
         name_ = name;
         Describe(report);
         return true;
@@ -350,10 +347,7 @@ bool ModuleSession::OpenSerial(const ModuleChoice &choice, Report &report) {
         " at " + std::to_string(benchcore::kBaudUnit * result.baudMultiple) + " baud";
     switch (result.outcome) {
     case benchcore::OpeningOutcome::Opened:
-        handle_ = result.handle;
-        stopCancels_.emplace(handle_);
-        address_ = result.address;
-        password_ = result.password;
+        TakeOpenedLink(result);
         baudMultiple_ = result.baudMultiple;
         if (detect && result.baudMultiple != cached)
             RememberBaudMultiple(port_, result.baudMultiple);
@@ -394,6 +388,13 @@ void ModuleSession::Describe(Report &report) const {
                                                          : "udisk");
     if (deviceType_ == PS_DEVICE_SERIAL)
         report.Field("baud", static_cast<long long>(9600 * baudMultiple_));
+}
+
+void ModuleSession::TakeOpenedLink(const benchcore::OpeningResult &result) {
+    handle_ = result.handle;
+    stopCancels_.emplace(handle_); // from now on Ctrl+C also ends a transfer on it
+    address_ = result.address;
+    password_ = result.password;
 }
 
 void ModuleSession::Close() {

@@ -85,6 +85,9 @@ class ModuleSession {
     const std::string &port() const { return port_; }
     // The device, link and baud rate as report fields.
     void Describe(Report &report) const;
+    // Keeps the link, address and password the opening rule found; the only place handle_ is
+    // set, so that a stop can always cancel a transfer on it.
+    void TakeOpenedLink(const benchcore::OpeningResult &result);
 
   private:
     bool FindPort(const ModuleChoice &choice, int deviceType, int &index, Report &report);
