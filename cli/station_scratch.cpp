@@ -1,6 +1,7 @@
 #include "station_scratch.h"
 
 #include "language.h"
+#include "scratch_recovery.h"
 #include "texts/notepad_text.h"
 
 #include <algorithm>
@@ -47,6 +48,11 @@ std::string Restore(StationLink &link, int page, const Page &old) {
     return why;
 }
 
+std::string WriteBackCommand(int page, const Page &old) {
+    return "printbench-cli notepad-write --page " + std::to_string(page) + " --hex \"" + Hex(old) +
+           "\"";
+}
+
 } // namespace
 
 void TestScratchPage(StationLink &link, int page, StationSteps &steps) {
@@ -63,12 +69,31 @@ void TestScratchPage(StationLink &link, int page, StationSteps &steps) {
         steps.Retried(kNotepadStep, retry);
         return;
     }
-    Page pattern;
-    for (size_t i = 0; i < pattern.size(); ++i)
-        pattern[i] = static_cast<uint8_t>(~old[i]); // every byte differs from what was there
+    // A run killed with its pattern on this page left the page's contents in the recovery file:
+    // they go back first, and the test goes on with them as the page's contents.
+    std::string recovered;
+    if (const std::optional<Page> kept = KeptScratchContents(page, old)) {
+        const std::string failure = Restore(link, page, *kept);
+        if (!failure.empty()) {
+            steps.Changed(kNotepadStep, Change::Unknown,
+                          name +
+                              Pick("保存着一次中断的测试留下的图样（恢复原内容失败：",
+                                   " holds the pattern of an interrupted test (putting back "
+                                   "its contents failed: ") +
+                              failure + Pick("）；用以下命令写回：", "); write them back with: ") +
+                              WriteBackCommand(page, *kept));
+            return;
+        }
+        ForgetScratchContents(page, *kept);
+        old = *kept;
+        recovered = Pick("（先恢复了一次中断的测试留下的原内容）",
+                         " (first put back the contents an interrupted test had left)");
+    }
+    const Page pattern = ScratchPattern(old);
     for (int attempt = 0;; ++attempt) {
         if (link.Stopped())
             return; // nothing written in this attempt
+        KeepScratchContents(page, old);
         // From here on the pattern may be on the page, whatever the write's answer says.
         const int w = WritePage(link, page, pattern);
         Page back{};
@@ -83,13 +108,14 @@ void TestScratchPage(StationLink &link, int page, StationSteps &steps) {
                                    "contents failed: ") +
                               restoreFailure +
                               Pick("）；用以下命令写回：", "); write them back with: ") +
-                              "printbench-cli notepad-write --page " + std::to_string(page) +
-                              " --hex \"" + Hex(old) + "\"");
+                              WriteBackCommand(page, old));
             steps.Retried(kNotepadStep, retry);
             return;
         }
+        ForgetScratchContents(page, old);
         const std::string restored =
-            untouched ? Pick("（未改变）", " (unchanged)") : Pick("，已恢复", ", restored");
+            (untouched ? Pick("（未改变）", " (unchanged)") : Pick("，已恢复", ", restored")) +
+            recovered;
         if (w == 0 && b == 0 && back == pattern) {
             steps.Pass(kNotepadStep, name + Pick("已写入并读回", " written, read back") + restored);
             steps.Retried(kNotepadStep, retry);

@@ -18,10 +18,16 @@ waits out the library's 5 seconds after the burn, takes the commands from the pa
 the information page read after the burn (WALK_EVERY=1: every command).
 
 On a serial line the virtual module makes the fault itself: its control command `arm N <fault>`
-(a lost answer is left out there: each would wait out the 8-second answer limit).
+(`scripts/test` leaves out the lost answer there, as each run waits out the 8-second answer
+limit; scripts/fault-walk takes it).
 
-usage: station_walk.py <printbench-cli> <vmodule> <lost|noise|drop|refusal|stop>[+PLAN]
-       station_walk.py <printbench-cli> <vmodule> serial-<noise|checksum|drop|refusal|stop>[+PLAN]
+A stop is SIGINT (`stop`), SIGTERM (`term`) or SIGKILL (`kill`: nothing is reported, so each
+change may be made or not and the scratch page may hold the test's pattern; the re-run must put
+all of it right, the page's old contents included).
+
+usage: station_walk.py <printbench-cli> <vmodule> <lost|noise|drop|refusal|stop|term|kill>[+PLAN]
+       station_walk.py <printbench-cli> <vmodule> serial-<KIND>[+PLAN]
+KIND: noise, checksum, identifier, stall, drop, lost, refusal, stop, term or kill
 PLAN: reference or burn
 """
 
@@ -127,9 +133,9 @@ class Relay:
                         and payload[6] == 0x01):
                     self.commands.append(payload[9])
                     if len(self.commands) == self.at:
-                        if self.mode == "stop":
+                        if self.mode in STOP_SIGNALS:
                             self.stopped_after = len(self.commands)
-                            os.kill(self.stop_target, signal.SIGINT)
+                            os.kill(self.stop_target, STOP_SIGNALS[self.mode])
                         elif self.mode == "refusal":
                             refused_address = payload[2:6]
                             send(client, b"w", b"\x00")
@@ -164,7 +170,11 @@ class Relay:
 
 SERIAL_LINK = ["--com", str(COM), "--baud", "57600"]
 SERIAL_FAULTS = {"noise": "noise", "checksum": "checksum", "drop": "drop",
-                 "refusal": "fail %d" % REFUSAL_CODE, "stop": "hold"}
+                 "identifier": "identifier", "stall": "stall 1", "lost": "lost",
+                 "refusal": "fail %d" % REFUSAL_CODE, "stop": "hold", "term": "hold",
+                 "kill": "hold"}
+# The signal a stop sends: Ctrl+C, a service manager's SIGTERM, or a kill the program cannot see.
+STOP_SIGNALS = {"stop": signal.SIGINT, "term": signal.SIGTERM, "kill": signal.SIGKILL}
 
 
 def traced_commands(trace):
@@ -288,7 +298,9 @@ class Walk(unittest.TestCase):
             while proc.poll() is None and time.monotonic() < deadline:
                 if module.status()["held"] != "none":
                     stopped_after = len(traced_commands(trace))
-                    proc.send_signal(signal.SIGINT)
+                    proc.send_signal(STOP_SIGNALS[MODE.split("-", 1)[1]])
+                    if MODE.endswith("kill"):
+                        proc.wait()  # the command goes on after its host is gone
                     module.ctl("release")
                     break
                 time.sleep(0.01)
@@ -320,12 +332,26 @@ class Walk(unittest.TestCase):
 
     def check_outcome(self, at, module, env, proc, out, err, commands, stopped_after):
         where = "%s at command %d: exit %d, %s %s" % (MODE, at, proc.returncode, out, err)
+        address, password, packet, page, id_page = self.module_state(module, env)
+        if MODE.endswith("kill") and stopped_after is not None:
+            # Killed: nothing reported, so each change may be made or not, and the scratch page
+            # may hold the pattern; the re-run below must put everything right.
+            self.assertEqual(proc.returncode, -signal.SIGKILL, where)
+            self.outcomes["killed"] = self.outcomes.get("killed", 0) + 1
+            for now, choices in [(packet, (OLD_PACKET, NEW_PACKET)),
+                                 (password, (OLD_PASSWORD, NEW_PASSWORD)),
+                                 (address, (OLD_ADDRESS, NEW_ADDRESS)),
+                                 (id_page, (EMPTY_PAGE, ID_ON_PAGE)),
+                                 (page, (KEPT, self.pattern()))]:
+                self.assertIn(now, choices, where)
+            self.check_rerun(module, env, where)
+            return
         reply = json.loads(out)
         steps = {s["step"]: s for s in reply["steps"]}
-        address, password, packet, page, id_page = self.module_state(module, env)
+        self.count_outcome(reply, steps)
 
         self.assertIn(proc.returncode, (0, 6, 7, 130), where)
-        if MODE.endswith("stop"):
+        if MODE.split("-")[-1] in ("stop", "term", "kill"):
             if stopped_after is not None:
                 self.assertEqual(proc.returncode, 130, where)
                 self.assertEqual(reply["verdict"], "STOPPED", where)
@@ -354,6 +380,19 @@ class Walk(unittest.TestCase):
             self.assertEqual(page, KEPT, "the scratch page: %s" % where)
         else:
             self.assertIn(KEPT, steps["notepad"]["detail"], where)
+        self.check_rerun(module, env, where)
+
+    def pattern(self):
+        """The scratch page as the test's pattern leaves it: every byte of KEPT inverted."""
+        return " ".join("%02X" % (~int(b, 16) & 0xFF) for b in KEPT.split())
+
+    def count_outcome(self, reply, steps):
+        states = {s.get("state") for s in steps.values()}
+        outcome = ("unknown" if "unknown" in states else
+                   {"PASS": "done", "STOPPED": "stopped"}.get(reply["verdict"], "failed"))
+        self.outcomes[outcome] = self.outcomes.get(outcome, 0) + 1
+
+    def check_rerun(self, module, env, where):
         # The same command again, without the fault, finishes the work.
         again = self.station(env, SERIAL_LINK if MODE.startswith("serial-") else [])
         self.assertEqual(again.code, 0, "re-run after %s: %r" % (where, again))
@@ -403,12 +442,21 @@ class Walk(unittest.TestCase):
         self.assertGreater(total, 10)
         self.check_plan_ran()
         walked = self.walked(total)
+        self.outcomes = {}
+        mishandled = 0
         for at in walked:
             with self.subTest(at=at):
+                mishandled += 1  # taken back when the run's checks pass
                 self.check_run(at)
-        # The walk's figures, for docs/reliability.md.
+                mishandled -= 1
+        # The walk's figures, for docs/reliability.md and scripts/fault-walk's table.
         sys.stderr.write("%s%s: %d runs of %d commands\n"
                          % (MODE, "+" + PLAN if PLAN else "", len(walked), total))
+        link = MODE.rpartition("-")[0]
+        sys.stdout.write("FIGURES station%s %s %d %d %d %s\n" % (
+            "+" + PLAN if PLAN else "", link or "usb", total, len(walked), mishandled,
+            " ".join(str(self.outcomes.get(o, 0))
+                     for o in ("done", "failed", "stopped", "unknown", "killed"))))
 
 
 if __name__ == "__main__":
