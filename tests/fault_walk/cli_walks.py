@@ -149,6 +149,41 @@ class LoadLibrary(CliOperation):
             reported, self.reply.get("stored"), after["occupied"])
 
 
+class Collect(CliOperation):
+    """Collects three samples of one finger into a sample folder, sample after sample. A run
+    that fails or stops keeps the samples written before it (the command is resumable): the
+    folder must hold the clean run's first samples, each whole and at its own name, and no
+    other file."""
+
+    name = "collect"
+    finger = 4  # press 1: every capture gives the same image, so samples compare byte for byte
+    samples = 3
+
+    def __init__(self, *a):
+        super().__init__(*a)
+        self.out = os.path.join(self.folder.path, "collected")
+        self.files = (self.out,)
+
+    def command(self):
+        return ["collect", "--folder", self.out, "--fingers", "1", "--samples",
+                str(self.samples), "--timeout", "2"]
+
+    def clean_run_done(self):
+        self.clean = sorted(fault_walk.snapshot_files(self.files).items())
+
+    def judge(self, reported, before, after):
+        if any(after.get(k) != before.get(k) for k in self.keys):
+            return "a collection changed what the module keeps"
+        found = sorted((path, data) for path, data in fault_walk.snapshot_files(
+            self.files).items() if data is not None)
+        if reported == DONE:
+            return None if found == self.clean else "reported done, samples not as a clean run's"
+        if found != self.clean[:len(found)]:
+            return "reported %s, the folder holds %s, not the clean run's first samples" % (
+                reported, [os.path.basename(path) for path, _ in found])
+        return None
+
+
 class NotepadWrite(CliOperation):
     name = "notepad-write"
     args = ("notepad-write", "--page", "3", "--hex", NOTEPAD_HEX)
@@ -222,7 +257,8 @@ class Evaluate(CliOperation):
 
 OPERATIONS = {"enroll": Enroll, "download-store": DownloadAndStore, "upload-file": UploadToFile,
               "save-library": SaveLibrary, "load-library": LoadLibrary,
-              "notepad-write": NotepadWrite, "burn": Burn, "evaluate": Evaluate}
+              "notepad-write": NotepadWrite, "burn": Burn, "evaluate": Evaluate,
+              "collect": Collect}
 
 
 class Folder:
