@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 using namespace pbtest;
 
@@ -21,6 +23,18 @@ QByteArray ReadAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// The names in a folder, hidden ones too.
+QStringList Entries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+// How long the module's helper thread waits for the held command, and how often it looks.
+constexpr auto kHoldLimit = std::chrono::seconds(30);
+constexpr auto kHoldPoll = std::chrono::milliseconds(5);
+// PSUpChar's instruction, as the module's status shows a held command.
+const QString kUpCharInstruction = "08";
 
 void WriteAll(const QString &path, const QByteArray &bytes) {
     QFile file(path);
@@ -70,6 +84,8 @@ class TemplateFilesTest : public QObject {
     void downloadStopsAtTheCapacity();
     void downloadAsksOnceForAListedStart();
     void uploadOneTemplateAndLoadItBack();
+    void saveCharacterWhoseFolderGoes_data();
+    void saveCharacterWhoseFolderGoes();
     void refusals();
 };
 
@@ -213,6 +229,69 @@ void TemplateFilesTest::uploadOneTemplateAndLoadItBack() {
     QCOMPARE(ui->ControlText(1010),
              QString("Load Template success!  \r\nStart PageID=30, total load 1 "));
     QCOMPARE(Rows(ui), QStringList({"6", "30"}));
+}
+
+void TemplateFilesTest::saveCharacterWhoseFolderGoes_data() {
+    QTest::addColumn<bool>("fileInItsPlace");
+    QTest::newRow("folder removed") << false;
+    QTest::newRow("a file in the folder's place") << true;
+}
+
+// Save Character makes its file once the template has come. When the folder goes while the
+// module holds the upload (it was there when the program tried it first), the write fails:
+// "Create Character file failed!", nothing left behind, the module as before.
+void TemplateFilesTest::saveCharacterWhoseFolderGoes() {
+    QFETCH(bool, fileInItsPlace);
+    REQUIRE_VMODULE();
+    Sandbox sandbox;
+    DialogUnderTest ui;
+    LibraryFixture fixture;
+    START_LIBRARY(fixture, sandbox, ui, 1000, {6});
+    auto *list = ui->controlAs<QTableWidget>(1038);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0, 0)).center());
+    const QString folder = sandbox.path("out");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray inItsPlace = "not a folder";
+    QStringList entriesAfter = Entries(sandbox.path(""));
+    if (!fileInItsPlace)
+        entriesAfter.removeAll("out");
+    const QString stateBefore = fixture.module.control("state");
+    // Save Character loads the page into a buffer (PSLoadChar), then uploads it (PSUpChar): the
+    // 2nd command is held while the folder goes.
+    QVERIFY(fixture.module.control("arm 2 hold").startsWith("ok"));
+    QString held = "none";
+    std::thread mover([&] {
+        const auto deadline = std::chrono::steady_clock::now() + kHoldLimit;
+        while (held == "none" && std::chrono::steady_clock::now() < deadline) {
+            const QString status = fixture.module.control("status");
+            const qsizetype at = status.indexOf("held=");
+            held = at < 0 ? "none" : status.mid(at + 5).section(' ', 0, 0);
+            if (held == "none")
+                std::this_thread::sleep_for(kHoldPoll);
+        }
+        QDir(folder).removeRecursively();
+        if (fileInItsPlace) {
+            QFile file(folder);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(inItsPlace);
+        }
+        fixture.module.control("release");
+    });
+    ui.questions->paths = {folder + "/finger"};
+    Click(*ui.dialog, 2026);
+    mover.join();
+    QCOMPARE(held, kUpCharInstruction);
+    QCOMPARE(ui->ControlText(1010), QString::fromUtf8("Create Character file failed! × "));
+    QCOMPARE(ui->InfoSuccess, 0);
+    QVERIFY(!ui.questions->messageTexts().join('\n').contains("success"));
+    // Neither the file nor a temporary one beside it or in the program's current folder.
+    QCOMPARE(Entries(sandbox.path("")), entriesAfter);
+    if (fileInItsPlace)
+        QCOMPARE(ReadAll(folder), inItsPlace);
+    else
+        QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(fixture.module.control("state"), stateBefore);
 }
 
 void TemplateFilesTest::refusals() {
