@@ -6,7 +6,7 @@ leaves it, and the file the operation writes as before or whole as a clean run w
 nothing else in its folder: never mixed, empty or half written.
 
 Usage: app_walks.py <printbench-cli> <vmodule> <scripted_operation>
-         <upload|enroll|con-enroll|samples> <serial|usb> [table|long]
+         <upload|enroll|con-enroll|con-enroll-list|samples> <serial|usb> [table|long]
 
 upload:     Upload Template Library of the baseline's three templates into a library file.
 enroll:     Enroll at page 5 on a module of capacity 888, for which the program keeps the
@@ -16,6 +16,9 @@ con-enroll: Con Enroll from page 3 on a module that also holds page 5: it stores
             program reported stored must be there, each other new one only where it reported
             the result unknown or was killed while that store was on its way, in the order of
             a clean run; nothing else changes, and no file is written.
+con-enroll-list: Con Enroll from page 3 on a module of capacity 888, with the program's own
+            template list file listing page 5: as con-enroll, and the file gains exactly the
+            pages reported stored, in order.
 samples:    the sample collection, two samples of one finger into numbered BMP files: each file
             as a clean run writes it or not there, and no other file in the folder.
 The answer faults are walked in the program's own process by tests/app/tst_fault_walk. `long`
@@ -25,6 +28,7 @@ at every command for the longer con-enroll and samples. The last line gives the 
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -42,10 +46,19 @@ FINGER = 4
 CON_ENROLL_PAGES = (3, 4)
 CON_ENROLL_LISTED = 5
 LISTED_FINGER = 5
+TEMPLATE_LIST_FILE = "FGTemplate.dat"
+LIST_RECORD_BYTES = 2
 # The sample collection: the files of a clean run, and the question after the finger's last.
 SAMPLE_FILES = ("000010.bmp", "000011.bmp")
 LAST_SAMPLE_SHOWN = "000011"
 CHANGE_FINGER = "Please change a finger!"
+
+
+def interrupt_at_its_default():
+    """Run in the program before it starts: a walk started in the background of a shell (as
+    scripts/fault-walk starts them) inherits SIGINT ignored, and so would the program, which
+    then lived through every SIGINT run. A program a user starts has SIGINT at its default."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
 
 
 class ProgramOperation(fault_walk.Operation):
@@ -94,7 +107,8 @@ class ProgramOperation(fault_walk.Operation):
         with open(self.report, "wb") as report:
             return subprocess.Popen([self.program, self.program_folder] + list(self.words),
                                     cwd=self.out, env=env, stdout=report,
-                                    stderr=subprocess.PIPE)
+                                    stderr=subprocess.PIPE,
+                                    preexec_fn=interrupt_at_its_default)
 
     def outcome(self, code, out, err):
         text = self.printed().strip()
@@ -177,9 +191,43 @@ class ConEnroll(ProgramOperation):
             return "no page stored, but the library changed"
         if count == len(CON_ENROLL_PAGES) and after.get("library") != self.done_state["library"]:
             return "the pages of a clean run, but not its templates"
+        return self.files_verdict(stored)
+
+    def files_verdict(self, stored):
+        """None when the files are as the reported stores leave them: here, none written."""
         if fault_walk.snapshot_files(self.files):
             return "a file was written: %s" % sorted(fault_walk.snapshot_files(self.files))
         return None
+
+
+class ConEnrollListed(ConEnroll):
+    """Con Enroll on a module of capacity 888: the program's own template list file, which
+    lists page 5 at the start, gains each page reported stored, in order, and nothing else."""
+
+    name = "Con Enroll (template list)"
+    options = ("--capacity", str(LISTED_CAPACITY))
+
+    def __init__(self, *a):
+        super().__init__(*a)
+        self.list_file = os.path.join(self.out, TEMPLATE_LIST_FILE)
+        with open(self.list_file, "wb") as f:
+            f.write(list_records([CON_ENROLL_LISTED]))
+
+    def make_baseline(self, cli, vmodule, folder):
+        return folder.baseline
+
+    def files_verdict(self, stored):
+        files = fault_walk.snapshot_files(self.files)
+        expected = list_records([CON_ENROLL_LISTED] +
+                                [p for p in CON_ENROLL_PAGES if p in stored])
+        if files != {self.list_file: expected}:
+            return "reported stored %s, but the folder holds %r" % (sorted(stored), files)
+        return None
+
+
+def list_records(pages):
+    """The template list file's records: a page a record, big-endian."""
+    return b"".join(page.to_bytes(LIST_RECORD_BYTES, "big") for page in pages)
 
 
 class Samples(ProgramOperation):
@@ -205,7 +253,8 @@ class Samples(ProgramOperation):
             raise AssertionError("a clean sample collection wrote %s" % written)
 
 
-OPERATIONS = {"upload": Upload, "enroll": Enroll, "con-enroll": ConEnroll, "samples": Samples}
+OPERATIONS = {"upload": Upload, "enroll": Enroll, "con-enroll": ConEnroll,
+              "con-enroll-list": ConEnrollListed, "samples": Samples}
 
 
 def kinds_for(op, mode):
