@@ -64,6 +64,13 @@ struct LibraryFixture {
     QVERIFY2((fixture).start(sandbox, ui, capacity, __VA_ARGS__),                                  \
              qPrintable((fixture).module.error()))
 
+// Selects a row of the template list as the operator does, with a click.
+void ClickTemplateRow(DialogUnderTest &ui, int row) {
+    auto *list = ui->controlAs<QTableWidget>(1038);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row, 0)).center());
+}
+
 // Uploads the listed templates into a ".mb" file and returns its bytes.
 QByteArray UploadLibrary(DialogUnderTest &ui, const QString &path) {
     ui.questions->paths = {path};
@@ -211,9 +218,7 @@ void TemplateFilesTest::uploadOneTemplateAndLoadItBack() {
     DialogUnderTest ui;
     LibraryFixture fixture;
     START_LIBRARY(fixture, sandbox, ui, 1000, {6});
-    auto *list = ui->controlAs<QTableWidget>(1038);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(0, 0)).center());
+    ClickTemplateRow(ui, 0);
     ui.questions->paths = {sandbox.path("finger")};
     Click(*ui.dialog, 2026);
     QCOMPARE(ui->ControlText(1010), QString("Save Character success! \r\n(FingerID=6)"));
@@ -247,9 +252,7 @@ void TemplateFilesTest::saveCharacterWhoseFolderGoes() {
     DialogUnderTest ui;
     LibraryFixture fixture;
     START_LIBRARY(fixture, sandbox, ui, 1000, {6});
-    auto *list = ui->controlAs<QTableWidget>(1038);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(0, 0)).center());
+    ClickTemplateRow(ui, 0);
     const QString folder = sandbox.path("out");
     QVERIFY(QDir().mkpath(folder));
     const QByteArray inItsPlace = "not a folder";
