@@ -68,7 +68,6 @@ class ProgramOperation(fault_walk.Operation):
     done_text = ""
     words = ()
     options = ()
-    baseline = None  # the walk's shared baseline state when None
     every_signal_in_table = True  # the table walks each signal at each command
 
     def __init__(self, program, link, work):
