@@ -70,6 +70,10 @@ PROVISION = ["--provision", "--set-packet-size", str(NEW_PACKET), "--set-passwor
 PROVISIONING_INSTRUCTIONS = {0x0E, 0x12, 0x15}
 REFUSAL_CODE = 0x18  # flash write failed: the module says it did not do it
 NOISE = b"\x55\xAA\x00\xFF\x13\x37"
+RUN_LIMIT = 90  # seconds a station test may take
+# A lost answer to a capture on the serial line costs the library's whole capture answer time
+# (160 s) before the test can go on: such a run gets that much longer.
+LOST_CAPTURE_LIMIT = 200
 
 
 def receive(sock, length):
@@ -237,7 +241,7 @@ class Walk(unittest.TestCase):
         module.ctl("place %d" % FINGER)
         return module, env
 
-    def station(self, env, link=(), timeout=90):
+    def station(self, env, link=(), timeout=RUN_LIMIT):
         return run(CLI, ["--json", "test", "--timeout", "2"] + list(link) + PROVISION +
                    self.plan_args, env=env, timeout=timeout)
 
@@ -275,7 +279,7 @@ class Walk(unittest.TestCase):
         before = int(module.status()["commands"])
         trace = os.path.join(self.dir, "trace-count")
         result = run(CLI, ["--json", "--trace", trace, "test", "--timeout", "2"] + SERIAL_LINK +
-                     PROVISION + self.plan_args, env=env, timeout=90)
+                     PROVISION + self.plan_args, env=env, timeout=RUN_LIMIT)
         self.assertEqual(result.code, 0, result)
         self.order = traced_commands(trace)
         if PLAN == "burn":
@@ -304,7 +308,7 @@ class Walk(unittest.TestCase):
                     module.ctl("release")
                     break
                 time.sleep(0.01)
-        out, err = proc.communicate(timeout=90)
+        out, err = proc.communicate(timeout=LOST_CAPTURE_LIMIT if fault == "lost" else RUN_LIMIT)
         return module, env, proc, out, err, traced_commands(trace), stopped_after
 
     def check_run(self, at):
@@ -327,7 +331,7 @@ class Walk(unittest.TestCase):
                                 self.plan_args, env=relayed, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
         relay.stop_target = proc.pid
-        out, err = proc.communicate(timeout=90)
+        out, err = proc.communicate(timeout=RUN_LIMIT)
         return module, env, proc, out, err, relay.commands, relay.stopped_after
 
     def check_outcome(self, at, module, env, proc, out, err, commands, stopped_after):

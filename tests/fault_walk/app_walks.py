@@ -145,8 +145,8 @@ class ConEnroll(ProgramOperation):
         module = fault_walk.Module(vmodule, tempfile.mkdtemp(dir=folder.path), folder.baseline)
         try:
             module.ctl("place %d 1" % LISTED_FINGER)
-            folder._cli(cli, cli_walks.cli_env(module, "usb"), "enroll", "--page",
-                       str(CON_ENROLL_LISTED))
+            folder.run_cli(cli, cli_walks.cli_env(module, "usb"), "enroll", "--page",
+                           str(CON_ENROLL_LISTED))
         finally:
             module.stop()
         return module.state_file

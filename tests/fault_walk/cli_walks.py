@@ -279,11 +279,11 @@ class Folder:
             env = cli_env(module, "usb")
             for page, finger in enumerate((1, 2, 3)):
                 module.ctl("place %d 1" % finger)
-                self._cli(cli, env, "enroll", "--page", str(page))
+                self.run_cli(cli, env, "enroll", "--page", str(page))
             module.ctl("lift")
-            self._cli(cli, env, "upload-template", "--buffer", "1", "--page", "0", "--out",
+            self.run_cli(cli, env, "upload-template", "--buffer", "1", "--page", "0", "--out",
                       self.template)
-            self._cli(cli, env, "save-library", "--out", self.library)
+            self.run_cli(cli, env, "save-library", "--out", self.library)
         finally:
             module.stop()
         os.replace(module.state_file, self.baseline)
@@ -298,7 +298,7 @@ class Folder:
                            capture_output=True)
         return folder
 
-    def _cli(self, cli, env, *args):
+    def run_cli(self, cli, env, *args):
         result = subprocess.run([cli] + list(args) + ["--usb", "0"], env=env,
                                 capture_output=True, timeout=60)
         if result.returncode != 0:
