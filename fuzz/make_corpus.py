@@ -90,6 +90,16 @@ def journal():
             journal_record(4, settings))
 
 
+LONGEST_RECORD = 4 + 1 + 4 + 4 + 1024 + 4  # a page of the longest template
+
+
+def journal_in_place(records, torn=b""):
+    """The journal written in place: its records, maybe a part of one whose write never
+    completed (zeros where its blocks did not reach the disk), then more than a longest record
+    of zeros."""
+    return records + torn + bytes(LONGEST_RECORD + 1 + 512)
+
+
 def module_bmp(top_down=False, colour=False):
     head = b"BM" + struct.pack("<IHHI", 1078 + 73728, 0, 0, 1078)
     head += struct.pack("<IiiHHIIiiII", 40, 256, -288 if top_down else 288, 1, 8, 0, 73728, 0, 0, 256, 0)
@@ -126,6 +136,10 @@ def main():
     put("vmodule_state_fuzz", "long-templates", b"\x7E" + state([2, 9], True))
     put("vmodule_state_fuzz", "journal-of-every-kind", b"\x02" + state([0]) + journal())
     put("vmodule_state_fuzz", "journal-torn-tail", b"\x02" + state([]) + journal()[:-7])
+    put("vmodule_state_fuzz", "journal-in-place", b"\x02" + state([0]) + journal_in_place(journal()))
+    torn = journal_record(1, struct.pack(">II", 2, 1024) + bytes([9]) * 1024)
+    put("vmodule_state_fuzz", "journal-torn-in-place",
+        b"\x02" + state([]) + journal_in_place(journal(), bytes(512) + torn[512:]))
     put("template_codec_fuzz", "valid", b"\x00" + template())
     put("template_codec_fuzz", "full", b"\x00" + template(100, 100))
     put("template_codec_fuzz", "fix-up", b"\x01" + template(7)[:64])

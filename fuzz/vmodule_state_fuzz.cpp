@@ -1,7 +1,9 @@
 // Arbitrary bytes as the virtual module's state file. A file is either refused with a reason or
 // loaded into a state that stays within the capacity and survives a save and load unchanged:
 // what the writer makes of it fits the loader's read bound, and the loader reads it back from a
-// file. When the first byte is odd the target puts a correct checksum at the end, so that the
+// file. A file that loads loads the same with the zeros the journal is written into after it
+// (a journal that ended, or a record cut short, is then a write into them that never
+// completed). When the first byte is odd the target puts a correct checksum at the end, so that the
 // fuzzer reaches the body of the format instead of stopping at the checksum; the other bits of
 // the first byte choose the capacity, small enough for the fuzzer to fill.
 #include "state_file.h"
@@ -38,12 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     vmodule::PersistentState state;
     state.address = 0x12345678; // a refused file must leave the state as it was
-    const std::string error = vmodule::DecodeState(bytes, kCapacity, state);
+    vmodule::StateFileShape shape;
+    const std::string error = vmodule::DecodeState(bytes, kCapacity, state, &shape);
     if (!error.empty()) {
         if (state.address != 0x12345678 || !state.pages.empty())
             std::abort();
         return 0;
     }
+    vmodule::PersistentState padded;
+    vmodule::StateFileShape padded_shape;
+    if (!vmodule::DecodeState(bytes + std::string(vmodule::kLongestRecord + 1, '\0'), kCapacity,
+                              padded, &padded_shape)
+             .empty() ||
+        padded.pages != state.pages || padded.notepad != state.notepad ||
+        padded_shape.journal_bytes != shape.journal_bytes)
+        std::abort();
     if (state.pages.size() > kCapacity ||
         (!state.pages.empty() && state.pages.rbegin()->first >= kCapacity))
         std::abort();

@@ -175,9 +175,22 @@ std::string EncodeState(const PersistentState &state) {
 
 namespace {
 
-constexpr size_t kRecordFrame = 4 /* length */ + 4 /* CRC */;
-constexpr size_t kSettingsPayload = 1 + 4 + 4 + 4 + size_t{kNotepadPages} * kNotepadPageSize;
-constexpr size_t kLongestRecordPayload = 1 + 4 + 4 + kLongestStoredTemplate;
+constexpr size_t kLongestRecordPayload = kLongestRecord - kRecordFrame;
+static_assert(kLongestRecordPayload == 1 + 4 + 4 + kLongestStoredTemplate);
+
+bool AllZero(const std::string &bytes, size_t from) {
+    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(),
+                       [](char c) { return c == 0; });
+}
+
+// A record written in place that never completed leaves its part (some of its blocks, in any
+// order, its length maybe among those lost) within one longest record from its start, and after
+// that only the zeros it was written into: the writer keeps more than a longest record of them
+// after the last record. Damage before a whole record, or a file that ends sooner, is something
+// else.
+bool TornInPlace(const std::string &bytes, size_t at) {
+    return bytes.size() - at > kLongestRecord && AllZero(bytes, at + kLongestRecord);
+}
 
 // Applies one journal record to `s`; an empty string when it is whole and valid.
 std::string ApplyRecord(const std::string &payload, uint32_t capacity, PersistentState &s) {
@@ -292,12 +305,22 @@ std::string DecodeState(const std::string &bytes, uint32_t capacity, PersistentS
         return "invalid register values";
     StateFileShape found;
     found.snapshot_bytes = in.Position();
+    found.file_bytes = bytes.size();
     while (!in.AtEnd()) {
+        const size_t at = in.Position();
+        // The zeros the next records are written into (a record's length is never zero, so
+        // this stops within a record's first bytes).
+        if (AllZero(bytes, at))
+            break;
         uint32_t length = 0;
-        const size_t left = bytes.size() - in.Position();
+        const size_t left = bytes.size() - at;
         const bool whole_length = in.U32(length);
-        if (whole_length && length > kLongestRecordPayload)
-            return "a damaged journal record";
+        if (whole_length && length > kLongestRecordPayload) {
+            if (!TornInPlace(bytes, at))
+                return "a damaged journal record";
+            found.torn = true;
+            break;
+        }
         if (!whole_length || left < kRecordFrame + length) {
             // A record cut short by the end of the file: its write never completed, so it was
             // never acknowledged. Nothing follows it.
@@ -308,8 +331,12 @@ std::string DecodeState(const std::string &bytes, uint32_t capacity, PersistentS
         in.Skip(length);
         uint32_t crc = 0;
         in.U32(crc);
-        if (length == 0 || crc != Crc32(payload, payload.size()))
-            return "a damaged journal record";
+        if (length == 0 || crc != Crc32(payload, payload.size())) {
+            if (!TornInPlace(bytes, at))
+                return "a damaged journal record";
+            found.torn = true;
+            break;
+        }
         if (std::string error = ApplyRecord(payload, capacity, s); !error.empty())
             return error;
         found.journal_bytes += kRecordFrame + length;
@@ -335,7 +362,7 @@ size_t MaxSnapshotBytes(uint32_t capacity) {
 
 size_t MaxStateBytes(uint32_t capacity) {
     const size_t snapshot = MaxSnapshotBytes(capacity);
-    return snapshot + JournalBudget(snapshot);
+    return snapshot + JournalBudget(snapshot) + kJournalChunk;
 }
 
 std::string LoadState(const std::string &path, uint32_t capacity, PersistentState &state,

@@ -3,9 +3,14 @@
 // The snapshot is a versioned binary image of PersistentState with a CRC-32 at its end. It is
 // written whole to a temporary file in the same folder, synced, renamed over the old one and the
 // folder synced, so a module killed (or a power cut) at any moment leaves the old or the new file.
-// Each later change is appended as one journal record (length, payload, CRC-32) and synced before
-// the module answers; a record cut short by the end of the file was never acknowledged and is
-// skipped. When the journal has grown to the snapshot's size the file is written anew.
+// Each later change is one journal record (length, payload, CRC-32), synced before the module
+// answers. The records are written in place into zeros the file already holds, so that the sync
+// writes data only: the file grows (record and a chunk of zeros in one write) only when no more
+// zeros than the longest record would be left after a record. The journal ends where only zeros
+// follow; a record cut short by the end of the file, or an invalid one with only zeros from one
+// longest record after its start on (a write into the zeros that never completed), was never
+// acknowledged and is skipped. When the journal has grown to the
+// snapshot's size the file is written anew.
 #pragma once
 
 #include <string>
@@ -22,13 +27,22 @@ size_t MaxSnapshotBytes(uint32_t capacity);
 // anew: as far as the snapshot, and at least `least` (kJournalFloor for the module).
 constexpr size_t kJournalFloor = size_t{1} << 20;
 size_t JournalBudget(size_t snapshot_bytes, size_t least = kJournalFloor);
-// The largest state file of that capacity: the largest snapshot with a full journal.
+// A journal record's frame (its length and CRC-32), and the longest record: a page of the longest
+// template a module stores.
+constexpr size_t kRecordFrame = 4 + 4;
+constexpr size_t kLongestRecord =
+    kRecordFrame + 1 /* kind */ + 4 /* page */ + 4 /* length */ + kLongTemplate;
+// The zeros the file grows by when the journal needs room: a hundred records and more.
+constexpr size_t kJournalChunk = size_t{64} << 10;
+// The largest state file of that capacity: the largest snapshot with a full journal and the
+// zeros after it.
 size_t MaxStateBytes(uint32_t capacity);
 
 // What a loaded file consists of.
 struct StateFileShape {
     size_t snapshot_bytes = 0, journal_bytes = 0; // the journal's whole records
-    bool torn = false;                            // a record cut short at the end
+    size_t file_bytes = 0;                        // with the zeros after the journal
+    bool torn = false; // a record that never completed at the end: the file is written anew
     dev_t device = 0;
     ino_t inode = 0;
 };

@@ -1,5 +1,6 @@
 #include "state_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,6 +8,24 @@
 #include <unistd.h>
 
 namespace vmodule {
+
+namespace {
+
+bool WriteAllAt(int fd, const std::string &bytes, size_t at, size_t &done) {
+    done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
 
 StateStore::~StateStore() {
     CloseFile();
@@ -27,19 +46,20 @@ std::string StateStore::Open(PersistentState &state) {
         return error;
     snapshot_ = loaded_.snapshot_bytes;
     journal_ = loaded_.journal_bytes;
-    // A record cut short at the end is overwritten by the next snapshot, never appended to.
+    end_ = loaded_.file_bytes;
+    // A record that never completed is overwritten by the next snapshot, never written after.
     appendable_ = !loaded_.torn;
     return {};
 }
 
 // Opens the loaded file for the journal, when it is still the file that was loaded.
-bool StateStore::OpenForAppend() {
-    const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+bool StateStore::OpenForJournal() {
+    const int fd = open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != loaded_.device ||
-        st.st_ino != loaded_.inode || static_cast<size_t>(st.st_size) != snapshot_ + journal_) {
+        st.st_ino != loaded_.inode || static_cast<size_t>(st.st_size) != end_) {
         close(fd);
         return false;
     }
@@ -57,36 +77,47 @@ std::string StateStore::Compact(const PersistentState &state) {
     fd_ = saved.fd;
     snapshot_ = saved.bytes;
     journal_ = 0;
+    end_ = saved.bytes;
     appendable_ = true;
     return {};
 }
 
+bool StateStore::TakeBack(size_t at, size_t written_to) {
+    // The file back to its size, and zeros again where the record went.
+    const std::string zeros(std::min(written_to, end_) - std::min(at, end_), '\0');
+    size_t done = 0;
+    return ftruncate(fd_, static_cast<off_t>(end_)) == 0 && WriteAllAt(fd_, zeros, at, done) &&
+           fdatasync(fd_) == 0;
+}
+
 bool StateStore::Record(const StateChange &change, const std::function<PersistentState()> &whole,
                         std::string &error) {
-    const std::string record = EncodeChange(change);
-    if (fd_ < 0 && appendable_ && !OpenForAppend())
+    std::string bytes = EncodeChange(change);
+    const size_t record = bytes.size();
+    if (fd_ < 0 && appendable_ && !OpenForJournal())
         appendable_ = false;
-    if (fd_ < 0 || journal_ + record.size() > JournalBudget(snapshot_, journal_floor_)) {
+    if (fd_ < 0 || journal_ + record > JournalBudget(snapshot_, journal_floor_)) {
         error = Compact(whole());
         return error.empty();
     }
-    size_t done = 0;
-    while (done < record.size()) {
-        const ssize_t n = write(fd_, record.data() + done, record.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
+    // After the record, more than a longest record of zeros stays: a write into them that never
+    // completed is then told from damage (TornInPlace). Short of that, the file grows by a chunk
+    // of zeros in the same write.
+    const size_t at = snapshot_ + journal_;
+    size_t end = end_;
+    if (at + record + kLongestRecord >= end_) {
+        end = at + record + kJournalChunk;
+        bytes.resize(end - at, '\0');
     }
-    if (done == record.size() && fdatasync(fd_) == 0) {
-        journal_ += record.size();
+    size_t done = 0;
+    if (WriteAllAt(fd_, bytes, at, done) && fdatasync(fd_) == 0) {
+        journal_ += record;
+        end_ = end;
         return true;
     }
     error = std::string("cannot write ") + path_ + ": " + std::strerror(errno ? errno : EIO);
     // Take the part record back; if even that fails, the next change writes the file anew.
-    const off_t good = static_cast<off_t>(snapshot_ + journal_);
-    if (ftruncate(fd_, good) != 0 || lseek(fd_, good, SEEK_SET) != good || fdatasync(fd_) != 0) {
+    if (!TakeBack(at, at + std::max(done, record))) {
         CloseFile();
         appendable_ = false;
     }

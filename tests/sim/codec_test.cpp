@@ -136,8 +136,9 @@ TEST(StateFile, ReadBoundIsTheLargestFileTheWriterMakes) {
             if (length == kLongTemplate) {
                 EXPECT_EQ(bytes.size(), MaxSnapshotBytes(capacity)) << capacity;
             }
-            EXPECT_EQ(MaxStateBytes(capacity),
-                      MaxSnapshotBytes(capacity) + JournalBudget(MaxSnapshotBytes(capacity)));
+            EXPECT_EQ(MaxStateBytes(capacity), MaxSnapshotBytes(capacity) +
+                                                   JournalBudget(MaxSnapshotBytes(capacity)) +
+                                                   kJournalChunk);
             PersistentState back;
             EXPECT_EQ(DecodeState(bytes, capacity, back), "") << capacity << " x " << length;
         }
@@ -179,7 +180,8 @@ TEST(StateFile, JournalReplaysChangesAndSkipsOnlyATornTail) {
     for (size_t cut = 1; cut < last.size(); cut += 97) {
         ASSERT_EQ(DecodeState(snapshot + records + last.substr(0, cut), 1000, back, &shape), "")
             << cut;
-        EXPECT_TRUE(shape.torn);
+        // Only the leading zeros of its length (a cut of 1 or 2 bytes) read as zeros to write into.
+        EXPECT_EQ(shape.torn, cut > 2) << cut;
         EXPECT_EQ(back.pages.count(8), 0u) << "the unfinished record is not applied";
     }
     for (size_t at = snapshot.size(); at < snapshot.size() + records.size(); at += 29) {
@@ -189,6 +191,58 @@ TEST(StateFile, JournalReplaysChangesAndSkipsOnlyATornTail) {
     }
     EXPECT_NE(DecodeState(snapshot + EncodeChange(StateChange::Page(1000, page)), 1000, back), "")
         << "a page beyond the capacity";
+}
+
+// The journal written in place: it ends at the zeros after it. A record whose write into them
+// never completed (any of its 512-byte blocks lost, its length among them or not) is left out;
+// a damaged record with a whole one after it, or with too few zeros after it, refuses the file.
+TEST(StateFile, JournalInPlaceEndsAtTheZerosAndSkipsAWriteThatNeverCompleted) {
+    const std::string snapshot = EncodeState(SampleState());
+    const StoredTemplate page(std::vector<uint8_t>(kLongTemplate, 0x3C));
+    const std::string records =
+        EncodeChange(StateChange::Page(7, page)) + EncodeChange(StateChange::Erase(0, 5));
+    PersistentState expected = SampleState();
+    expected.pages[7] = page;
+    expected.pages.erase(0);
+    const std::string zeros(kLongestRecord + 1, '\0');
+    PersistentState back;
+    StateFileShape shape;
+    for (size_t tail : {size_t{1}, size_t{4}, size_t{5}, zeros.size(), kJournalChunk}) {
+        const std::string file = snapshot + records + std::string(tail, '\0');
+        ASSERT_EQ(DecodeState(file, 1000, back, &shape), "") << tail;
+        EXPECT_EQ(back.pages, expected.pages) << tail;
+        EXPECT_FALSE(shape.torn) << tail;
+        EXPECT_EQ(shape.journal_bytes, records.size());
+        EXPECT_EQ(shape.file_bytes, file.size());
+    }
+    constexpr size_t kBlock = 512;
+    const StoredTemplate other(std::vector<uint8_t>(kLongTemplate, 0x5A));
+    for (const std::string &last :
+         {EncodeChange(StateChange::Page(8, other)), EncodeChange(StateChange::Erase(7, 1))}) {
+        // Every subset of the record's blocks (counted from the file's start) reached the disk.
+        const size_t at = snapshot.size() + records.size();
+        const size_t first = at / kBlock, blocks = (at + last.size() - 1) / kBlock - first + 1;
+        for (unsigned kept = 0; kept + 1 < (1u << blocks); ++kept) {
+            std::string part(last.size(), '\0');
+            for (size_t i = 0; i < last.size(); ++i)
+                if (kept >> ((at + i) / kBlock - first) & 1)
+                    part[i] = last[i];
+            ASSERT_EQ(DecodeState(snapshot + records + part + zeros, 1000, back, &shape), "")
+                << last.size() << " kept " << kept;
+            EXPECT_EQ(back.pages, expected.pages) << last.size() << " kept " << kept;
+            EXPECT_TRUE(shape.torn || kept == 0) << "the next change writes the file anew";
+        }
+    }
+    // Damage with a whole record after it is damage.
+    std::string damaged = snapshot + records + EncodeChange(StateChange::Page(9, other)) + zeros;
+    damaged[snapshot.size() + 20] ^= 0x01;
+    EXPECT_NE(DecodeState(damaged, 1000, back), "");
+    // A damaged last record without the zeros the writer keeps after it.
+    std::string last = snapshot + records;
+    last[last.size() - 2] ^= 0x01;
+    EXPECT_NE(DecodeState(last + std::string(kLongestRecord - 17, '\0'), 1000, back), "");
+    EXPECT_NE(DecodeState(last + zeros + std::string(1, '\x01'), 1000, back), "")
+        << "a byte that is not a zero far after it";
 }
 
 } // namespace

@@ -703,17 +703,28 @@ class StateTests(ModuleCase):
         module.proc.communicate(timeout=10)
         with open(self.state, "rb") as f:
             journal = f.read()
-        record = (len(journal) - snapshot) // 2
-        self.assertEqual(len(journal), snapshot + 2 * record, "one record a store")
-        # The second record cut short, as by a write that never completed: page 4 is not there.
-        with open(self.state, "wb") as f:
-            f.write(journal[:-10])
-        module = self.start(serial=False, usb=True)
-        with SocketHost(module.usb) as usb:
-            self.assertEqual(u16(usb.command(0x1D)[1]), 1)
-        self.assertEqual(module.stop()[0], 0)
-        self.assertEqual(os.path.getsize(self.state), snapshot + 4 + 512,
-                         "a clean stop leaves one snapshot (version 1: 4 + 512 bytes a page)")
+        # One record a store (length, kind, page, template length, template, CRC-32), then the
+        # zeros the next records are written into: more than a longest record of them.
+        record = 4 + 1 + 4 + 4 + 512 + 4
+        end = snapshot + 2 * record
+        self.assertEqual(struct.unpack(">I", journal[snapshot + record:][:4])[0], record - 8)
+        self.assertGreater(len(journal) - end, record + 512)
+        self.assertEqual(journal[end:], bytes(len(journal) - end), "zeros after the journal")
+        # The second record cut short, as by an appended write that never completed, or partly
+        # written into the zeros (its first 512 bytes, or all but its first 512): page 4 is not
+        # there.
+        cases = [("cut short", journal[:end - 10]),
+                 ("first part", journal[:end - record + 512] + bytes(len(journal) - end + record - 512)),
+                 ("last part", journal[:end - record] + bytes(512) + journal[end - record + 512:])]
+        for name, data in cases:
+            with open(self.state, "wb") as f:
+                f.write(data)
+            module = self.start(serial=False, usb=True)
+            with SocketHost(module.usb) as usb:
+                self.assertEqual(u16(usb.command(0x1D)[1]), 1, name)
+            self.assertEqual(module.stop()[0], 0, name)
+            self.assertEqual(os.path.getsize(self.state), snapshot + 4 + 512,
+                             "a clean stop leaves one snapshot (version 1: 4 + 512 bytes a page)")
         # A damaged first record with a whole one after it is damage, not a torn write.
         damaged = bytearray(journal)
         damaged[snapshot + 20] ^= 0x01
@@ -723,6 +734,39 @@ class StateTests(ModuleCase):
         out, err = module.proc.communicate(timeout=10)
         self.assertEqual(module.proc.returncode, 3)
         self.assertIn(b"damaged journal record", err)
+
+    def test_a_file_whose_journal_was_appended_loads_and_goes_on(self):
+        """data/journal-appended.state was written by the module before its journal was written
+        in place (capacity 16): pages 1-3 stored, the library emptied, pages 4-6 stored, page 5
+        deleted, notepad page 2 written with bytes 0..31, page 7 stored (page n holding the
+        template of synthetic finger n, press 1), then the module killed. It loads, and the next store
+        (page 7's template again, as page 9) goes after its records."""
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "data",
+                                 "journal-appended.state"), self.state)
+        old_size = os.path.getsize(self.state)
+        self.start("--capacity", "16")
+        with self.serial() as host:
+            self.assertEqual(self.index_pages(host, 16), {4, 6, 7})
+            self.assertEqual(host.command(0x19, b"\x02"), (0, bytes(range(32))))
+            for page in (4, 6, 7):
+                self.gen_from_finger(host, page, 1, press=1)
+                made = host.upload(0x08, b"\x01")[1]
+                self.assertEqual(host.command(0x07, page_params(1, page))[0], 0)
+                self.assertEqual(host.upload(0x08, b"\x01")[1], made, page)
+            self.assertEqual(host.command(0x06, page_params(1, 9))[0], 0)
+        self.module.proc.kill()
+        self.module.proc.communicate(timeout=10)
+        with open(self.state, "rb") as f:
+            data = f.read()
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "data",
+                               "journal-appended.state"), "rb") as f:
+            self.assertEqual(data[:old_size], f.read(), "the old records stay as they were")
+        self.start("--capacity", "16")
+        with self.serial() as host:
+            self.assertEqual(self.index_pages(host, 16), {4, 6, 7, 9})
+            self.assertEqual(host.command(0x07, page_params(1, 9))[0], 0)
+            self.assertEqual(host.upload(0x08, b"\x01")[1], made)
+        self.assertEqual(self.module.stop()[0], 0)
 
     def test_bad_state_files_refuse_to_start(self):
         self.start()
