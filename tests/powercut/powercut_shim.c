@@ -10,8 +10,15 @@
 // fewer events, the shim puts the folders into that synced state and ends the process at once,
 // as a cut would. With POWERCUT_AT 0 nothing is cut.
 //
+// With POWERCUT_TORN a disk that writes its cache out in any order is cut: of each file the
+// program has open, every 512-byte block written since its last sync has reached the disk or
+// not, each on its own, and the file's size is the synced one or the one it has now (chosen at
+// random, seeded by the cut's event). A program that writes into a file in place and syncs sees
+// its last write torn.
+//
 //   POWERCUT_DIR     the folder (required; without it the shim does nothing)
 //   POWERCUT_AT      the event to cut before, 0 for none
+//   POWERCUT_TORN    1: the blocks written since the last sync reach the disk at random
 //   POWERCUT_REPORT  a file that receives the number of events at the exit
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -29,7 +36,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-enum { kCutExitCode = 137, kMaxObjects = 65536 };
+enum { kCutExitCode = 137, kMaxObjects = 65536, kBlock = 512 };
 
 struct Entry;
 
@@ -62,6 +69,8 @@ static long events;
 static int ready, cut_done;
 static __thread int inside;
 static const char *report_path;
+static int torn;
+static unsigned long long coin_state;
 
 static int (*real_openat)(int, const char *, int, ...);
 static ssize_t (*real_write)(int, const void *, size_t);
@@ -205,6 +214,8 @@ static void initialise(void) {
     const char *dir = getenv("POWERCUT_DIR");
     const char *at = getenv("POWERCUT_AT");
     report_path = getenv("POWERCUT_REPORT");
+    const char *tear = getenv("POWERCUT_TORN");
+    torn = tear && strcmp(tear, "1") == 0;
     if (!dir || !realpath(dir, folder)) {
         ready = -1;
         return;
@@ -274,9 +285,70 @@ static void restore_folder(int fd, int self) {
     }
 }
 
+// Heads or tails, from a sequence seeded by the cut's event.
+static int coin(void) {
+    coin_state = coin_state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (int)(coin_state >> 33) & 1;
+}
+
+// What reaches the disk of file object `o` when the cut finds `now` in the page cache: its size
+// the synced one or the current one, each block of it synced or current.
+static void tear(struct Object *o, const char *now, size_t now_size) {
+    const size_t size = coin() ? now_size : o->size;
+    char *mixed = calloc(size ? size : 1, 1);
+    if (!mixed)
+        fail("out of memory");
+    for (size_t at = 0; at < size; at += kBlock) {
+        const size_t n = size - at < kBlock ? size - at : kBlock;
+        const int current = coin();
+        const char *from = current ? now : o->content;
+        const size_t from_size = current ? now_size : o->size;
+        if (from && at < from_size)
+            memcpy(mixed + at, from + at, from_size - at < n ? from_size - at : n);
+    }
+    free(o->content);
+    o->content = mixed;
+    o->size = size;
+}
+
+static int in_folder_fd(int fd);
+
+// Every file of the folder the process has open gets torn.
+static void tear_open_files(void) {
+    coin_state = (unsigned long long)cut_at * 0x9E3779B97F4A7C15ULL + 1;
+    const int listing =
+        (int)syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listing >= 0 ? fdopendir(listing) : NULL;
+    if (!dir)
+        fail("cannot list the open files");
+    struct dirent *e;
+    while ((e = readdir(dir)) != NULL) {
+        const int fd = atoi(e->d_name);
+        if (e->d_name[0] == '.' || fd == dirfd(dir) || !in_folder_fd(fd))
+            continue;
+        char link[64];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const int rd = (int)syscall(SYS_openat, AT_FDCWD, link, O_RDONLY | O_CLOEXEC);
+        if (rd < 0)
+            continue;
+        struct Object key;
+        if (birth(rd, "", AT_EMPTY_PATH, &key) == 1) {
+            struct Object *o = &objects[object_of(&key)];
+            struct Object now = {0};
+            read_content(rd, &now);
+            tear(o, now.content, now.size);
+            free(now.content);
+        }
+        syscall(SYS_close, rd);
+    }
+    closedir(dir);
+}
+
 // The folders become what the disk holds, and the process ends.
 static void cut(void) {
     cut_done = 1;
+    if (torn)
+        tear_open_files();
     const int fd = (int)syscall(SYS_openat, AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         fail("cannot open the folder");

@@ -7,6 +7,9 @@ the shim: a host stores page after page over USB and stops the module at the end
 writes the file anew); after the cut the module must start again on what the folder holds, with
 every store it acknowledged and none beyond the one under way.
 
+Every other cut is torn: the blocks written since a file's last sync reach the disk or not, each
+on its own, as a disk that writes its cache out in any order leaves them.
+
 Usage: powercut_test.py WRITER_PROGRAM SHIM CUTS [--vmodule PATH] [WRITER ...]
 Prints one line per writer (cuts, versions seen, faults) and exits 1 on any fault.
 """
@@ -34,11 +37,12 @@ WRITES = {"replacement": 3, "atomic": 3, "report": 3, "state": 40, "bmp": 3, "co
 CUT_EXIT = 137
 
 
-def environment(shim, folder, at, report=None):
+def environment(shim, folder, at, report=None, torn=False):
     env = dict(os.environ)
     env["LD_PRELOAD"] = shim
     env["POWERCUT_DIR"] = folder
     env["POWERCUT_AT"] = str(at)
+    env["POWERCUT_TORN"] = "1" if torn else "0"
     if report:
         env["POWERCUT_REPORT"] = report
     # The sanitizers' runtime must otherwise come first among the loaded libraries.
@@ -79,14 +83,14 @@ def cuts_of(program, shim, writer, cuts, rng):
             events = int(f.read())
         seen = collections.Counter()
         faults = []
-        for _ in range(cuts):
+        for cut in range(cuts):
             at = rng.randint(1, events + 1)  # events + 1: after the last event
             folder = os.path.join(work, "cut")
             shutil.rmtree(folder, True)
             shutil.copytree(base, folder)
             target = os.path.join(folder, "file")
             proc = run_writer(program, writer, target, 1, WRITES[writer],
-                              environment(shim, folder, at))
+                              environment(shim, folder, at, torn=cut % 2 == 1))
             done = [int(line.split()[1]) for line in proc.stdout.decode().splitlines()
                     if line.startswith("done ")]
             acknowledged = done[-1] if done else 0
@@ -184,14 +188,14 @@ def module_cuts(vmodule, shim, cuts, rng):
             events = int(f.read())
         seen = collections.Counter()
         faults = []
-        for _ in range(cuts):
+        for cut in range(cuts):
             at = rng.randint(1, events + 1)
             folder = os.path.join(work, "cut")
             shutil.rmtree(folder, True)
             shutil.copytree(base, folder)
             state = os.path.join(folder, state_name)
             acknowledged, code = module_stores(vmodule, work, state,
-                                               environment(shim, folder, at))
+                                               environment(shim, folder, at, torn=cut % 2 == 1))
             if code != CUT_EXIT:
                 faults.append("cut at %d: exit %d" % (at, code))
                 continue
