@@ -56,9 +56,13 @@ def run_writer(program, writer, path, first, last, env=None):
 
 
 def check(program, writer, path):
+    """The versions the file holds (the module's state: each change that leaves that state), or
+    None with the reason."""
     proc = subprocess.run([program, "check", writer, path], capture_output=True, timeout=60)
     text = proc.stdout.decode().strip()
-    return (int(text), "") if proc.returncode == 0 else (None, text or proc.stderr.decode())
+    if proc.returncode != 0:
+        return None, text or proc.stderr.decode()
+    return [int(word) for word in text.split()], ""
 
 
 def cuts_of(program, shim, writer, cuts, rng):
@@ -97,14 +101,16 @@ def cuts_of(program, shim, writer, cuts, rng):
             if proc.returncode != CUT_EXIT:
                 faults.append("cut at %d: exit %d %r" % (at, proc.returncode, proc.stderr[-300:]))
                 continue
-            version, why = check(program, writer, target)
-            if version is None:
+            versions, why = check(program, writer, target)
+            if versions is None:
                 faults.append("cut at %d of %d: %s" % (at, events, why))
-            elif not acknowledged <= version <= acknowledged + 1:
-                faults.append("cut at %d of %d: version %d after %d was acknowledged"
-                              % (at, events, version, acknowledged))
+            elif acknowledged in versions:
+                seen["acknowledged"] += 1
+            elif acknowledged + 1 in versions:
+                seen["under way"] += 1
             else:
-                seen["acknowledged" if version == acknowledged else "under way"] += 1
+                faults.append("cut at %d of %d: version %s after %d was acknowledged"
+                              % (at, events, "/".join(map(str, versions)), acknowledged))
         seen["events"] = events
         return seen, faults
     finally:

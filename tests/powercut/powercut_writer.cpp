@@ -155,29 +155,30 @@ bool Write(const std::string &writer, const std::string &path, int n, std::strin
     return false;
 }
 
-// The version the file holds, or -1 with the reason.
-int Check(const std::string &writer, const std::string &path, std::string &why) {
+// The versions the file holds (several changes of the state may leave the same state), or none
+// with the reason.
+std::vector<int> Check(const std::string &writer, const std::string &path, std::string &why) {
     if (access(path.c_str(), F_OK) != 0) {
         why = "missing";
-        return -1;
+        return {};
     }
     if (writer == "state") {
         vmodule::PersistentState state;
         why = vmodule::LoadState(path, kStateCapacity, state);
         if (!why.empty())
-            return -1;
-        // The last change whose state this is (several changes may leave the same state).
+            return {};
+        // Every change whose state this is.
         vmodule::PersistentState expected;
         vmodule::StateChange change;
         vmodule::StoredTemplate page;
-        int found = -1;
+        std::vector<int> found;
         for (int n = 0; n <= kMaxVersion; ++n) {
             if (n > 0)
                 Change(n, expected, change, page);
             if (state.pages == expected.pages && state.notepad == expected.notepad)
-                found = n;
+                found.push_back(n);
         }
-        if (found < 0)
+        if (found.empty())
             why = "mixed";
         return found;
     }
@@ -189,37 +190,37 @@ int Check(const std::string &writer, const std::string &path, std::string &why) 
             if (!fingers::LoadBmpImage(SamplePath(path, n + 1), image) ||
                 image != ImageVersion(n + 1)) {
                 why = "sample " + std::to_string(n + 1) + " not whole";
-                return -1;
+                return {};
             }
             ++n;
         }
         for (int later = n + 2; later <= kMaxVersion; ++later)
             if (access(SamplePath(path, later).c_str(), F_OK) == 0) {
                 why = "sample " + std::to_string(later) + " after a missing one";
-                return -1;
+                return {};
             }
         if (n < 0)
             why = "no sample";
-        return n;
+        return {n};
     }
     if (writer == "bmp") {
         fingers::Image image{};
         if (!fingers::LoadBmpImage(path, image)) {
             why = "not a whole image";
-            return -1;
+            return {};
         }
         const int n = image[0] | image[1] << 8;
         if (image != ImageVersion(n)) {
             why = "mixed";
-            return -1;
+            return {};
         }
-        return n;
+        return {n};
     }
     std::ifstream in(writer == "report" ? path + "/" + kReportFile : path, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     if (text.empty()) {
         why = "empty";
-        return -1;
+        return {};
     }
     for (int n = 0; n <= kMaxVersion; ++n) {
         if (text != FileVersion(n))
@@ -228,13 +229,13 @@ int Check(const std::string &writer, const std::string &path, std::string &why) 
             std::ifstream second(path + "/" + kSecondReportFile, std::ios::binary);
             if (std::string{std::istreambuf_iterator<char>(second), {}} != FileVersion(n + 1)) {
                 why = "a folder of two versions";
-                return -1;
+                return {};
             }
         }
-        return n;
+        return {n};
     }
     why = "mixed";
-    return -1;
+    return {};
 }
 
 } // namespace
@@ -264,12 +265,14 @@ int main(int argc, char **argv) {
     }
     if (args.size() == 3 && args[0] == "check") {
         std::string why;
-        const int n = Check(args[1], args[2], why);
-        if (n < 0) {
+        const std::vector<int> versions = Check(args[1], args[2], why);
+        if (versions.empty()) {
             std::printf("%s\n", why.c_str());
             return 1;
         }
-        std::printf("%d\n", n);
+        for (size_t i = 0; i < versions.size(); ++i)
+            std::printf(i ? " %d" : "%d", versions[i]);
+        std::printf("\n");
         return 0;
     }
     std::fprintf(stderr,
