@@ -8,7 +8,8 @@ PAGES defaults to 10000; use a Release build. With LIBRARY (the path of libVanto
 stores are also timed through the library's PSStoreChar, as a host program makes them.
 Both modules run at once and take turns of STORES stores, ROUNDS times: the figures are the
 medians of the turns, and the ratio is that of the store with --state to the one without
-(target: at most 2).
+(target: at most 2). Under `taskset -c N` host and modules share one core, and the store
+without --state takes the time it takes on an idle machine, whatever else the machine runs.
 """
 
 import os
