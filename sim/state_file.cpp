@@ -81,19 +81,6 @@ std::string Errno(const std::string &what, const std::string &path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-bool WriteAll(int fd, const std::string &bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 std::string FolderOf(const std::string &path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -154,6 +141,20 @@ void PutSettings(std::string &out, const PersistentState &s) {
 }
 
 } // namespace
+
+bool WriteAllAt(int fd, const std::string &bytes, size_t at, size_t &done) {
+    done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
 
 std::string EncodeState(const PersistentState &state) {
     bool allShort = true;
@@ -413,7 +414,8 @@ std::string SaveState(const std::string &path, const PersistentState &state, Sav
     if (fd < 0)
         return Errno("cannot create a temporary file beside", path);
     const std::string bytes = EncodeState(state);
-    if (!WriteAll(fd, bytes) || fsync(fd) != 0) {
+    size_t written = 0;
+    if (!WriteAllAt(fd, bytes, 0, written) || fsync(fd) != 0) {
         std::string error = Errno("cannot write", temp);
         close(fd);
         unlink(temp.c_str());

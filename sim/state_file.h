@@ -65,6 +65,10 @@ struct SavedFile {
 std::string SaveState(const std::string &path, const PersistentState &state,
                       SavedFile *saved = nullptr);
 
+// Writes all of `bytes` at offset `at`, again after a short write or a signal; `done` says how
+// far it came. False on an error.
+bool WriteAllAt(int fd, const std::string &bytes, size_t at, size_t &done);
+
 // Serialised forms, exposed for the store and the unit tests: a snapshot, and a journal record.
 std::string EncodeState(const PersistentState &state);
 std::string EncodeChange(const StateChange &change);

@@ -9,24 +9,6 @@
 
 namespace vmodule {
 
-namespace {
-
-bool WriteAllAt(int fd, const std::string &bytes, size_t at, size_t &done) {
-    done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
-
 StateStore::~StateStore() {
     CloseFile();
 }
