@@ -54,20 +54,24 @@ class FileLock {
     int fd_ = -1;
 };
 
+// The notepad text of a page without its last blank: what `notepad-write --hex` takes.
+std::string PageText(const ScratchPage &page) {
+    std::string text = benchcore::FormatNotepadText(page);
+    text.pop_back();
+    return text;
+}
+
 bool ParseLine(const std::string &line, Kept &kept) {
     const size_t blank = line.find(' ');
-    if (blank == std::string::npos || blank == 0 || blank > 2)
+    if (blank == std::string::npos || blank == 0 || blank > 2 ||
+        line.find_first_not_of("0123456789") < blank)
         return false;
     const int page = std::atoi(line.substr(0, blank).c_str());
-    const std::string hex = line.substr(blank + 1);
-    if (page < 0 || page > kLastNotepadPage || hex.size() != 2 * kept.old.size())
+    const std::string text = line.substr(blank + 1);
+    // Every value given: a line cut short is no page's contents.
+    if (page > kLastNotepadPage || text.size() != PageText(kept.old).size() ||
+        benchcore::ParseNotepadText(text, kept.old) != benchcore::NotepadParse::Ok)
         return false;
-    for (size_t i = 0; i < kept.old.size(); ++i) {
-        const std::string digits = hex.substr(2 * i, 2);
-        if (digits.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
-            return false;
-        kept.old[i] = static_cast<uint8_t>(std::stoul(digits, nullptr, 16));
-    }
     kept.page = page;
     return true;
 }
@@ -89,15 +93,8 @@ std::vector<Kept> ReadKept() {
 
 bool WriteKept(const std::vector<Kept> &all) {
     std::string text;
-    static const char kDigits[] = "0123456789ABCDEF";
-    for (const Kept &kept : all) {
-        text += std::to_string(kept.page) + " ";
-        for (uint8_t byte : kept.old) {
-            text += kDigits[byte >> 4];
-            text += kDigits[byte & 0x0F];
-        }
-        text += "\n";
-    }
+    for (const Kept &kept : all)
+        text += std::to_string(kept.page) + " " + PageText(kept.old) + "\n";
     if (all.empty())
         return ::unlink(ScratchRecoveryPath().c_str()) == 0 || errno == ENOENT;
     std::string error;

@@ -3,8 +3,8 @@
 // page back cannot restore it itself; the next station test that finds that pattern on a
 // scratch page puts the kept contents back first. The file is
 // $XDG_CACHE_HOME/PrintBench/cli-scratch (beside the baud cache): one line per kept page,
-// "<page> <the old contents as 64 hex digits>", written whole under a lock, since several
-// stations may run on one computer.
+// "<page> <the old contents as notepad text, 32 values>", written whole under a lock, since
+// several stations may run on one computer.
 #pragma once
 
 #include "texts/notepad_text.h"

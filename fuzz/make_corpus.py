@@ -218,15 +218,15 @@ def main():
     put("trace_file_fuzz", "pcapng-torn", trace_pcapng([trace_record(0, 0x09, frame(0x07, [0]))])[:-9])
 
     # The station test's scratch-page recovery file: the page, the contents asked about, another
-    # page's contents, then the file (lines "<page> <64 hex digits>").
+    # page's contents, then the file (lines "<page> <notepad text>").
     old = bytes((i * 7 + 3) & 0xFF for i in range(32))
     other = bytes(range(32))
-    line = lambda page, data: b"%d %s\n" % (page, data.hex().upper().encode())
+    line = lambda page, data: b"%d %s\n" % (page, data.hex(" ").upper().encode())
     put("cli_scratch_file_fuzz", "empty", b"\x0f\x0e" + old + other)
     put("cli_scratch_file_fuzz", "kept", b"\x0f\x0e" + bytes(~b & 0xFF for b in old) + other +
         line(15, old) + line(14, other))
     put("cli_scratch_file_fuzz", "damaged", b"\x03\x03" + old + old +
-        b"3 12\n99 " + b"0" * 64 + b"\n-1 x\n" + line(3, other)[:-5])
+        b"3 12\n99 " + b"00 " * 31 + b"00\n-1 x\n" + line(3, other)[:-5])
     put("cli_scratch_file_fuzz", "at-limit", b"\x01\x02" + old + other +
         b"".join(line(page % 16, bytes([page]) * 32) for page in range(70)))
 
