@@ -27,17 +27,7 @@ namespace pb {
 
 namespace {
 
-constexpr int kImageBoxId = 1000;
-constexpr int kSamplesBoxId = 1058;
-constexpr int kFolderBoxId = 1061;
-constexpr int kContinuousNumberId = 1062;
-constexpr int kSingleNumberId = 1063;
-constexpr int kBrowseId = 2001;
-constexpr int kStartId = 2002;
-constexpr int kStopContinuousId = 2003;
-constexpr int kCaptureId = 2004;
-constexpr int kStopSingleId = 2005;
-constexpr int kExitId = 2;
+using namespace sample_dialog;
 
 QString Utf8(const char *text) {
     return QString::fromUtf8(text);
@@ -89,29 +79,29 @@ void SampleCaptureDialog::CreateControls() {
     image->setObjectName("ctl1000");
     image->setGeometry(du.x(7), du.y(7), 256, 288);
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    controls_.insert(kImageBoxId, image);
+    controls_.insert(kImageBox, image);
 
     place(new QLabel(this), 1001, 0, 9, 80, 10);
-    place(new QLineEdit("5", this), kSamplesBoxId, 82, 7, 30, 13);
+    place(new QLineEdit("5", this), kSamplesBox, 82, 7, 30, 13);
     place(new QLabel(this), 1002, 0, 27, 112, 10);
-    place(new QLineEdit(this), kFolderBoxId, 0, 39, 96, 13);
-    place(new QPushButton(this), kBrowseId, 98, 39, 14, 13);
+    place(new QLineEdit(this), kFolderBox, 0, 39, 96, 13);
+    place(new QPushButton(this), kBrowse, 98, 39, 14, 13);
 
     place(new QGroupBox(this), 1003, 0, 60, 112, 58);
     place(new QLabel(this), 1004, 5, 75, 46, 10);
-    place(new QLineEdit("000000", this), kContinuousNumberId, 52, 73, 54, 13);
-    place(new QPushButton(this), kStartId, 6, 95, 48, 15);
-    place(new QPushButton(this), kStopContinuousId, 58, 95, 48, 15);
+    place(new QLineEdit("000000", this), kContinuousNumber, 52, 73, 54, 13);
+    place(new QPushButton(this), kStart, 6, 95, 48, 15);
+    place(new QPushButton(this), kStopContinuous, 58, 95, 48, 15);
 
     place(new QGroupBox(this), 1005, 0, 124, 112, 58);
     place(new QLabel(this), 1006, 5, 139, 46, 10);
-    place(new QLineEdit("000000", this), kSingleNumberId, 52, 137, 54, 13);
-    place(new QPushButton(this), kCaptureId, 6, 159, 48, 15);
-    place(new QPushButton(this), kStopSingleId, 58, 159, 48, 15);
+    place(new QLineEdit("000000", this), kSingleNumber, 52, 137, 54, 13);
+    place(new QPushButton(this), kCapture, 6, 159, 48, 15);
+    place(new QPushButton(this), kStopSingle, 58, 159, 48, 15);
 
-    place(new QPushButton(this), kExitId, 58, 190, 54, 15);
+    place(new QPushButton(this), kExit, 58, 190, 54, 15);
 
-    for (int id : {kSamplesBoxId, kFolderBoxId, kContinuousNumberId, kSingleNumberId}) {
+    for (int id : {kSamplesBox, kFolderBox, kContinuousNumber, kSingleNumber}) {
         auto *edit = qobject_cast<QLineEdit *>(control(id));
         QPalette colours = edit->palette();
         colours.setColor(QPalette::Text, QColor(250, 50, 50));
@@ -123,7 +113,7 @@ void SampleCaptureDialog::CreateControls() {
     // The boxes of the groups are drawn behind their contents.
     control(1003)->lower();
     control(1005)->lower();
-    qobject_cast<QLineEdit *>(control(kFolderBoxId))->setText(SampleFolderStart());
+    qobject_cast<QLineEdit *>(control(kFolderBox))->setText(SampleFolderStart());
     setFixedSize(left + du.x(119), std::max(288 + du.y(14), du.y(212)));
 }
 
@@ -145,27 +135,27 @@ void SampleCaptureDialog::SetTexts() {
     set(1004, "图像编号:", "FG_Number:");
     set(1005, "采集单幅图像", "Capture One");
     set(1006, "图像编号:", "FG_Number:");
-    set(kBrowseId, "...", "...");
-    set(kStartId, "开始采集", "Start Capture");
-    set(kStopContinuousId, "取消", "Cancel");
-    set(kCaptureId, "采集", "Capture");
-    set(kStopSingleId, "取消", "Cancel");
-    set(kExitId, "退出", "Exit");
+    set(kBrowse, "...", "...");
+    set(kStart, "开始采集", "Start Capture");
+    set(kStopContinuous, "取消", "Cancel");
+    set(kCapture, "采集", "Capture");
+    set(kStopSingle, "取消", "Cancel");
+    set(kExit, "退出", "Exit");
 }
 
 void SampleCaptureDialog::ConnectButtons() {
     auto on = [this](int id, void (SampleCaptureDialog::*handler)()) {
         connect(qobject_cast<QPushButton *>(control(id)), &QPushButton::clicked, this, handler);
     };
-    on(kBrowseId, &SampleCaptureDialog::OnChooseFolder);
-    on(kStartId, &SampleCaptureDialog::OnStartCapture);
-    on(kCaptureId, &SampleCaptureDialog::OnCaptureOne);
+    on(kBrowse, &SampleCaptureDialog::OnChooseFolder);
+    on(kStart, &SampleCaptureDialog::OnStartCapture);
+    on(kCapture, &SampleCaptureDialog::OnCaptureOne);
     // Both Cancel buttons request a stop; the worker notices it at its next poll.
-    connect(qobject_cast<QPushButton *>(control(kStopContinuousId)), &QPushButton::clicked, this,
+    connect(qobject_cast<QPushButton *>(control(kStopContinuous)), &QPushButton::clicked, this,
             [this] { captureStop_ = 1; });
-    connect(qobject_cast<QPushButton *>(control(kStopSingleId)), &QPushButton::clicked, this,
+    connect(qobject_cast<QPushButton *>(control(kStopSingle)), &QPushButton::clicked, this,
             [this] { captureStop_ = 1; });
-    connect(qobject_cast<QPushButton *>(control(kExitId)), &QPushButton::clicked, this,
+    connect(qobject_cast<QPushButton *>(control(kExit)), &QPushButton::clicked, this,
             &SampleCaptureDialog::reject);
 }
 
@@ -183,9 +173,9 @@ QString SampleCaptureDialog::text(int id) const {
 
 void SampleCaptureDialog::SetBusy(bool busy) {
     busy_ = busy;
-    for (int id : {kBrowseId, kStartId, kCaptureId, kExitId})
+    for (int id : {kBrowse, kStart, kCapture, kExit})
         control(id)->setEnabled(!busy);
-    for (int id : {kStopContinuousId, kStopSingleId})
+    for (int id : {kStopContinuous, kStopSingle})
         control(id)->setEnabled(busy);
 }
 
@@ -202,7 +192,7 @@ void SampleCaptureDialog::ShowLogo() {
 void SampleCaptureDialog::SetImageBox(const QImage &image, bool logo) {
     logoShown_ = logo;
     imageInBox_ = image;
-    qobject_cast<QLabel *>(control(kImageBoxId))
+    qobject_cast<QLabel *>(control(kImageBox))
         ->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
 }
 
@@ -226,33 +216,33 @@ void SampleCaptureDialog::paintEvent(QPaintEvent *event) {
 
 void SampleCaptureDialog::OnStartCapture() {
     bool number = false;
-    const int samples = text(kSamplesBoxId).trimmed().toInt(&number);
+    const int samples = text(kSamplesBox).trimmed().toInt(&number);
     if (!number) {
         questions_.message("Please enter an integer.", "PrintBench", MessageIcon::Exclamation);
-        control(kSamplesBoxId)->setFocus();
+        control(kSamplesBox)->setFocus();
         return;
     }
     if (samples < 1 || samples > 10) {
         Tell(Utf8("请输入正确的样本个数！"), "Please the correct number");
         return;
     }
-    const QString folder = text(kFolderBoxId);
+    const QString folder = text(kFolderBox);
     if (folder.isEmpty()) {
         Tell(Utf8("请输入正确的指纹库目录！"), "Please select a fingerprint folder!");
         return;
     }
-    const ContinuousSettings settings{folder, samples, text(kContinuousNumberId)};
+    const ContinuousSettings settings{folder, samples, text(kContinuousNumber)};
     StartWorker(
         [this, settings] { RunContinuousCapture(link_, settings, captureStop_, flip_, *this); });
 }
 
 void SampleCaptureDialog::OnCaptureOne() {
-    const QString folder = text(kFolderBoxId);
+    const QString folder = text(kFolderBox);
     if (folder.isEmpty()) {
         Tell(Utf8("请输入正确的指纹库目录！"), "Please select a fingerprint folder!");
         return;
     }
-    const QString path = SampleFilePath(folder, text(kSingleNumberId));
+    const QString path = SampleFilePath(folder, text(kSingleNumber));
     StartWorker([this, path] { CaptureSample(link_, path, captureStop_, flip_, *this); });
 }
 
@@ -303,7 +293,7 @@ void SampleCaptureDialog::OnChooseFolder() {
                 continue;
             }
         }
-        qobject_cast<QLineEdit *>(control(kFolderBoxId))->setText(path);
+        qobject_cast<QLineEdit *>(control(kFolderBox))->setText(path);
         return;
     }
 }
@@ -322,8 +312,8 @@ bool SampleCaptureDialog::askChangeFinger() {
 }
 
 void SampleCaptureDialog::showNumber(const QString &number) {
-    RunOnThreadOf(
-        this, [&] { qobject_cast<QLineEdit *>(control(kContinuousNumberId))->setText(number); });
+    RunOnThreadOf(this,
+                  [&] { qobject_cast<QLineEdit *>(control(kContinuousNumber))->setText(number); });
 }
 
 void SampleCaptureDialog::showImage(const QString &path) {

@@ -20,6 +20,21 @@ namespace pb {
 
 class Questions;
 
+// The dialog's controls by id (SampleCaptureDialog::control).
+namespace sample_dialog {
+constexpr int kImageBox = 1000;
+constexpr int kSamplesBox = 1058;       // samples per finger
+constexpr int kFolderBox = 1061;        // the folder the files go to
+constexpr int kContinuousNumber = 1062; // the next number of the continuous collection
+constexpr int kSingleNumber = 1063;     // the number of a single capture
+constexpr int kBrowse = 2001;
+constexpr int kStart = 2002; // starts the continuous collection
+constexpr int kStopContinuous = 2003;
+constexpr int kCapture = 2004; // one capture
+constexpr int kStopSingle = 2005;
+constexpr int kExit = 2;
+} // namespace sample_dialog
+
 class SampleCaptureDialog : public QDialog, private SampleCaptureView {
     Q_OBJECT
   public:
@@ -29,7 +44,7 @@ class SampleCaptureDialog : public QDialog, private SampleCaptureView {
                         QWidget *parent = nullptr, const std::atomic<bool> *flip = nullptr);
     ~SampleCaptureDialog() override;
 
-    // Every control by its id (the image box is 1000, Exit is 2).
+    // Every control by its id (sample_dialog above).
     QWidget *control(int id) const { return controls_.value(id, nullptr); }
     QString text(int id) const;
     // True while a capture runs.

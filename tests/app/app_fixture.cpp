@@ -5,9 +5,11 @@
 #include "shell/program_paths.h"
 #include "shell/program_state.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -17,6 +19,10 @@
 #include <sys/prctl.h>
 
 namespace pbtest {
+
+namespace {
+constexpr int kPollMs = 10; // how often a wait for the program looks again
+} // namespace
 
 Sandbox::Sandbox() {
     QDir().mkpath(programFolder());
@@ -193,6 +199,31 @@ QStringList LogTexts() {
     for (auto it = entry.globalMatch(log); it.hasNext();)
         texts << it.next().captured(1);
     return texts;
+}
+
+pb::SampleCaptureDialog *ActiveSampleDialog() {
+    return qobject_cast<pb::SampleCaptureDialog *>(QApplication::activeModalWidget());
+}
+
+void StartCollecting(pb::SampleCaptureDialog &dialog, int samplesPerFinger, const QString &folder,
+                     const QString &firstNumber) {
+    using namespace pb::sample_dialog;
+    qobject_cast<QLineEdit *>(dialog.control(kSamplesBox))
+        ->setText(QString::number(samplesPerFinger));
+    qobject_cast<QLineEdit *>(dialog.control(kFolderBox))->setText(folder);
+    qobject_cast<QLineEdit *>(dialog.control(kContinuousNumber))->setText(firstNumber);
+    qobject_cast<QPushButton *>(dialog.control(kStart))->click();
+}
+
+QString FinishCollecting(pb::SampleCaptureDialog &dialog) {
+    using namespace pb::sample_dialog;
+    const QString shown =
+        dialog.busy() ? "the operation did not finish" : dialog.text(kContinuousNumber);
+    qobject_cast<QPushButton *>(dialog.control(kStopContinuous))->click();
+    while (dialog.busy())
+        QTest::qWait(kPollMs);
+    dialog.reject();
+    return shown;
 }
 
 } // namespace pbtest

@@ -10,6 +10,7 @@
 #include "shell/print_bench_dlg.h"
 #include "shell/questions.h"
 #include "tools/notepad_dialog.h"
+#include "tools/sample_capture_dialog.h"
 
 #include <QComboBox>
 #include <QLocalSocket>
@@ -154,6 +155,15 @@ QStringList Rows(DialogUnderTest &ui);
 int ModuleTemplateCount(DialogUnderTest &ui);
 // The texts of today's operation log entries, in order.
 QStringList LogTexts();
+
+// The sample collection dialog that is modal now (the button opened it), or null.
+pb::SampleCaptureDialog *ActiveSampleDialog();
+// Fills in the dialog's samples per finger, folder and first number, and starts collecting.
+void StartCollecting(pb::SampleCaptureDialog &dialog, int samplesPerFinger, const QString &folder,
+                     const QString &firstNumber);
+// The number the dialog shows next, or "the operation did not finish" while it still collects;
+// then stops the collection, waits for it and closes the dialog.
+QString FinishCollecting(pb::SampleCaptureDialog &dialog);
 
 // A virtual module process with its links in a folder of its own.
 class VirtualModule {

@@ -26,7 +26,6 @@
 #include "tools/sample_capture_dialog.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -38,14 +37,9 @@ constexpr int kPollMs = 10;
 // Past the library's longest answer time (a capture's, 160 s): the walker's own limit ends a
 // run that hangs.
 constexpr int kOperationLimitMs = 200000;
-// The sample collection dialog's boxes and buttons, its first number and samples per finger.
-constexpr int kSamplesBox = 1058;
-constexpr int kFolderBox = 1061;
-constexpr int kNumberBox = 1062;
-constexpr int kStartButton = 2002;
-constexpr int kStopButton = 2003;
+// The sample collection's first number and samples per finger.
 constexpr char kFirstSample[] = "000010";
-constexpr char kSamplesPerFinger[] = "2";
+constexpr int kSamplesPerFinger = 2;
 
 const QStringList kOperations = {"upload", "enroll", "con-enroll", "samples"};
 
@@ -78,22 +72,13 @@ bool WaitIdle(pbtest::DialogUnderTest &ui) {
 // Drives the modal sample collection dialog the button opened; returns the number it shows at
 // the end, or why it could not.
 QString CollectSamples(const QString &folder) {
-    auto *dialog = qobject_cast<pb::SampleCaptureDialog *>(QApplication::activeModalWidget());
+    pb::SampleCaptureDialog *dialog = pbtest::ActiveSampleDialog();
     if (dialog == nullptr)
         return "no sample collection dialog";
-    qobject_cast<QLineEdit *>(dialog->control(kSamplesBox))->setText(kSamplesPerFinger);
-    qobject_cast<QLineEdit *>(dialog->control(kFolderBox))->setText(folder);
-    qobject_cast<QLineEdit *>(dialog->control(kNumberBox))->setText(kFirstSample);
-    qobject_cast<QPushButton *>(dialog->control(kStartButton))->click();
+    pbtest::StartCollecting(*dialog, kSamplesPerFinger, folder, kFirstSample);
     for (int waited = 0; dialog->busy() && waited < kOperationLimitMs; waited += kPollMs)
         QTest::qWait(kPollMs);
-    const QString shown =
-        dialog->busy() ? "the operation did not finish" : dialog->text(kNumberBox);
-    qobject_cast<QPushButton *>(dialog->control(kStopButton))->click();
-    while (dialog->busy())
-        QTest::qWait(kPollMs);
-    dialog->reject();
-    return shown;
+    return pbtest::FinishCollecting(*dialog);
 }
 
 int Run(const QStringList &arguments) {

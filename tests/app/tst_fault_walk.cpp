@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -495,35 +494,25 @@ void FaultWalkTest::walk() {
          false,
          [](VirtualModule &module, const QString &folder, bool cancel, int finishMs,
             QString &held) -> QString {
-             auto *dialog =
-                 qobject_cast<pb::SampleCaptureDialog *>(QApplication::activeModalWidget());
+             pb::SampleCaptureDialog *dialog = ActiveSampleDialog();
              if (dialog == nullptr)
                  return "no sample collection dialog";
-             qobject_cast<QLineEdit *>(dialog->control(1058))
-                 ->setText(QString::number(kSamplesPerFinger));
-             qobject_cast<QLineEdit *>(dialog->control(1061))
-                 ->setText(folder + "/" + kSampleFolder);
-             qobject_cast<QLineEdit *>(dialog->control(1062))
-                 ->setText(QString::asprintf("%06d", kFirstSample));
-             qobject_cast<QPushButton *>(dialog->control(2002))->click();
+             StartCollecting(*dialog, kSamplesPerFinger, folder + "/" + kSampleFolder,
+                             QString::asprintf("%06d", kFirstSample));
              bool cancelled = !cancel;
              for (int waited = 0; dialog->busy() && waited < finishMs; waited += kPollMs) {
                  if (const QString instruction = Fields(module.control("status"))["held"];
                      !cancelled && instruction != "none") {
                      held = instruction;
-                     qobject_cast<QPushButton *>(dialog->control(2003))->click();
+                     qobject_cast<QPushButton *>(
+                         dialog->control(pb::sample_dialog::kStopContinuous))
+                         ->click();
                      module.control("release");
                      cancelled = true;
                  }
                  QTest::qWait(kPollMs);
              }
-             const QString shown =
-                 dialog->busy() ? "the operation did not finish" : dialog->text(1062);
-             qobject_cast<QPushButton *>(dialog->control(2003))->click();
-             while (dialog->busy())
-                 QTest::qWait(kPollMs);
-             dialog->reject();
-             return shown;
+             return FinishCollecting(*dialog);
          }},
         // Enroll on a module of a capacity for which the program keeps its own template list
         // file: FGTemplate.dat in the current folder gains the page only when stored.

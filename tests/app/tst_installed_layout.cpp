@@ -392,7 +392,7 @@ void InstalledLayoutTest::sampleCollectionOffersAWritableFolder() {
     ScriptedQuestions questions;
     auto offered = [&] {
         pb::SampleCaptureDialog dialog(nullptr, 0xFFFFFFFF, questions);
-        return qobject_cast<QLineEdit *>(dialog.control(1061))->text();
+        return qobject_cast<QLineEdit *>(dialog.control(pb::sample_dialog::kFolderBox))->text();
     };
     QCOMPARE(offered(), sandbox.programFolder());
     INSTALL(sandbox, installed);
